@@ -1,0 +1,126 @@
+#include "app/Options.h"
+
+#include <charconv>
+#include <functional>
+#include <map>
+
+namespace app {
+
+namespace {
+
+template <class T>
+bool ParseNumber(const std::string& text, T& out) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end;
+}
+
+struct Flag {
+  bool takesValue;
+  std::function<std::string(Options&, const std::string&)> apply;  // returns an error or ""
+};
+
+const std::map<std::string, Flag>& Flags() {
+  static const std::map<std::string, Flag> flags = {
+      {"--headless", {false, [](Options& o, const std::string&) { o.headless = true; return std::string(); }}},
+      {"--realtime", {false, [](Options& o, const std::string&) { o.realtime = true; return std::string(); }}},
+      {"--autoplay", {false, [](Options& o, const std::string&) { o.autoplay = true; return std::string(); }}},
+      {"--help", {false, [](Options& o, const std::string&) { o.help = true; return std::string(); }}},
+      {"--frames", {true, [](Options& o, const std::string& v) {
+         uint64_t n = 0;
+         if (!ParseNumber(v, n) || n == 0) return "--frames needs a positive whole number, got '" + v + "'";
+         o.frames = n;
+         return std::string();
+       }}},
+      {"--seconds", {true, [](Options& o, const std::string& v) {
+         double s = 0;
+         if (!ParseNumber(v, s) || !(s > 0) || s > 1e7) return "--seconds needs a positive number, got '" + v + "'";
+         o.seconds = s;
+         return std::string();
+       }}},
+      {"--seed", {true, [](Options& o, const std::string& v) {
+         if (!ParseNumber(v, o.seed)) return "--seed needs a whole number, got '" + v + "'";
+         return std::string();
+       }}},
+      {"--stages", {true, [](Options& o, const std::string& v) {
+         int n = 0;
+         if (!ParseNumber(v, n) || n <= 0) return "--stages needs a positive whole number, got '" + v + "'";
+         o.stages = n;
+         return std::string();
+       }}},
+      {"--data-dir", {true, [](Options& o, const std::string& v) { o.dataDir = v; return std::string(); }}},
+      {"--script", {true, [](Options& o, const std::string& v) { o.scriptFile = v; return std::string(); }}},
+      {"--trace", {true, [](Options& o, const std::string& v) { o.traceFile = v; return std::string(); }}},
+      {"--screenshot", {true, [](Options& o, const std::string& v) { o.screenshotFile = v; return std::string(); }}},
+      {"--config", {true, [](Options& o, const std::string& v) { o.configFile = v; return std::string(); }}},
+  };
+  return flags;
+}
+
+}  // namespace
+
+ParseResult ParseOptions(const std::vector<std::string>& args) {
+  ParseResult result;
+  Options& options = result.options;
+  if (!args.empty() && args[0] == "simulate") {
+    options.simulate = true;
+    options.simulateArgs.assign(args.begin() + 1, args.end());
+    return result;
+  }
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i];
+    std::string value;
+    bool inlineValue = false;
+    if (const size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name = name.substr(0, eq);
+      inlineValue = true;
+    }
+    const auto it = Flags().find(name);
+    if (it == Flags().end()) {
+      result.error = "unknown argument '" + args[i] + "' (see --help)";
+      return result;
+    }
+    if (it->second.takesValue && !inlineValue) {
+      if (i + 1 >= args.size()) {
+        result.error = name + " needs a value (see --help)";
+        return result;
+      }
+      value = args[++i];
+    } else if (!it->second.takesValue && inlineValue) {
+      result.error = name + " takes no value";
+      return result;
+    }
+    if (std::string error = it->second.apply(options, value); !error.empty()) {
+      result.error = error;
+      return result;
+    }
+  }
+  if (options.frames && options.seconds) result.error = "--frames and --seconds cannot be used together";
+  else if (options.stages && !options.autoplay) result.error = "--stages only goes with --autoplay";
+  return result;
+}
+
+std::string HelpText() {
+  return R"(popfield - a casual 3D dart game
+
+usage: popfield [options]
+       popfield simulate --stages A-B --runs N --seed S [--jobs J] [--out DIR]
+
+  --headless            no window: no drawing, silent audio, same game
+  --frames N            stop after N frames
+  --seconds S           stop after S seconds of game time
+  --realtime            pace headless frames to the wall clock (as a window does)
+  --seed N              seed of the shared random generator (default 1)
+  --data-dir DIR        save, preferences and logs (default: $XDG_DATA_HOME/popfield)
+  --script FILE         play timed touches from a JSON file
+  --autoplay            a bot plays, one line per stage result
+  --stages N            with --autoplay: stop after N stage results
+  --trace FILE|-        state changes and game events as JSON lines ('-' is standard output)
+  --screenshot FILE     write the last frame as PNG (window and offscreen)
+  --config FILE         overlay a JSON object on the build settings (assets/build.json)
+  --help                this text
+)";
+}
+
+}  // namespace app

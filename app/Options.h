@@ -1,0 +1,37 @@
+// The program's command line: parsed into one record, with one clear line for anything wrong.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+  bool headless = false;
+  std::optional<uint64_t> frames;
+  std::optional<double> seconds;
+  bool realtime = false;
+  uint64_t seed = 1;
+  std::string dataDir;  // empty: $XDG_DATA_HOME/popfield
+  std::string scriptFile;
+  bool autoplay = false;
+  std::optional<int> stages;
+  std::string traceFile;  // "-" is standard output
+  std::string screenshotFile;
+  std::string configFile;
+  bool help = false;
+  std::vector<std::string> simulateArgs;  // set when the first argument is "simulate"
+  bool simulate = false;
+};
+
+struct ParseResult {
+  Options options;
+  std::string error;  // empty on success
+};
+
+ParseResult ParseOptions(const std::vector<std::string>& args);
+std::string HelpText();
+
+}  // namespace app

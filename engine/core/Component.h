@@ -1,0 +1,73 @@
+// Behaviour attached to a scene object. The scene calls the hooks at fixed moments of the frame;
+// a component overrides the ones it needs.
+#pragma once
+
+#include <string_view>
+
+#include "engine/core/Handle.h"
+#include "engine/tasks/Task.h"
+
+namespace engine {
+
+class Object;
+class Scene;
+class Container;
+struct Contact;
+
+class Component : public Handled {
+ public:
+  Component() = default;
+  ~Component() override = default;
+
+  Object& GetObject() const { return *object_; }
+  Scene& GetScene() const;
+
+  bool IsEnabled() const { return enabled_; }
+  // Enabling or disabling calls OnEnable / OnDisable when the effective state changes. Running
+  // tasks go on: only the object's deactivation ends them.
+  void SetEnabled(bool enabled);
+  // Enabled, on an object active in the hierarchy, not destroyed.
+  bool IsActiveAndEnabled() const;
+  bool IsDestroyed() const { return destroyed_; }
+
+  // Adopts a timed task; it ends with this component's object (destruction or deactivation).
+  TaskHandle StartTask(Task task);
+  void StopAllTasks();
+
+  // Fills the fields the container provides. Runs before OnCreate, for scene and template
+  // components alike.
+  virtual void Inject(Container&) {}
+
+  // Name under which the component registry and templates know this type.
+  virtual std::string_view TypeName() const { return "Component"; }
+
+ protected:
+  friend class Scene;
+  friend class Object;
+
+  virtual void OnCreate() {}   // once, right after injection (when first active in the hierarchy)
+  virtual void OnEnable() {}   // each time it becomes active and enabled
+  virtual void OnStart() {}    // once, before its first OnUpdate
+  virtual void OnUpdate() {}   // every frame, after the physics steps
+  virtual void OnLateUpdate() {}  // every frame, after tasks, tweens and animation
+  virtual void OnDisable() {}  // each time it stops being active and enabled
+  virtual void OnDestroy() {}  // once, when destroyed (also with its object)
+  // Physics contacts; the callbacks run inside the physics step: what they destroy is only
+  // marked, and objects they create join the scene normally.
+  virtual void OnTriggerEnter(const Contact&) {}
+  virtual void OnCollisionEnter(const Contact&) {}
+
+ private:
+  friend class TaskScheduler;
+
+  Object* object_ = nullptr;
+  bool enabled_ = true;
+  bool injected_ = false;
+  bool created_ = false;
+  bool started_ = false;
+  bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
+  bool destroyed_ = false;
+  int runningTasks_ = 0;
+};
+
+}  // namespace engine

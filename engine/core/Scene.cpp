@@ -1,0 +1,200 @@
+#include "engine/core/Scene.h"
+
+#include <algorithm>
+
+namespace engine {
+
+Scene::Scene() = default;
+
+Scene::~Scene() {
+  for (Object* root : GetRoots()) Destroy(*root);
+  components_.clear();
+  objects_.clear();
+  systems_.clear();
+}
+
+Object& Scene::NewObject(std::string name, Object* parent, bool live) {
+  objects_.push_back(std::make_unique<Object>(*this, std::move(name)));
+  Object& object = *objects_.back();
+  object.live_ = live;
+  if (parent) object.SetParent(parent, false);
+  return object;
+}
+
+Object& Scene::CreateObject(std::string name, Object* parent) {
+  return NewObject(std::move(name), parent, true);
+}
+
+Object& Scene::CreateDormantObject(std::string name, Object* parent) {
+  return NewObject(std::move(name), parent, false);
+}
+
+namespace {
+void CollectDormant(Object& object, std::vector<Object*>& out) {
+  if (object.IsDestroyed()) return;
+  out.push_back(&object);
+  for (Object* child : object.GetChildren()) CollectDormant(*child, out);
+}
+}  // namespace
+
+void Scene::BringToLife(Object& root) {
+  std::vector<Object*> tree;
+  CollectDormant(root, tree);
+  std::vector<Component*> pending;
+  for (Object* object : tree) {
+    if (object->live_) continue;
+    object->live_ = true;
+    for (const auto& component : object->components_) {
+      if (component->destroyed_) continue;
+      RegisterComponent(*component);
+      pending.push_back(component.get());
+    }
+  }
+  for (Component* component : pending) {
+    if (injector_ && !component->injected_) {
+      component->injected_ = true;
+      injector_(*component);
+    }
+  }
+  for (Component* component : pending) Awaken(*component);
+}
+
+void Scene::RegisterComponent(Component& component) { components_.push_back(&component); }
+
+void Scene::Awaken(Component& component) {
+  if (component.created_ || component.destroyed_) return;
+  Object& object = *component.object_;
+  if (!object.live_ || !object.activeInHierarchy_) return;
+  component.created_ = true;
+  component.OnCreate();
+  if (component.IsActiveAndEnabled() && !component.enabledCalled_) {
+    component.enabledCalled_ = true;
+    component.OnEnable();
+  }
+}
+
+void Scene::OnComponentEnabledChanged(Component& component) {
+  if (!component.created_ || component.destroyed_) return;
+  const bool want = component.IsActiveAndEnabled();
+  if (want && !component.enabledCalled_) {
+    component.enabledCalled_ = true;
+    component.OnEnable();
+  } else if (!want && component.enabledCalled_) {
+    component.enabledCalled_ = false;
+    component.OnDisable();
+  }
+}
+
+void Scene::OnActiveInHierarchyChanged(Object& object, bool active) {
+  // Index access: a hook may add components to this object.
+  for (size_t i = 0; i < object.components_.size(); ++i) {
+    Component& component = *object.components_[i];
+    if (component.destroyed_) continue;
+    if (!active) component.StopAllTasks();
+    if (active && !component.created_) {
+      Awaken(component);
+    } else {
+      OnComponentEnabledChanged(component);
+    }
+    if (object.activeInHierarchy_ != active) return;  // a hook flipped it back
+  }
+}
+
+void Scene::Destroy(Object& object) { MarkDestroyed(object); }
+
+void Scene::Destroy(Component& component) { MarkDestroyed(component); }
+
+void Scene::MarkDestroyed(Component& component) {
+  if (component.destroyed_) return;
+  const bool wasEnabled = component.enabledCalled_;
+  const bool wasCreated = component.created_;
+  component.destroyed_ = true;
+  component.enabledCalled_ = false;
+  if (wasEnabled) component.OnDisable();
+  if (wasCreated) component.OnDestroy();
+  component.StopAllTasks();
+  for (const auto& system : systems_) system->OnComponentDestroyed(component);
+  component.RetireHandle();
+  hasDestroyed_ = true;
+}
+
+void Scene::MarkDestroyed(Object& object) {
+  if (object.destroyed_) return;
+  for (size_t i = 0; i < object.components_.size(); ++i) MarkDestroyed(*object.components_[i]);
+  const std::vector<Object*> children = object.children_;
+  for (Object* child : children) MarkDestroyed(*child);
+  object.destroyed_ = true;
+  for (const auto& system : systems_) system->OnObjectDestroyed(object);
+  object.RetireHandle();
+  hasDestroyed_ = true;
+}
+
+void Scene::Frame(float realSeconds) {
+  clock_.BeginFrame(realSeconds);
+  for (const auto& system : systems_) system->OnInput(*this);
+  const int steps = clock_.TakeFixedSteps();
+  for (int i = 0; i < steps; ++i)
+    for (const auto& system : systems_) system->OnFixedStep(*this, clock_.GetFixedStep());
+  RunStartAndUpdate();
+  tasks_.Tick(clock_.Now());
+  for (const auto& system : systems_) system->OnAnimate(*this, clock_.Now());
+  RunLateUpdate();
+  for (const auto& system : systems_) system->OnRender(*this);
+  FreeDestroyed();
+}
+
+void Scene::RunStartAndUpdate() {
+  // Components registered during this phase wait for the next frame.
+  const size_t count = components_.size();
+  for (size_t i = 0; i < count; ++i) {
+    Component* component = components_[i];
+    if (component->started_ || !component->IsActiveAndEnabled()) continue;
+    component->started_ = true;
+    component->OnStart();
+  }
+  for (size_t i = 0; i < count; ++i) {
+    Component* component = components_[i];
+    if (component->started_ && component->IsActiveAndEnabled()) component->OnUpdate();
+  }
+}
+
+void Scene::RunLateUpdate() {
+  const size_t count = components_.size();
+  for (size_t i = 0; i < count; ++i) {
+    Component* component = components_[i];
+    if (component->started_ && component->IsActiveAndEnabled()) component->OnLateUpdate();
+  }
+}
+
+void Scene::FreeDestroyed() {
+  if (!hasDestroyed_) return;
+  hasDestroyed_ = false;
+  std::erase_if(components_, [](Component* c) { return c->destroyed_; });
+  for (const auto& object : objects_) {
+    if (object->destroyed_) {
+      if (object->parent_ && !object->parent_->destroyed_) std::erase(object->parent_->children_, object.get());
+    } else {
+      std::erase_if(object->components_, [](const auto& c) { return c->destroyed_; });
+    }
+  }
+  std::erase_if(objects_, [](const auto& o) { return o->destroyed_; });
+}
+
+std::vector<Object*> Scene::GetRoots() const {
+  std::vector<Object*> roots;
+  for (const auto& object : objects_)
+    if (!object->parent_ && !object->destroyed_) roots.push_back(object.get());
+  return roots;
+}
+
+Object* Scene::Find(std::string_view path) const {
+  const size_t slash = path.find('/');
+  const std::string_view rootName = path.substr(0, slash);
+  for (const auto& object : objects_) {
+    if (object->parent_ || object->destroyed_ || object->name_ != rootName) continue;
+    return slash == std::string_view::npos ? object.get() : object->Find(path.substr(slash + 1));
+  }
+  return nullptr;
+}
+
+}  // namespace engine

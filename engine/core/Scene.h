@@ -1,0 +1,112 @@
+// The scene: owns every object, runs the frame in a fixed order, and defers freeing destroyed
+// objects to the end of the frame so that no iteration ever meets freed memory.
+//
+// Frame order: input → fixed physics steps (with their contact callbacks) → start and per-frame
+// hooks → timed tasks → animation (tweens, animators) → late hooks → render → removal of the
+// objects destroyed during the frame.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/Clock.h"
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/tasks/TaskScheduler.h"
+
+namespace engine {
+
+class Scene;
+
+// An engine subsystem that takes part in the frame (input, physics, tweens, rendering, audio).
+// Systems run in the order they were added within each of their phases.
+class SceneSystem {
+ public:
+  virtual ~SceneSystem() = default;
+  virtual void OnInput(Scene&) {}
+  virtual void OnFixedStep(Scene&, float /*step*/) {}
+  virtual void OnAnimate(Scene&, const FrameTime&) {}
+  virtual void OnRender(Scene&) {}
+  // Called the moment an object is marked destroyed (its components already are), so that a
+  // system drops it from contacts, queries and drawing at once.
+  virtual void OnObjectDestroyed(Object&) {}
+  virtual void OnComponentDestroyed(Component&) {}
+};
+
+class Scene {
+ public:
+  Scene();
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  // A live object: components added to it run their creation hooks at once.
+  Object& CreateObject(std::string name, Object* parent = nullptr);
+  // An object under construction (a template copy): its components wait for BringToLife.
+  Object& CreateDormantObject(std::string name, Object* parent = nullptr);
+  // Injects every component of a dormant tree, then runs the creation hooks: no creation hook of
+  // the tree runs before every component of it is injected.
+  void BringToLife(Object& root);
+
+  // Marks at once (hooks OnDisable/OnDestroy run now, handles read empty, tasks end); frees at
+  // the end of the frame. Destroying an object destroys its children.
+  void Destroy(Object& object);
+  void Destroy(Component& component);
+
+  // Runs one frame that lasted `realSeconds` of wall-clock time.
+  void Frame(float realSeconds);
+
+  Clock& GetClock() { return clock_; }
+  const FrameTime& Time() const { return clock_.Now(); }
+  TaskScheduler& Tasks() { return tasks_; }
+
+  // The container's injection, applied to every component before its creation hook.
+  void SetInjector(std::function<void(Component&)> injector) { injector_ = std::move(injector); }
+
+  template <class T>
+  T& AddSystem(std::unique_ptr<T> system) {
+    T& ref = *system;
+    systems_.push_back(std::move(system));
+    return ref;
+  }
+  template <class T>
+  T* GetSystem() const {
+    for (const auto& s : systems_)
+      if (auto* t = dynamic_cast<T*>(s.get())) return t;
+    return nullptr;
+  }
+
+  // Root objects in creation order, destroyed ones left out.
+  std::vector<Object*> GetRoots() const;
+  // Finds an object by a path from a root ("Stage/Balloons/B1").
+  Object* Find(std::string_view path) const;
+  size_t ObjectCount() const { return objects_.size(); }
+
+ private:
+  friend class Object;
+  friend class Component;
+
+  Object& NewObject(std::string name, Object* parent, bool live);
+  void RegisterComponent(Component& component);
+  void Awaken(Component& component);
+  void OnActiveInHierarchyChanged(Object& object, bool active);
+  void OnComponentEnabledChanged(Component& component);
+  void MarkDestroyed(Object& object);
+  void MarkDestroyed(Component& component);
+  void RunStartAndUpdate();
+  void RunLateUpdate();
+  void FreeDestroyed();
+
+  Clock clock_;
+  TaskScheduler tasks_;
+  std::vector<std::unique_ptr<SceneSystem>> systems_;
+  std::vector<std::unique_ptr<Object>> objects_;
+  std::vector<Component*> components_;  // live components in registration order
+  std::function<void(Component&)> injector_;
+  bool hasDestroyed_ = false;
+};
+
+}  // namespace engine
