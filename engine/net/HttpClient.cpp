@@ -1,0 +1,210 @@
+#include "engine/net/HttpClient.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace engine {
+
+namespace {
+
+void InitCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace
+
+struct HttpClient::Request {
+  HttpRequestId id = 0;
+  CURL* easy = nullptr;
+  HttpCallback callback;
+  std::size_t maxBody = 0;
+  bool tooLarge = false;
+  HttpResponse response;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+
+  ~Request() {
+    if (easy) curl_easy_cleanup(easy);
+  }
+
+  static std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* self) {
+    auto* request = static_cast<Request*>(self);
+    const std::size_t bytes = size * count;
+    if (request->response.body.size() + bytes > request->maxBody) {
+      request->tooLarge = true;
+      return 0;  // anything but `bytes` makes libcurl abort the transfer
+    }
+    request->response.body.append(data, bytes);
+    return bytes;
+  }
+};
+
+HttpClient::HttpClient() {
+  InitCurlOnce();
+  multi_ = curl_multi_init();
+}
+
+HttpClient::~HttpClient() {
+  for (auto& [id, request] : requests_) curl_multi_remove_handle(multi_, request->easy);
+  requests_.clear();
+  if (multi_) curl_multi_cleanup(multi_);
+}
+
+HttpRequestId HttpClient::Get(const std::string& url, HttpCallback callback,
+                              const HttpOptions& options) {
+  return Start(url, nullptr, std::move(callback), options);
+}
+
+HttpRequestId HttpClient::PostForm(const std::string& url, const FormFields& fields,
+                                   HttpCallback callback, const HttpOptions& options) {
+  const std::string body = EncodeForm(fields);
+  return Start(url, &body, std::move(callback), options);
+}
+
+HttpRequestId HttpClient::Start(const std::string& url, const std::string* postBody,
+                                HttpCallback callback, const HttpOptions& options) {
+  auto request = std::make_unique<Request>();
+  request->id = nextId_++;
+  request->callback = std::move(callback);
+  request->maxBody = options.maxBodyBytes;
+  const HttpRequestId id = request->id;
+
+  CURL* easy = curl_easy_init();
+  request->easy = easy;
+  bool ok = easy != nullptr && multi_ != nullptr;
+  auto set = [&](CURLoption option, auto value) {
+    ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK;
+  };
+  set(CURLOPT_URL, url.c_str());
+  set(CURLOPT_NOSIGNAL, 1L);  // no SIGALRM from resolver time-outs in a threaded program
+  set(CURLOPT_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_FOLLOWLOCATION, 0L);  // a redirect could lead past the caller's address checks
+  set(CURLOPT_SSL_VERIFYPEER, 1L);
+  set(CURLOPT_SSL_VERIFYHOST, 2L);
+  set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));
+  set(CURLOPT_TIMEOUT_MS, static_cast<long>(options.totalTimeout.count()));
+  set(CURLOPT_LOW_SPEED_LIMIT, options.lowSpeedBytesPerSecond);
+  set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.lowSpeedTime.count()));
+  // Refuses an announced oversized body before it flows; WriteBody catches the unannounced.
+  set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBodyBytes));
+  set(CURLOPT_WRITEFUNCTION, &Request::WriteBody);
+  set(CURLOPT_WRITEDATA, static_cast<void*>(request.get()));
+  set(CURLOPT_ERRORBUFFER, request->errorBuffer);
+  set(CURLOPT_PRIVATE, static_cast<void*>(request.get()));
+  if (postBody) {
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody->size()));
+    set(CURLOPT_COPYPOSTFIELDS, postBody->c_str());
+  }
+  ok = ok && curl_multi_add_handle(multi_, easy) == CURLM_OK;
+  if (!ok) {
+    request->response.error = "cannot set up the request";
+    failedToStart_.push_back(std::move(request));
+    return id;
+  }
+  requests_.emplace(id, std::move(request));
+  return id;
+}
+
+bool HttpClient::Cancel(HttpRequestId id) {
+  if (auto it = requests_.find(id); it != requests_.end()) {
+    curl_multi_remove_handle(multi_, it->second->easy);
+    requests_.erase(it);
+    return true;
+  }
+  auto matches = [id](const auto& request) { return request && request->id == id; };
+  if (auto it = std::find_if(failedToStart_.begin(), failedToStart_.end(), matches);
+      it != failedToStart_.end()) {
+    failedToStart_.erase(it);
+    return true;
+  }
+  // Poll() is walking this list by index: clear the entry, keep the positions.
+  if (auto it = std::find_if(dispatching_.begin(), dispatching_.end(), matches);
+      it != dispatching_.end()) {
+    it->reset();
+    return true;
+  }
+  return false;
+}
+
+void HttpClient::Finish(Request& request, CURLcode code) {
+  HttpResponse& response = request.response;
+  if (code == CURLE_OK) {
+    response.transportOk = true;
+    curl_easy_getinfo(request.easy, CURLINFO_RESPONSE_CODE, &response.status);
+    return;
+  }
+  response.transportOk = false;
+  response.status = 0;
+  response.body.clear();
+  if (request.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+    response.error = "response body larger than " + std::to_string(request.maxBody) + " bytes";
+  } else {
+    response.error =
+        request.errorBuffer[0] != '\0' ? request.errorBuffer : curl_easy_strerror(code);
+  }
+}
+
+void HttpClient::Poll() {
+  if (polling_ || !multi_) return;
+  polling_ = true;
+  int running = 0;
+  curl_multi_perform(multi_, &running);
+
+  dispatching_ = std::move(failedToStart_);
+  failedToStart_.clear();
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+    if (message->msg != CURLMSG_DONE) continue;
+    // Copied out: the message dies with its handle's removal.
+    CURL* easy = message->easy_handle;
+    const CURLcode code = message->data.result;
+    Request* raw = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_PRIVATE, &raw);
+    curl_multi_remove_handle(multi_, easy);
+    auto it = raw ? requests_.find(raw->id) : requests_.end();
+    if (it == requests_.end()) continue;
+    std::unique_ptr<Request> request = std::move(it->second);
+    requests_.erase(it);
+    Finish(*request, code);
+    dispatching_.push_back(std::move(request));
+  }
+
+  // Indexing, because callbacks may cancel later entries of the list.
+  for (std::size_t i = 0; i < dispatching_.size(); ++i) {
+    std::unique_ptr<Request> request = std::move(dispatching_[i]);
+    if (request && request->callback) request->callback(request->response);
+  }
+  dispatching_.clear();
+  polling_ = false;
+}
+
+bool HttpClient::PollUntilIdle(std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    Poll();
+    if (requests_.empty() && failedToStart_.empty()) return true;
+    if (std::chrono::steady_clock::now() >= end || !multi_) return false;
+    curl_multi_poll(multi_, nullptr, 0, 20, nullptr);
+  }
+}
+
+std::string HttpClient::EncodeForm(const FormFields& fields) {
+  std::string out;
+  auto append = [&out](const std::string& text) {
+    // The handle argument of curl_easy_escape is unused by libcurl since 7.82.
+    char* escaped = curl_easy_escape(nullptr, text.c_str(), static_cast<int>(text.size()));
+    if (escaped) {
+      out += escaped;
+      curl_free(escaped);
+    }
+  };
+  for (const auto& [name, value] : fields) {
+    if (!out.empty()) out += '&';
+    append(name);
+    out += '=';
+    append(value);
+  }
+  return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,89 @@
+// RAII wrappers over an SQLite connection and its prepared statements, plus the durable open
+// that both persistent stores share (WAL, full sync, damaged files moved aside).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace engine {
+
+// One prepared statement. Bind indices start at 1, column indices at 0. A statement that failed
+// to prepare is "invalid": every call on it fails quietly and Step() reports an error.
+class Statement {
+ public:
+  enum class StepResult { Row, Done, Error };
+
+  Statement() = default;
+  explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  Statement(Statement&& other) noexcept;
+  Statement& operator=(Statement&& other) noexcept;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement();
+
+  bool IsValid() const { return stmt_ != nullptr; }
+
+  bool BindInt(int index, std::int64_t value);
+  bool BindText(int index, std::string_view value);
+  bool BindBlob(int index, std::span<const unsigned char> value);
+
+  StepResult Step();
+  // Step() expecting no row back; true when the statement ran to completion.
+  bool Run() { return Step() == StepResult::Done; }
+  void Reset();
+
+  std::int64_t ColumnInt(int column) const;
+  std::string ColumnText(int column) const;
+  std::string ColumnBlob(int column) const;
+  bool ColumnIsNull(int column) const;
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+class Database {
+ public:
+  // Opens (creating) the file; nullptr and a message in `error` when SQLite refuses it.
+  // Only opens the handle: SQLite reads the file lazily, so damage shows at the first query.
+  static std::unique_ptr<Database> Open(const std::filesystem::path& path, std::string& error);
+  static std::unique_ptr<Database> OpenInMemory();
+
+  // The stores' way in: opens `path` with WAL journaling and synchronous=FULL, checks it with
+  // quick_check and runs `schemaSql`. A file that is not a database or fails its check is
+  // renamed to "<name>.corrupt-<unix time>" (with its -wal/-shm), and a fresh one is made.
+  // When even a fresh file cannot be made, an in-memory database is returned so the caller
+  // runs on; IsInMemory() tells. Every problem is reported as one line on stderr, prefixed
+  // with `label`.
+  static std::unique_ptr<Database> OpenDurable(const std::filesystem::path& path,
+                                               std::string_view schemaSql, std::string_view label);
+
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+  ~Database();
+
+  // Runs one or more statements without parameters (schema, pragmas). Never for outside input.
+  bool Exec(std::string_view sql);
+  Statement Prepare(std::string_view sql);
+  std::string LastError() const;
+  int LastErrorCode() const;  // primary SQLite result code of the last failure
+  bool IsInMemory() const { return inMemory_; }
+
+ private:
+  Database(sqlite3* db, bool inMemory) : db_(db), inMemory_(inMemory) {}
+
+  sqlite3* db_;
+  bool inMemory_;
+};
+
+// Renames `file` (and its "-wal"/"-shm" companions, if any) to "<file><suffix>", adding ".1",
+// ".2"... when that name is taken. Returns the new path of the main file, or empty on failure.
+std::filesystem::path MoveAside(const std::filesystem::path& file, std::string_view suffix);
+
+}  // namespace engine
