@@ -37,9 +37,11 @@ void CollectDormant(Object& object, std::vector<Object*>& out) {
 }
 }  // namespace
 
-void Scene::BringToLife(Object& root) {
+void Scene::BringToLife(Object& root) { BringToLife(std::vector<Object*>{&root}); }
+
+void Scene::BringToLife(const std::vector<Object*>& roots) {
   std::vector<Object*> tree;
-  CollectDormant(root, tree);
+  for (Object* root : roots) CollectDormant(*root, tree);
   std::vector<Component*> pending;
   for (Object* object : tree) {
     if (object->live_) continue;

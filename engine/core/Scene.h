@@ -50,6 +50,9 @@ class Scene {
   // Injects every component of a dormant tree, then runs the creation hooks: no creation hook of
   // the tree runs before every component of it is injected.
   void BringToLife(Object& root);
+  // The same over several trees (a whole scene file): every component of every tree is injected
+  // before the first creation hook of any of them.
+  void BringToLife(const std::vector<Object*>& roots);
 
   // Marks at once (hooks OnDisable/OnDestroy run now, handles read empty, tasks end); frees at
   // the end of the frame. Destroying an object destroys its children.

@@ -52,8 +52,13 @@ class Subject {
 
   // `value` is read by every handler in turn: pass a copy if a handler may change the original.
   void Emit(const T& value) {
+    if (tap_) tap_(value);
     Deliver(value, [] { return false; });
   }
+
+  // Sees every emission before any subscriber does, so it records them in the order they were
+  // made, nested ones included (for the trace and tools; the game never taps).
+  void SetTap(Handler tap) { tap_ = std::move(tap); }
 
   // Handlers subscribed and not disposed.
   size_t SubscriberCount() const {
@@ -164,6 +169,7 @@ class Subject {
     }
   }
 
+  Handler tap_;
   std::shared_ptr<State> state_;
 };
 

@@ -1,0 +1,18 @@
+// Loads the designer assets that other data refers to by id: materials and sprites, each from one
+// list file, into the asset library.
+#pragma once
+
+#include <filesystem>
+
+#include "engine/assets/LoadResult.h"
+
+namespace engine {
+class AssetLibrary;
+}
+
+namespace app {
+
+engine::LoadResult<void> LoadMaterials(const std::filesystem::path& file, engine::AssetLibrary& assets);
+engine::LoadResult<void> LoadSprites(const std::filesystem::path& file, engine::AssetLibrary& assets);
+
+}  // namespace app

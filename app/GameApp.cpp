@@ -1,0 +1,161 @@
+#include "app/GameApp.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "app/AssetCatalog.h"
+#include "engine/assets/AssetLibrary.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/EngineComponents.h"
+#include "engine/assets/SceneFile.h"
+#include "engine/assets/TemplateLibrary.h"
+#include "engine/core/Display.h"
+#include "engine/core/Scene.h"
+#include "engine/di/Container.h"
+#include "engine/net/HttpClient.h"
+#include "engine/storage/SecureStore.h"
+#include "engine/tween/TweenSystem.h"
+#include "game/GameComponents.h"
+#include "game/core/GameInstaller.h"
+#include "game/core/GameManager.h"
+#include "game/core/GameSettingInstaller.h"
+#include "game/feedback/AudioHandler.h"
+#include "game/feedback/MainCam.h"
+#include "game/services/ThirdPartyManager.h"
+#include "game/stages/StageManager.h"
+#include "platform/remote/HttpRemoteSettings.h"
+
+namespace app {
+
+namespace {
+
+// Polls the HTTP client once per frame, at the start, so answers reach their handlers on the
+// main loop without ever blocking a frame.
+class HttpPollSystem final : public engine::SceneSystem {
+ public:
+  explicit HttpPollSystem(engine::HttpClient& http) : http_(http) {}
+  void OnInput(engine::Scene&) override { http_.Poll(); }
+
+ private:
+  engine::HttpClient& http_;
+};
+
+// Binds the first component of type T found in the scene, as the instance others get injected.
+template <class T>
+void BindFromScene(engine::Container& container, const std::vector<engine::Object*>& roots) {
+  for (engine::Object* root : roots) {
+    std::vector<T*> found;
+    root->GetComponentsInChildren(found);
+    if (!found.empty()) {
+      container.BindInstance<T>(*found.front());
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+// Declaration order is destruction order reversed: the scene goes first (its components'
+// teardown hooks still reach the services), then the container, then the data and services.
+struct GameApp::Parts {
+  engine::ComponentRegistry registry;
+  engine::AssetLibrary assets;
+  std::unique_ptr<engine::TemplateLibrary> templates;
+  std::unique_ptr<game::GameSettingInstaller> settings;
+  engine::HttpClient http;
+  std::unique_ptr<engine::SecureStore> store;
+  std::unique_ptr<platform::HttpRemoteSettings> remoteSettings;
+  engine::Display display;
+  std::unique_ptr<engine::Container> container;
+  std::unique_ptr<engine::Scene> scene;
+  game::GameManager* gameManager = nullptr;
+
+  ~Parts() { scene.reset(); }
+};
+
+std::filesystem::path DefaultDataDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "popfield";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return std::filesystem::path(home) / ".local" / "share" / "popfield";
+  return std::filesystem::current_path() / "popfield-data";
+}
+
+std::unique_ptr<GameApp> GameApp::Create(const GameAppConfig& config, std::string& error) {
+  auto parts = std::make_unique<Parts>();
+  const std::filesystem::path& assets = config.assetDir;
+
+  engine::RegisterEngineComponents(parts->registry);
+  game::RegisterGameComponents(parts->registry);
+  if (config.registerMoreComponents) config.registerMoreComponents(parts->registry);
+  auto fail = [&](const engine::LoadError& e) {
+    error = e.message;
+    return nullptr;
+  };
+  if (auto r = LoadMaterials(assets / "materials.json", parts->assets); !r) return fail(r.Error());
+  if (auto r = LoadSprites(assets / "sprites.json", parts->assets); !r) return fail(r.Error());
+  parts->templates = std::make_unique<engine::TemplateLibrary>(parts->registry, parts->assets);
+  if (auto r = parts->templates->LoadFolder(assets / "templates"); !r) return fail(r.Error());
+  auto settings = game::GameSettingInstaller::Load(assets / "settings.json", parts->assets);
+  if (!settings) return fail(settings.Error());
+  parts->settings = std::move(*settings);
+
+  parts->store = std::make_unique<engine::SecureStore>(config.dataDir);
+  parts->remoteSettings = std::make_unique<platform::HttpRemoteSettings>(
+      parts->http, config.build.remoteSettingsUrl,
+      platform::RemoteSchema{{"UserKey", platform::RemoteValueType::String},
+                             {"InterstitialInterval", platform::RemoteValueType::Int32}});
+
+  parts->scene = std::make_unique<engine::Scene>();
+  engine::Scene& scene = *parts->scene;
+  scene.AddSystem(std::make_unique<HttpPollSystem>(parts->http));
+  engine::TweenSystem::Of(scene);
+
+  const std::filesystem::path sceneFile = config.sceneFile.empty() ? assets / "scene.json" : config.sceneFile;
+  auto roots = engine::LoadScene(scene, sceneFile, parts->registry, parts->assets);
+  if (!roots) return fail(roots.Error());
+
+  parts->container = std::make_unique<engine::Container>();
+  engine::Container& container = *parts->container;
+  container.BindInstance(scene);
+  container.BindInstance(parts->display);
+  container.BindInstance(*parts->store);
+  container.BindInstance<platform::RemoteSettings>(*parts->remoteSettings);
+  container.BindInstance(parts->http);
+  container.BindInstance(*parts->templates);
+
+  // 1. The installers bind the services and the settings records, then the scene binds the
+  //    components that others have injected.
+  std::vector<game::GameInstaller*> installers;
+  for (engine::Object* root : *roots) root->GetComponentsInChildren(installers);
+  if (installers.empty()) {
+    error = sceneFile.string() + ": the scene needs a GameInstaller";
+    return nullptr;
+  }
+  container.Install(*installers.front());
+  container.Install(*parts->settings);
+  BindFromScene<game::StageManager>(container, *roots);
+  BindFromScene<game::ThirdPartyManager>(container, *roots);
+  BindFromScene<game::AudioHandler>(container, *roots);
+  BindFromScene<game::MainCam>(container, *roots);
+  if (config.bindMoreFromScene) config.bindMoreFromScene(container, *roots);
+
+  // 2 and 3. Every component of the scene is injected, then the creation hooks run.
+  scene.SetInjector(container.MakeInjector());
+  scene.BringToLife(*roots);
+  // 4. Initialize on every initialisable binding, after all creation hooks.
+  container.InitializeAll();
+  // 5. The start hooks run in the first frame.
+
+  parts->gameManager = &container.Resolve<game::GameManager>();
+  parts->remoteSettings->Fetch();
+  return std::unique_ptr<GameApp>(new GameApp(std::move(parts)));
+}
+
+GameApp::GameApp(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+GameApp::~GameApp() = default;
+
+engine::Scene& GameApp::GetScene() { return *parts_->scene; }
+engine::Container& GameApp::GetContainer() { return *parts_->container; }
+game::GameManager& GameApp::GetGameManager() { return *parts_->gameManager; }
+
+}  // namespace app

@@ -1,0 +1,59 @@
+// The game composed and ready to run: designer data loaded and checked, the outside services
+// built on the data directory and the build settings, the single scene composed by the container
+// in the order the game relies on (installers, injection of the whole scene, creation hooks,
+// Initialize, then start hooks at the first frame).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/BuildSettings.h"
+
+namespace engine {
+class ComponentRegistry;
+class Container;
+class Object;
+class Scene;
+}  // namespace engine
+
+namespace game {
+class GameManager;
+}
+
+namespace app {
+
+struct GameAppConfig {
+  std::filesystem::path assetDir;
+  std::filesystem::path dataDir;
+  BuildSettings build;
+  // Another scene file than the assets' scene.json, and more component types for it (tests and
+  // tools compose variants of the scene this way).
+  std::filesystem::path sceneFile;
+  std::function<void(engine::ComponentRegistry&)> registerMoreComponents;
+  std::function<void(engine::Container&, const std::vector<engine::Object*>& roots)> bindMoreFromScene;
+};
+
+class GameApp {
+ public:
+  // Loads and composes; on a fault of the data returns nothing with one line in `error`.
+  static std::unique_ptr<GameApp> Create(const GameAppConfig& config, std::string& error);
+  ~GameApp();
+
+  engine::Scene& GetScene();
+  engine::Container& GetContainer();
+  game::GameManager& GetGameManager();
+
+ private:
+  struct Parts;
+  explicit GameApp(std::unique_ptr<Parts> parts);
+  std::unique_ptr<Parts> parts_;
+};
+
+// $XDG_DATA_HOME/popfield, or ~/.local/share/popfield.
+std::filesystem::path DefaultDataDir();
+
+}  // namespace app

@@ -1,0 +1,38 @@
+#include "app/Trace.h"
+
+#include <cmath>
+
+namespace app {
+
+std::unique_ptr<Trace> Trace::Open(const std::string& target, const engine::Scene& scene,
+                                   std::string& error) {
+  if (target == "-") return std::unique_ptr<Trace>(new Trace(stdout, false, scene));
+  std::FILE* file = std::fopen(target.c_str(), "w");
+  if (!file) {
+    error = "cannot write the trace file " + target;
+    return nullptr;
+  }
+  return std::unique_ptr<Trace>(new Trace(file, true, scene));
+}
+
+Trace::~Trace() {
+  if (owned_) {
+    std::fclose(file_);
+  } else {
+    std::fflush(file_);
+  }
+}
+
+void Trace::Write(const nlohmann::ordered_json& fields) {
+  nlohmann::ordered_json line;
+  // Rounded to milliseconds; the frame number tells events of one frame apart.
+  line["t"] = std::round(scene_.Time().time * 1000.0) / 1000.0;
+  line["frame"] = scene_.Time().frame;
+  for (const auto& [key, value] : fields.items()) line[key] = value;
+  const std::string text = line.dump() + "\n";
+  std::fwrite(text.data(), 1, text.size(), file_);
+  // Lines reach a reader as they happen (a test piping the output, a tool tailing the file).
+  std::fflush(file_);
+}
+
+}  // namespace app

@@ -1,0 +1,57 @@
+// The desktop window with its OpenGL context: portrait by default, resizable, vsync where the
+// driver offers it. Also the source of window events for the input system.
+#pragma once
+
+#include <SDL.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace engine {
+
+struct WindowSettings {
+  std::string title = "popfield";
+  int width = 540;
+  int height = 960;
+  bool resizable = true;
+  bool vsync = true;
+};
+
+class Window {
+ public:
+  // Opens the window, or returns nothing with `error` set (no display, no GL 3.3).
+  static std::unique_ptr<Window> Open(const WindowSettings& settings, std::string& error);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Drains the SDL event queue; returns false once the user asked to close the window. Every
+  // other event goes to the listeners (the input system), in arrival order.
+  bool PumpEvents();
+  void AddEventListener(std::function<void(const SDL_Event&)> listener);
+
+  // Size of the drawable area in pixels.
+  glm::ivec2 DrawableSize() const;
+  void Present();
+  bool HasVsync() const { return vsync_; }
+  // Reads the last drawn frame back as tightly packed RGBA rows, top row first.
+  std::vector<unsigned char> ReadPixels(glm::ivec2& size) const;
+
+ private:
+  Window() = default;
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+  bool vsync_ = false;
+  std::vector<std::function<void(const SDL_Event&)>> listeners_;
+};
+
+// Writes RGBA pixels (top row first) as a PNG file; false with a message on failure.
+bool WritePng(const std::string& path, const std::vector<unsigned char>& rgba, glm::ivec2 size,
+              std::string& error);
+
+}  // namespace engine

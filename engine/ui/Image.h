@@ -1,0 +1,21 @@
+// An interface picture: a sprite drawn in its rectangle, tinted by a colour whose alpha fades it.
+#pragma once
+
+#include <glm/glm.hpp>
+#include <memory>
+#include <string_view>
+
+#include "engine/core/Component.h"
+#include "engine/render/Sprite.h"
+
+namespace engine {
+
+class Image : public Component {
+ public:
+  std::string_view TypeName() const override { return "Image"; }
+
+  std::shared_ptr<const Sprite> sprite;  // none: a plain rectangle of the colour
+  glm::vec4 color{1, 1, 1, 1};
+};
+
+}  // namespace engine

@@ -1,0 +1,13 @@
+// Registers every component type of the game with the component registry, with its designer
+// fields, so that the scene file and the templates can name them.
+#pragma once
+
+namespace engine {
+class ComponentRegistry;
+}
+
+namespace game {
+
+void RegisterGameComponents(engine::ComponentRegistry& registry);
+
+}  // namespace game

@@ -1,0 +1,58 @@
+// The game's only persistent state: the stage reached, the player's switches, two advert
+// counters, the analytics user key and the advert interval, as typed properties over the
+// obscured store. Keeps no copy: every read goes to the store, every write is committed at once.
+// The user key and the advert interval can be overridden by the remote-settings service.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/di/Container.h"
+
+namespace engine {
+class SecureStore;
+}
+namespace platform {
+class RemoteSettings;
+}
+
+namespace game {
+
+class GameSettings;
+
+class DataManager : public engine::Injectable, public engine::Initializable {
+ public:
+  void Inject(engine::Container& container) override;
+  // Registers for remote-settings completions; the registration is never removed.
+  void Initialize() override;
+
+  // Reading an absent "userKey", "interstitialInterval", "isShowCount" or "rvShowCount" stores
+  // its default first; the other three keys stay absent until written.
+  std::string UserKey();
+  void UserKey(std::string_view value);
+  int32_t InterstitialInterval();
+  void InterstitialInterval(int32_t value);
+  int32_t CurrentStage() const;
+  void CurrentStage(int32_t value);
+  bool DisabledSound() const;
+  void DisabledSound(bool value);
+  bool DisabledHaptic() const;
+  void DisabledHaptic(bool value);
+  int32_t ISShowCount();
+  void ISShowCount(int32_t value);
+  int32_t RVShowCount();
+  void RVShowCount(int32_t value);
+
+  bool HasKey(std::string_view key) const;
+
+ private:
+  void _OnRemoteSettingsCompleted(bool wasUpdatedFromServer, bool settingsChanged, int serverResponse);
+  int32_t IntStoringDefault(std::string_view key, int32_t fallback);
+
+  GameSettings* _gameSettings = nullptr;
+  engine::SecureStore* store_ = nullptr;
+  platform::RemoteSettings* remoteSettings_ = nullptr;
+};
+
+}  // namespace game

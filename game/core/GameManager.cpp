@@ -1,0 +1,81 @@
+#include "game/core/GameManager.h"
+
+#include "game/core/DataManager.h"
+#include "game/core/GameSettings.h"
+#include "game/services/ThirdPartyManager.h"
+#include "game/stages/Stage.h"
+#include "game/stages/StageManager.h"
+
+namespace game {
+
+GameManager::GameManager()
+    : stateSubscription_(gameStateSubject.Subscribe([this](GameStates s) { _OnStateChange(s); })),
+      subStateSubscription_(
+          subGameStateSubject.Subscribe([this](SubGameStates s) { _OnSubStateChange(s); })) {}
+
+void GameManager::Inject(engine::Container& container) {
+  _dataManager = &container.Resolve<DataManager>();
+  _stageManager = &container.Resolve<StageManager>();
+  _thirdPartyManager = &container.Resolve<ThirdPartyManager>();
+  _gameSettings = &container.Resolve<GameSettings>();
+}
+
+int32_t GameManager::CurrentStage() const { return _dataManager->CurrentStage(); }
+
+void GameManager::CurrentStage(int32_t value) { _dataManager->CurrentStage(value); }
+
+Stage* GameManager::ActiveStage() const { return _stageManager->ActiveStage(); }
+
+Dart* GameManager::ActiveDart() const {
+  Stage* stage = ActiveStage();
+  return stage ? stage->ActiveDart() : nullptr;
+}
+
+void GameManager::_BeginStage() {
+  _subStageIdx = 0;
+  _activeColorPair = &_gameSettings->GetColorPair(CurrentStage());
+  _thirdPartyManager->TriggerSelection();
+  _stageManager->PrepareStage(CurrentStage());
+}
+
+void GameManager::_OnStateChange(GameStates state) {
+  _gameState = state;
+  switch (state) {
+    case GameStates::Lobby:
+      _BeginStage();
+      break;
+    case GameStates::InGame:
+      subGameStateSubject.Emit(SubGameStates::InGame_Prepare);
+      _thirdPartyManager->TriggerSelection();
+      break;
+    case GameStates::InGameNext:
+      _BeginStage();
+      gameStateSubject.Emit(GameStates::InGame);
+      break;
+    case GameStates::GameLoading:
+    case GameStates::Result:
+      break;
+  }
+}
+
+void GameManager::_OnSubStateChange(SubGameStates state) {
+  _subGameState = state;
+  switch (state) {
+    case SubGameStates::InGame_Success:
+      _thirdPartyManager->TriggerSuccess();
+      _thirdPartyManager->FBGameTryLog(CurrentStage());
+      _thirdPartyManager->FBClearStageLog(CurrentStage());
+      CurrentStage(CurrentStage() + 1);
+      break;
+    case SubGameStates::InGame_Fail:
+      _thirdPartyManager->TriggerLightImpact();
+      _thirdPartyManager->FBGameTryLog(CurrentStage());
+      break;
+    case SubGameStates::None:
+    case SubGameStates::InGame_Prepare:
+    case SubGameStates::InGame_Play:
+      break;
+  }
+}
+
+}  // namespace game

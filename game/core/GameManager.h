@@ -1,0 +1,61 @@
+// The spine of the game: owns the game-state and sub-game-state subjects and is the first
+// subscriber of both. On the states that begin a stage it resets the sub-stage index, picks the
+// colour pair and has the stage manager prepare the stage; on the sub-states that end a stage it
+// fires the haptic and analytics hooks and raises the stored stage number after a clear.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/di/Container.h"
+#include "engine/reactive/Subject.h"
+#include "game/core/ColorPair.h"
+#include "game/core/GameStates.h"
+
+namespace game {
+
+class DataManager;
+class GameSettings;
+class StageManager;
+class ThirdPartyManager;
+class Stage;
+class Dart;
+
+class GameManager : public engine::Injectable {
+ public:
+  // Creates both subjects and subscribes to them first, before anything else can reach them.
+  GameManager();
+  void Inject(engine::Container& container) override;
+
+  engine::Subject<GameStates> gameStateSubject;
+  engine::Subject<SubGameStates> subGameStateSubject;
+
+  GameStates GameState() const { return _gameState; }
+  SubGameStates SubGameState() const { return _subGameState; }
+  // Reads and writes the stored stage number on every access; a write persists at once.
+  int32_t CurrentStage() const;
+  void CurrentStage(int32_t value);
+  Stage* ActiveStage() const;
+  Dart* ActiveDart() const;
+  // Empty until the first Lobby or InGameNext.
+  const ColorPair* ActiveColorPair() const { return _activeColorPair; }
+  int32_t SubStageIdx() const { return _subStageIdx; }
+  void SubStageIdx(int32_t value) { _subStageIdx = value; }
+
+ private:
+  void _OnStateChange(GameStates state);
+  void _OnSubStateChange(SubGameStates state);
+  void _BeginStage();
+
+  DataManager* _dataManager = nullptr;
+  StageManager* _stageManager = nullptr;
+  ThirdPartyManager* _thirdPartyManager = nullptr;
+  GameSettings* _gameSettings = nullptr;
+  GameStates _gameState = GameStates::GameLoading;
+  SubGameStates _subGameState = SubGameStates::None;
+  const ColorPair* _activeColorPair = nullptr;
+  int32_t _subStageIdx = 0;
+  engine::Subscription stateSubscription_;
+  engine::Subscription subStateSubscription_;
+};
+
+}  // namespace game

@@ -1,0 +1,35 @@
+// The read-only front of the game-wide designer settings: the control factors, the default
+// advert interval and the stage colour pairs.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/di/Container.h"
+#include "game/core/ColorPair.h"
+
+namespace game {
+
+class GameSettings : public engine::Injectable {
+ public:
+  struct Settings {
+    float swipeDelta = 1.0f;
+    float screenDelta = 10.0f;
+    int32_t interstitialInterval = 30;
+    std::vector<ColorPair> colorPairs;
+  };
+
+  void Inject(engine::Container& container) override;
+
+  float SwipeDelta() const { return _settings->swipeDelta; }
+  float ScreenDelta() const { return _settings->screenDelta; }
+  int32_t InterstitialInterval() const { return _settings->interstitialInterval; }
+  // The pair for a stage number, in rotation through the list. The settings must hold at least
+  // one pair: an empty list is a fault of the data.
+  const ColorPair& GetColorPair(int idx) const;
+
+ private:
+  const Settings* _settings = nullptr;
+};
+
+}  // namespace game

@@ -1,0 +1,97 @@
+#include "game/core/ResourceManager.h"
+
+#include <cassert>
+
+#include "engine/core/Object.h"
+#include "engine/core/Random.h"
+#include "engine/core/Scene.h"
+#include "game/darts/Dart.h"
+#include "game/stages/Stage.h"
+#include "game/world/Bomb.h"
+#include "game/world/NonTarget.h"
+#include "game/world/Target.h"
+#include "game/world/TargetExplosionParticle.h"
+#include "game/world/TargetSplashMask.h"
+#include "game/world/Trolly.h"
+
+namespace game {
+
+namespace {
+template <class T>
+const T& PickRandom(const std::vector<T>& list) {
+  assert(!list.empty() && "the catalogue list must not be empty");
+  return list[static_cast<size_t>(engine::Random::Shared().Range(0, static_cast<int>(list.size())))];
+}
+}  // namespace
+
+void ResourceManager::Inject(engine::Container& container) {
+  _settings = &container.Resolve<Settings>();
+  _diContainer = &container.Resolve<engine::Container>();
+  scene_ = &container.Resolve<engine::Scene>();
+}
+
+engine::Object& ResourceManager::_Instantiate(const TemplateRef& prefab) const {
+  assert(prefab && "a catalogue template is missing from the settings");
+  // The scene's injector is the container's: the copy is injected before its creation hooks.
+  return prefab->Instantiate(*scene_);
+}
+
+template <class T>
+T& ResourceManager::_InstantiateFor(const TemplateRef& prefab) const {
+  engine::Object& copy = _Instantiate(prefab);
+  T* component = copy.GetComponent<T>();
+  assert(component && "the template lacks the component its catalogue entry promises");
+  return *component;
+}
+
+engine::Object& ResourceManager::AimSprite() const { return _Instantiate(_settings->aimSprite); }
+engine::Object& ResourceManager::DartHitParticle() const { return _Instantiate(_settings->dartHitParticle); }
+engine::Object& ResourceManager::DartRemoveParticle() const {
+  return _Instantiate(_settings->dartRemoveParticle);
+}
+engine::Object& ResourceManager::SplashDisappearParticle() const {
+  return _Instantiate(_settings->splashDisappearParticle);
+}
+game::TargetSplashMask& ResourceManager::TargetSplashMask() const {
+  return _InstantiateFor<game::TargetSplashMask>(_settings->targetSplashMask);
+}
+game::TargetExplosionParticle& ResourceManager::TargetExplosionParticle() const {
+  return _InstantiateFor<game::TargetExplosionParticle>(_settings->targetExplosionParticle);
+}
+game::Bomb& ResourceManager::Bomb() const { return _InstantiateFor<game::Bomb>(_settings->bomb); }
+Stage& ResourceManager::EmptyStage() const { return _InstantiateFor<Stage>(_settings->emptyStage); }
+Target& ResourceManager::BasicTarget() const { return _InstantiateFor<Target>(_settings->basicTarget); }
+Target& ResourceManager::BombTarget() const { return _InstantiateFor<Target>(_settings->bombTarget); }
+Target& ResourceManager::DarkTarget() const { return _InstantiateFor<Target>(_settings->darkTarget); }
+game::Trolly& ResourceManager::Trolly() const { return _InstantiateFor<game::Trolly>(_settings->trolly); }
+game::Trolly& ResourceManager::Tank() const { return _InstantiateFor<game::Trolly>(_settings->tank); }
+game::Trolly& ResourceManager::AirPlane() const { return _InstantiateFor<game::Trolly>(_settings->airPlane); }
+
+Stage* ResourceManager::GetStage(int key, int subKey) const {
+  for (const StagePair& pair : _settings->stagePairs) {
+    if (pair.key == key && pair.subKey == subKey) return &_InstantiateFor<Stage>(pair.stagePrefab);
+  }
+  return nullptr;
+}
+
+SpriteRef ResourceManager::GetRandomSplashSprite() const { return PickRandom(_settings->splashSprites); }
+
+engine::Object& ResourceManager::GetRandomMovePath() const {
+  return _Instantiate(PickRandom(_settings->movePathPrefaps));
+}
+
+engine::Object& ResourceManager::GetRandomSkyMovePath() const {
+  return _Instantiate(PickRandom(_settings->skyMovePathPrefaps));
+}
+
+NonTarget& ResourceManager::GetRandomNonTarget() const {
+  return _InstantiateFor<NonTarget>(PickRandom(_settings->nontargets));
+}
+
+Dart& ResourceManager::GetDart(int idx) const {
+  const auto& looks = _settings->dartPrefabList;
+  assert(!looks.empty() && "the settings must hold at least one dart look");
+  return _InstantiateFor<Dart>(looks[static_cast<size_t>(idx) % looks.size()]);
+}
+
+}  // namespace game

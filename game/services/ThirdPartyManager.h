@@ -1,0 +1,24 @@
+// The service hub between the game and the outside services: haptic pulses behind the player's
+// vibration switch, the sound switch, analytics events and advert pacing. The pulses and events
+// are wired to their services by the services work; until then these operations do nothing.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "engine/core/Component.h"
+
+namespace game {
+
+class ThirdPartyManager : public engine::Component {
+ public:
+  std::string_view TypeName() const override { return "ThirdPartyManager"; }
+
+  void TriggerSelection() {}
+  void TriggerSuccess() {}
+  void TriggerLightImpact() {}
+  void FBGameTryLog(int32_t /*stage*/) {}
+  void FBClearStageLog(int32_t /*stage*/) {}
+};
+
+}  // namespace game

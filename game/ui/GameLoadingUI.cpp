@@ -1,0 +1,40 @@
+#include "game/ui/GameLoadingUI.h"
+
+#include "engine/core/Display.h"
+#include "engine/core/Object.h"
+#include "engine/tween/TweenSystem.h"
+#include "game/core/GameManager.h"
+#include "game/core/SomeUtils.h"
+
+namespace game {
+
+void GameLoadingUI::Inject(engine::Container& container) {
+  _gameManager = &container.Resolve<GameManager>();
+  display_ = &container.Resolve<engine::Display>();
+}
+
+void GameLoadingUI::OnCreate() {
+  display_->SetTargetFrameRate(60);
+  display_->LockOrientation(engine::ScreenOrientation::Portrait);
+  stateSubscription_ =
+      _gameManager->gameStateSubject.Subscribe([this](GameStates state) { _OnGameStateChange(state); });
+}
+
+void GameLoadingUI::OnStart() {
+  // Every screen subscribed during composition, so all of them see the first state.
+  _gameManager->gameStateSubject.Emit(GameStates::GameLoading);
+  SomeUtils::timer(*this, _loadingTime, [this] { _gameManager->gameStateSubject.Emit(GameStates::Lobby); });
+}
+
+void GameLoadingUI::_OnGameStateChange(GameStates state) {
+  const bool loading = state == GameStates::GameLoading;
+  if (engine::Object* panel = _panel.Get()) panel->SetActive(loading);
+  if (!loading) return;
+  if (engine::Image* logo = _logoImage.Get()) {
+    logoFade_ = engine::TweenSystem::Of(GetScene())
+                    .DoFloat([logo] { return logo->color.a; }, [logo](float a) { logo->color.a = a; },
+                             1.0f, 1.0f, logo);
+  }
+}
+
+}  // namespace game
