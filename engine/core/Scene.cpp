@@ -115,7 +115,7 @@ void Scene::MarkDestroyed(Component& component) {
   if (wasEnabled) component.OnDisable();
   if (wasCreated) component.OnDestroy();
   component.StopAllTasks();
-  for (const auto& system : systems_) system->OnComponentDestroyed(component);
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnComponentDestroyed(component);
   component.RetireHandle();
   hasDestroyed_ = true;
 }
@@ -126,22 +126,23 @@ void Scene::MarkDestroyed(Object& object) {
   const std::vector<Object*> children = object.children_;
   for (Object* child : children) MarkDestroyed(*child);
   object.destroyed_ = true;
-  for (const auto& system : systems_) system->OnObjectDestroyed(object);
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnObjectDestroyed(object);
   object.RetireHandle();
   hasDestroyed_ = true;
 }
 
 void Scene::Frame(float realSeconds) {
   clock_.BeginFrame(realSeconds);
-  for (const auto& system : systems_) system->OnInput(*this);
+  // Systems by index: one added during a phase (a lazily made tween system) joins at once.
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnInput(*this);
   const int steps = clock_.TakeFixedSteps();
-  for (int i = 0; i < steps; ++i)
-    for (const auto& system : systems_) system->OnFixedStep(*this, clock_.GetFixedStep());
+  for (int step = 0; step < steps; ++step)
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnFixedStep(*this, clock_.GetFixedStep());
   RunStartAndUpdate();
   tasks_.Tick(clock_.Now());
-  for (const auto& system : systems_) system->OnAnimate(*this, clock_.Now());
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnAnimate(*this, clock_.Now());
   RunLateUpdate();
-  for (const auto& system : systems_) system->OnRender(*this);
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnRender(*this);
   FreeDestroyed();
 }
 
