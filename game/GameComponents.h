@@ -1,5 +1,6 @@
 // Registers every component type of the game with the component registry, with its designer
-// fields, so that the scene file and the templates can name them.
+// fields, so that the scene file and the templates can name them. Each subsystem folder keeps
+// its own registrations (<folder>/<Folder>Components.cpp).
 #pragma once
 
 namespace engine {
@@ -9,5 +10,13 @@ class ComponentRegistry;
 namespace game {
 
 void RegisterGameComponents(engine::ComponentRegistry& registry);
+
+void RegisterCoreComponents(engine::ComponentRegistry& registry);
+void RegisterStageComponents(engine::ComponentRegistry& registry);
+void RegisterDartComponents(engine::ComponentRegistry& registry);
+void RegisterWorldComponents(engine::ComponentRegistry& registry);
+void RegisterUiComponents(engine::ComponentRegistry& registry);
+void RegisterFeedbackComponents(engine::ComponentRegistry& registry);
+void RegisterServiceComponents(engine::ComponentRegistry& registry);
 
 }  // namespace game
