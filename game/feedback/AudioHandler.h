@@ -21,6 +21,12 @@ class AudioHandler : public engine::Component {
   };
 
   std::string_view TypeName() const override { return "AudioHandler"; }
+
+  void Play_throw() {}
+  void Play_dart_end() {}
+  void Play_explosion() {}
+  void Play_pop() {}
+  void Play_dart_remove() {}
 };
 
 }  // namespace game

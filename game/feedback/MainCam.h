@@ -17,6 +17,9 @@ class MainCam : public engine::Component {
   };
 
   std::string_view TypeName() const override { return "MainCam"; }
+
+  // The burst shake, after every balloon removal.
+  void ShakeCamera() {}
 };
 
 }  // namespace game

@@ -14,9 +14,17 @@ class ThirdPartyManager : public engine::Component {
  public:
   std::string_view TypeName() const override { return "ThirdPartyManager"; }
 
-  void TriggerSelection() {}
-  void TriggerSuccess() {}
+  // Haptic triggers, dropped while vibration is switched off.
   void TriggerLightImpact() {}
+  void TriggerMediumImpact() {}
+  void TriggerHeavyImpact() {}
+  void TriggerSuccess() {}
+  void TriggerFailure() {}
+  void TriggerDefault() {}
+  void TriggerSelection() {}
+  void TriggerWarning() {}
+
+  // Analytics events.
   void FBGameTryLog(int32_t /*stage*/) {}
   void FBClearStageLog(int32_t /*stage*/) {}
 };

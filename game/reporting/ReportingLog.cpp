@@ -1,0 +1,29 @@
+#include "game/reporting/ReportingLog.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace Tavilo {
+
+namespace {
+
+LogSink& Sink() {
+  static LogSink sink;
+  return sink;
+}
+
+void Write(LogLevel level, std::string_view message) {
+  if (const LogSink& sink = Sink()) {
+    sink(level, message);
+    return;
+  }
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+}
+
+}  // namespace
+
+void SetLogSink(LogSink sink) { Sink() = std::move(sink); }
+void LogDebug(std::string_view message) { Write(LogLevel::Debug, message); }
+void LogError(std::string_view message) { Write(LogLevel::Error, message); }
+
+}  // namespace Tavilo
