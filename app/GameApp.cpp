@@ -13,6 +13,7 @@
 #include "engine/core/Scene.h"
 #include "engine/di/Container.h"
 #include "engine/net/HttpClient.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/storage/SecureStore.h"
 #include "engine/tween/TweenSystem.h"
 #include "game/GameComponents.h"
@@ -108,6 +109,7 @@ std::unique_ptr<GameApp> GameApp::Create(const GameAppConfig& config, std::strin
   parts->scene = std::make_unique<engine::Scene>();
   engine::Scene& scene = *parts->scene;
   scene.AddSystem(std::make_unique<HttpPollSystem>(parts->http));
+  engine::PhysicsWorld::Of(scene);
   engine::TweenSystem::Of(scene);
 
   const std::filesystem::path sceneFile = config.sceneFile.empty() ? assets / "scene.json" : config.sceneFile;

@@ -16,6 +16,14 @@ struct Contact;
 
 class Component : public Handled {
  public:
+  // The physics world reports contacts through these; the hooks themselves stay protected.
+  friend void DispatchTriggerEnter(Component& component, const Contact& contact) {
+    component.OnTriggerEnter(contact);
+  }
+  friend void DispatchCollisionEnter(Component& component, const Contact& contact) {
+    component.OnCollisionEnter(contact);
+  }
+
   Component() = default;
   ~Component() override = default;
 

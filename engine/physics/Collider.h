@@ -21,10 +21,10 @@ struct ColliderShape {
   enum class Kind { kSphere, kBox, kCapsule };
   Kind kind = Kind::kSphere;
   glm::vec3 center{0};
-  float radius = 0.5f;   // sphere, capsule
-  glm::vec3 size{1};     // box: full edge lengths
-  float height = 2.0f;   // capsule: end to end, caps included
-  int axis = 1;          // capsule: 0 = x, 1 = y, 2 = z
+  float radius = 0.5f;  // sphere, capsule
+  glm::vec3 size{1};    // box: full edge lengths
+  float height = 2.0f;  // capsule: end to end, caps included
+  int axis = 1;         // capsule: 0 = x, 1 = y, 2 = z
 };
 
 // Base of the shape components. The physics world takes a collider in while it is active and
@@ -33,6 +33,7 @@ struct ColliderShape {
 // size is next to nothing (zero scale) takes part in no contact and no ray cast.
 // Triggers report contacts and push nothing. Two static colliders never meet: a trigger that
 // must notice static things needs a rigid body (kinematic or dynamic) at or above it.
+// Setting changes (trigger, size, centre, layer, parent) take effect at the next step or ray cast.
 class Collider : public Component {
  public:
   bool IsTrigger() const { return isTrigger_; }

@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -90,7 +91,9 @@ ColliderNode* ResolveCollider(const btCollisionObject* object, int childIndex) {
   return body->children[static_cast<size_t>(childIndex)];
 }
 
-bool Usable(const ColliderNode* c) { return c && !c->dead && !c->collapsed && c->placed; }
+bool Usable(const ColliderNode* c) {
+  return c && !c->dead && !c->collapsed && c->placed;
+}
 
 uint64_t PairKey(const ColliderNode* a, const ColliderNode* b) {
   const uint32_t lo = std::min(a->serial, b->serial);
@@ -98,11 +101,14 @@ uint64_t PairKey(const ColliderNode* a, const ColliderNode* b) {
   return (static_cast<uint64_t>(lo) << 32) | hi;
 }
 
-bool IsDynamic(const ColliderNode* c) { return c->body && !c->body->dead && !c->body->kinematic; }
+bool IsDynamic(const ColliderNode* c) {
+  return c->body && !c->body->dead && !c->body->kinematic;
+}
 
 // Broadphase filter: the layer matrix, no pairs inside one body, no static pairs.
 struct LayerFilter : btOverlapFilterCallback {
-  bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override {
+  bool needBroadphaseCollision(btBroadphaseProxy* proxy0,
+                               btBroadphaseProxy* proxy1) const override {
     const Node* a = NodeOf(proxy0);
     const Node* b = NodeOf(proxy1);
     if (!a || !b) return true;
@@ -120,15 +126,6 @@ bool ChildPairAllowed(const btCollisionShape* shape0, const btCollisionShape* sh
   return LayersMeet(*a->shared, a->layer, b->layer);
 }
 
-// Calls the protected contact hooks of any component.
-struct HookAccess : Component {
-  static void TriggerEnter(Component& c, const Contact& contact) {
-    (c.*&HookAccess::OnTriggerEnter)(contact);
-  }
-  static void CollisionEnter(Component& c, const Contact& contact) {
-    (c.*&HookAccess::OnCollisionEnter)(contact);
-  }
-};
 
 // A pair of colliders touching after a step.
 struct Touch {
@@ -233,8 +230,12 @@ struct PhysicsWorld::Impl {
     // Only moving things need their bounds refreshed; what this world moves itself it refreshes.
     world.setForceUpdateAllAabbs(false);
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
-    gCompoundChildShapePairCallback = &ChildPairAllowed;
-    gCompoundCompoundChildShapePairCallback = &ChildPairAllowed;
+    // Bullet's hooks are process-wide; worlds may be made on several threads.
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+      gCompoundChildShapePairCallback = &ChildPairAllowed;
+      gCompoundCompoundChildShapePairCallback = &ChildPairAllowed;
+    });
   }
 
   ~Impl() {
@@ -263,7 +264,7 @@ struct PhysicsWorld::Impl {
     c.scale = scale;
     c.shapeVersion = version;
     const ColliderShape s = c.collider->Describe();
-    switch (s.kind) {
+    switch (c.kind) {  // as registered: the shape object was made for it
       case ColliderShape::Kind::kSphere: {
         const float r = s.radius * std::max({scale.x, scale.y, scale.z});
         c.collapsed = !(r >= kMinExtent);
@@ -418,7 +419,7 @@ struct PhysicsWorld::Impl {
         if (!m->own) m->own = std::make_unique<btCollisionObject>();
         m->own->setCollisionShape(m->shape.get());
         m->own->setUserPointer(m);
-        // Kinematic in Bullet's eyes, so that it also meets static colliders.
+        // Moved by this world, never by the solver; it meets statics while its body is awake.
         m->own->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT |
                                   btCollisionObject::CF_NO_CONTACT_RESPONSE);
       } else {
@@ -600,13 +601,8 @@ struct PhysicsWorld::Impl {
     for (auto& node : bodies) {
       BodyNode& b = *node;
       if (!b.inWorld) continue;
-      btRigidBody& rb = *b.rb;
-      if (b.rigidBody->constraints_ != RigidBody::kFreezeNone) {
-        rb.setLinearVelocity(rb.getLinearVelocity() * rb.getLinearFactor());
-        rb.setAngularVelocity(rb.getAngularVelocity() * rb.getAngularFactor());
-      }
-      b.before = rb.getWorldTransform();
-      b.velocityBefore = rb.getLinearVelocity();
+      b.before = b.rb->getWorldTransform();
+      b.velocityBefore = b.rb->getLinearVelocity();
     }
   }
 
@@ -704,7 +700,8 @@ struct PhysicsWorld::Impl {
     contact.point = ToGlm(t.point);
     const glm::vec3 normal = ToGlm(t.normalOnB);
     contact.normal = sideA ? normal : -normal;
-    if (glm::dot(contact.normal, contact.normal) > 0) contact.normal = glm::normalize(contact.normal);
+    if (glm::dot(contact.normal, contact.normal) > 0)
+      contact.normal = glm::normalize(contact.normal);
     contact.relativeVelocity = VelocityOf(self) - VelocityOf(other);
     contact.isTrigger = trigger;
     Object& object = *self.object;
@@ -714,9 +711,9 @@ struct PhysicsWorld::Impl {
       Component& component = *object.GetComponents()[i];
       if (!component.IsActiveAndEnabled()) continue;
       if (trigger) {
-        HookAccess::TriggerEnter(component, contact);
+        DispatchTriggerEnter(component, contact);
       } else {
-        HookAccess::CollisionEnter(component, contact);
+        DispatchCollisionEnter(component, contact);
       }
     }
   }
@@ -780,7 +777,9 @@ void PhysicsWorld::SetGravity(const glm::vec3& gravity) {
   }
 }
 
-glm::vec3 PhysicsWorld::GetGravity() const { return ToGlm(impl_->shared.gravity); }
+glm::vec3 PhysicsWorld::GetGravity() const {
+  return ToGlm(impl_->shared.gravity);
+}
 
 void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
   assert(a >= 0 && a < kLayerCount && b >= 0 && b < kLayerCount);
@@ -802,9 +801,9 @@ bool PhysicsWorld::GetLayerCollision(int a, int b) const {
   return LayersMeet(impl_->shared, a, b);
 }
 
-std::optional<RaycastHit> PhysicsWorld::Raycast(const glm::vec3& origin,
-                                                const glm::vec3& direction, float maxDistance,
-                                                uint32_t layerMask, TriggerQuery triggers) {
+std::optional<RaycastHit> PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction,
+                                                float maxDistance, uint32_t layerMask,
+                                                TriggerQuery triggers) {
   const float length = glm::length(direction);
   if (!(length > 1e-12f) || !(maxDistance > 0) || std::isnan(length)) return std::nullopt;
   if (!impl_->dispatching) impl_->Sync();
@@ -838,7 +837,9 @@ size_t PhysicsWorld::ColliderCount() const {
                                            [](const auto& c) { return !c->dead; }));
 }
 
-void PhysicsWorld::OnFixedStep(Scene&, float step) { impl_->Step(step); }
+void PhysicsWorld::OnFixedStep(Scene&, float step) {
+  impl_->Step(step);
+}
 
 void PhysicsWorld::OnComponentDestroyed(Component& component) {
   if (auto* collider = dynamic_cast<Collider*>(&component)) {
@@ -855,7 +856,8 @@ void PhysicsWorld::Register(Collider& collider) {
   node->object = &collider.GetObject();
   node->shared = &impl_->shared;
   node->serial = impl_->nextSerial++;
-  node->shape = MakeShape(collider.Describe().kind);
+  node->kind = collider.Describe().kind;
+  node->shape = MakeShape(node->kind);
   node->shape->setUserPointer(node.get());
   collider.node_ = node.get();
   impl_->colliders.push_back(std::move(node));

@@ -99,7 +99,7 @@ class RigidBody : public Component {
   bool continuous_ = false;
   bool sleepingAllowed_ = true;
   uint32_t constraints_ = kFreezeNone;
-  glm::vec3 velocity_{0};         // kept while the body is outside the world
+  glm::vec3 velocity_{0};  // kept while the body is outside the world
   glm::vec3 angularVelocity_{0};
   PhysicsWorld* world_ = nullptr;
   physics_detail::BodyNode* node_ = nullptr;

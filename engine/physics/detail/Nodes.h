@@ -11,8 +11,9 @@
 #include <memory>
 #include <vector>
 
+#include "engine/physics/Collider.h"
+
 namespace engine {
-class Collider;
 class Object;
 class RigidBody;
 }  // namespace engine
@@ -25,7 +26,9 @@ struct WorldShared {
   btVector3 gravity{0, -9.81f, 0};
 };
 
-inline uint32_t LayerBit(int layer) { return layer >= 0 && layer < 32 ? 1u << layer : 0u; }
+inline uint32_t LayerBit(int layer) {
+  return layer >= 0 && layer < 32 ? 1u << layer : 0u;
+}
 inline uint32_t LayerMask(const WorldShared& shared, int layer) {
   return layer >= 0 && layer < 32 ? shared.layerMasks[static_cast<size_t>(layer)] : 0u;
 }
@@ -33,10 +36,18 @@ inline bool LayersMeet(const WorldShared& shared, int a, int b) {
   return (LayerMask(shared, a) & LayerBit(b)) != 0;
 }
 
-inline btVector3 ToBt(const glm::vec3& v) { return {v.x, v.y, v.z}; }
-inline glm::vec3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline btQuaternion ToBt(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
-inline glm::quat ToGlm(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
+inline btVector3 ToBt(const glm::vec3& v) {
+  return {v.x, v.y, v.z};
+}
+inline glm::vec3 ToGlm(const btVector3& v) {
+  return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion ToBt(const glm::quat& q) {
+  return {q.x, q.y, q.z, q.w};
+}
+inline glm::quat ToGlm(const btQuaternion& q) {
+  return {q.w(), q.x(), q.y(), q.z()};
+}
 
 struct BodyNode;
 
@@ -59,6 +70,7 @@ struct ColliderNode : Node {
   Object* object = nullptr;
   const WorldShared* shared = nullptr;
   uint32_t serial = 0;
+  ColliderShape::Kind kind = ColliderShape::Kind::kSphere;
   std::unique_ptr<btConvexShape> shape;
   std::unique_ptr<btCollisionObject> own;  // static colliders and a body's triggers
   bool ownInWorld = false;
@@ -77,7 +89,7 @@ struct ColliderNode : Node {
   glm::quat rotation{1, 0, 0, 0};
   btTransform local = btTransform::getIdentity();  // members: pose relative to the body
   bool poseKnown = false;
-  bool resized = false;  // body triggers: pose or size changed since their bounds were set
+  bool resized = false;         // body triggers: pose or size changed since their bounds were set
   uint64_t awakeUntilStep = 0;  // statics: kept active through this step after a change
 };
 

@@ -94,14 +94,14 @@ TEST_P(ContactLayers, LayerMatrixDecidesWhoMeets) {
   EXPECT_EQ(EventsOf("Floor").size(), c.meet ? 1u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Matrix, ContactLayers,
-    ::testing::Values(LayerCase{"PairOff", 11, 10, 10, 11, false, false},
-                      LayerCase{"SameLayerOff", 11, 11, 11, 11, false, false},
-                      LayerCase{"OtherPairOff", 11, 10, 11, 11, false, true},
-                      LayerCase{"TriggerPairOff", 11, 10, 11, 10, true, false},
-                      LayerCase{"TriggerOtherPairOff", 11, 10, 11, 15, true, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Matrix, ContactLayers,
+                         ::testing::Values(LayerCase{"PairOff", 11, 10, 10, 11, false, false},
+                                           LayerCase{"SameLayerOff", 11, 11, 11, 11, false, false},
+                                           LayerCase{"OtherPairOff", 11, 10, 11, 11, false, true},
+                                           LayerCase{"TriggerPairOff", 11, 10, 11, 10, true, false},
+                                           LayerCase{"TriggerOtherPairOff", 11, 10, 11, 15, true,
+                                                     true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ContactTest, LayerChangesAtRunTimeTakeEffect) {
   Floor(0, 10);
@@ -154,7 +154,8 @@ TEST_F(ContactTest, ChildCollidersMoveWithTheParentBodyAndReportOnThemselves) {
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->object, &right);
   EXPECT_EQ(hit->collider, right.GetComponent<SphereCollider>());
-  EXPECT_EQ(right.GetComponent<SphereCollider>()->GetAttachedBody(), body.GetComponent<RigidBody>());
+  EXPECT_EQ(right.GetComponent<SphereCollider>()->GetAttachedBody(),
+            body.GetComponent<RigidBody>());
 }
 
 TEST_F(ContactTest, ChildColliderOnASeparateLayerFollowsTheMatrix) {
@@ -215,6 +216,9 @@ TEST_P(ContactBlast, GrowingTriggerReachesWhatItDidNotTouchAtFirst) {
     Step();
     if (touchScale == 0 && !log.empty()) touchScale = scale;
   }
+  if (c.target == Target::kSleepingBody) {
+    EXPECT_TRUE(target.GetComponent<RigidBody>()->IsSleeping());  // a trigger wakes nothing
+  }
   if (!c.meets) {
     EXPECT_TRUE(log.empty());
     return;
@@ -267,6 +271,21 @@ TEST_F(ContactTest, KinematicTriggerSweepsOverStaticMarks) {
   }
 }
 
+TEST_F(ContactTest, APairThatBarelySeparatesStaysOneContact) {
+  Floor(0, 10);
+  Object& hover = scene.CreateObject("Hover");
+  hover.AddComponent<SphereCollider>(0.5f).SetTrigger(true);
+  hover.AddComponent<RigidBody>().SetKinematic(true);
+  Record(hover);
+  // Gaps between the sphere and the floor, one per step: touching, a hair apart, touching, well
+  // apart, touching again.
+  for (float gap : {-0.01f, -0.01f, 0.01f, 0.01f, -0.01f, 0.3f, 0.3f, -0.01f}) {
+    hover.SetWorldPosition({0, 0.5f + gap, 0});
+    Step();
+  }
+  EXPECT_EQ(EventsOf("Hover").size(), 2u);
+}
+
 TEST_F(ContactTest, KinematicSolidsMeetingStaticsRaiseNoCollision) {
   Object& mover = scene.CreateObject("Mover");
   mover.AddComponent<BoxCollider>(glm::vec3(1));
@@ -306,10 +325,12 @@ class ContactDestroy : public PhysicsTest {
 };
 
 TEST_F(ContactDestroy, ZoneDestroyingTheVisitorEndsItsContacts) {
-  for (Object* zone : {zoneA, zoneB})
+  for (Object* zone : {zoneA, zoneB}) {
     zone->GetComponent<ContactRecorder>()->onEnter = [this](const Contact& c) {
       scene.Destroy(*c.other);
     };
+    Record(*zone);  // a later component on the same object hears nothing more either
+  }
   Step();
   EXPECT_FALSE(visitorRef);
   EXPECT_EQ(ZoneEvents(), 1u);

@@ -76,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ContinuousTest, SweptContactsArriveInOrderAlongThePath) {
   world.SetGravity({0, 0, 0});
-  for (int i = 0; i < 3; ++i) Balloon("B" + std::to_string(i), {1.4f - 0.5f * i, 0, 0}, 0.2f, false);
+  for (int i = 0; i < 3; ++i)
+    Balloon("B" + std::to_string(i), {1.4f - 0.5f * i, 0, 0}, 0.2f, false);
   Object& dart = Dart({-2, 0, 0}, true);
   dart.GetComponent<RigidBody>()->AddForce({120, 0, 0}, ForceMode::kVelocityChange);
   Step();  // to x = 0, clear of all three

@@ -5,7 +5,9 @@
 namespace engine::testing {
 namespace {
 
-constexpr uint32_t Bit(int layer) { return 1u << layer; }
+constexpr uint32_t Bit(int layer) {
+  return 1u << layer;
+}
 
 // Along +z from the origin: a box on layer 4 at z = 2, a sphere on layer 11 at z = 5 (a trigger
 // or not), a box on layer 15 at z = 8.
@@ -63,8 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         RayCase{"ObstaclesOnly", Bit(15), 30, TriggerQuery::kInclude, "Far", 7.5f},
         RayCase{"TriggersIgnored", Bit(11) | Bit(15), 30, TriggerQuery::kIgnore, "Far", 7.5f},
         RayCase{"TooShort", Bit(11) | Bit(15), 4.4f, TriggerQuery::kInclude, nullptr, 0},
-        RayCase{"JustLongEnough", Bit(11) | Bit(15), 4.6f, TriggerQuery::kInclude, "Balloon",
-                4.5f},
+        RayCase{"JustLongEnough", Bit(11) | Bit(15), 4.6f, TriggerQuery::kInclude, "Balloon", 4.5f},
         RayCase{"NothingOnMask", Bit(3), 30, TriggerQuery::kInclude, nullptr, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 

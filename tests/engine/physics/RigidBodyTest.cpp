@@ -125,8 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {0, 0, 0},
                    {1, 1, 0},
                    true},
-        FreezeCase{"RotationFrozen", RigidBody::kFreezeRotation, {1, 0, 1}, {3, 2, 1}, {0, 0, 0},
-                   true},
+        FreezeCase{
+            "RotationFrozen", RigidBody::kFreezeRotation, {1, 0, 1}, {3, 2, 1}, {0, 0, 0}, true},
         FreezeCase{"AllFrozen", RigidBody::kFreezeAll, {1, 5, 1}, {3, 2, 1}, {1, 1, 1}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -164,7 +164,7 @@ TEST_F(RigidBodyTest, KinematicBodyFollowsItsTransformAndPushesDynamicOnes) {
   EXPECT_EQ(ballEvents[0].kind, "collision");
   EXPECT_EQ(ballEvents[0].other, "Pusher");
   EXPECT_LT(ballEvents[0].relativeVelocity.x, -1.0f);  // the pusher came at it
-  EXPECT_NEAR(ballEvents[0].normal.x, 1.0f, 0.05f);     // pushed away from the pusher
+  EXPECT_NEAR(ballEvents[0].normal.x, 1.0f, 0.05f);    // pushed away from the pusher
   const auto pusherEvents = EventsOf("Pusher");
   ASSERT_FALSE(pusherEvents.empty());
   EXPECT_EQ(pusherEvents[0].other, "Ball");
