@@ -17,10 +17,10 @@ std::optional<Md5Digest> Md5(std::string_view data) {
 std::optional<Sha256Digest> HmacSha256(std::string_view key, std::string_view message) {
   Sha256Digest digest{};
   size_t length = 0;
-  const unsigned char* result = EVP_Q_mac(
-      nullptr, "HMAC", nullptr, "SHA256", nullptr, key.data(), key.size(),
-      reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest.data(),
-      digest.size(), &length);
+  const unsigned char* result =
+      EVP_Q_mac(nullptr, "HMAC", nullptr, "SHA256", nullptr, key.data(), key.size(),
+                reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                digest.data(), digest.size(), &length);
   if (result == nullptr || length != digest.size()) return std::nullopt;
   return digest;
 }

@@ -22,8 +22,14 @@ void Write(LogLevel level, std::string_view message) {
 
 }  // namespace
 
-void SetLogSink(LogSink sink) { Sink() = std::move(sink); }
-void LogDebug(std::string_view message) { Write(LogLevel::Debug, message); }
-void LogError(std::string_view message) { Write(LogLevel::Error, message); }
+void SetLogSink(LogSink sink) {
+  Sink() = std::move(sink);
+}
+void LogDebug(std::string_view message) {
+  Write(LogLevel::Debug, message);
+}
+void LogError(std::string_view message) {
+  Write(LogLevel::Error, message);
+}
 
 }  // namespace Tavilo
