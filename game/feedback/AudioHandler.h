@@ -1,11 +1,20 @@
-// Plays the game's five sound effects, each with its own volume and pitch, on one shared source.
-// The playing comes with the world and window work; the settings record names the clips.
+// Plays the game's five sound effects, each with its own volume and pitch, on one shared audio
+// source. Honours the player's sound switch: while sound is off nothing is played.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+#include "engine/reactive/Subject.h"
+
+namespace engine {
+struct AudioClip;
+class AssetLibrary;
+}  // namespace engine
 
 namespace game {
 
@@ -21,12 +30,49 @@ class AudioHandler : public engine::Component {
   };
 
   std::string_view TypeName() const override { return "AudioHandler"; }
+  void Inject(engine::Container& container) override;
 
-  void Play_throw() {}
-  void Play_dart_end() {}
-  void Play_explosion() {}
-  void Play_pop() {}
-  void Play_dart_remove() {}
+  void Play_throw();
+  void Play_dart_end();
+  void Play_explosion();
+  void Play_pop();
+  void Play_dart_remove();
+
+  // The player's sound switch, set by whoever keeps it (the service hub). Switching sound off
+  // also stops the effects still sounding.
+  void SetSoundDisabled(bool disabled);
+  bool IsSoundDisabled() const { return soundDisabled_; }
+
+  // What keeps some or all effects silent ("no audio source", "sound clips not found: ..."), or
+  // "" when every effect can sound; for the app to log once after composing the scene. A game
+  // without its sounds still plays.
+  const std::string& Problem() const { return problem_; }
+
+  // The settings field of every effect that reaches the source ("pop_1"), for the trace.
+  engine::Subject<std::string_view> playedSubject;
+
+  // Designer-set. When left empty, the source on this component's own object.
+  engine::Ref<engine::AudioSource> _audioSource;
+
+ protected:
+  void OnCreate() override;
+
+ private:
+  struct Clips {
+    std::shared_ptr<const engine::AudioClip> dart_throw, dart_end, explosion, pop_1, dart_remove;
+  };
+
+  // Volume, then pitch, then the one-shot: the source keeps the last volume and pitch set.
+  void Play(std::string_view name, const std::shared_ptr<const engine::AudioClip>& clip,
+            float volume, float pitch);
+  std::shared_ptr<const engine::AudioClip> FindClip(std::string_view field, const std::string& id);
+
+  const Settings* _settings = nullptr;
+  const engine::AssetLibrary* assets_ = nullptr;
+  Clips clips_;
+  std::string missing_;  // the clips not found
+  std::string problem_;
+  bool soundDisabled_ = false;
 };
 
 }  // namespace game

@@ -1,13 +1,20 @@
-// Sits on the scene's main camera: fits the field of view to the screen, shakes the camera on
-// every balloon removal and puts it back at rest when play starts. The behaviour comes with the
-// world work; the settings record is loaded with the other designer settings.
+// Sits on the scene's main camera: fits the field of view to the screen once, shakes the camera
+// on every balloon removal, puts it back at rest when play starts, and hands it to the aiming.
 #pragma once
 
+#include <glm/glm.hpp>
 #include <string_view>
 
 #include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+#include "engine/reactive/Subscription.h"
+#include "engine/render/Camera.h"
+#include "engine/tween/Sequence.h"
+#include "game/core/GameStates.h"
 
 namespace game {
+
+class GameManager;
 
 class MainCam : public engine::Component {
  public:
@@ -16,10 +23,36 @@ class MainCam : public engine::Component {
     float shakeDuration = 0.25f;  // seconds
   };
 
-  std::string_view TypeName() const override { return "MainCam"; }
+  // Width of the playfield, in world units, that the field-of-view fit aims at.
+  static constexpr float kTargetViewWidth = 5.95f;
+  // The shake's return to rest, seconds.
+  static constexpr float kShakeBackDuration = 0.5f;
 
+  std::string_view TypeName() const override { return "MainCam"; }
+  void Inject(engine::Container& container) override;
+
+  // The camera; nullptr when the scene gave none.
+  engine::Camera* Camera() const { return _camera.Get(); }
   // The burst shake, after every balloon removal.
-  void ShakeCamera() {}
+  void ShakeCamera();
+  // The rest position, saved when the component was created.
+  const glm::vec3& OriginPos() const { return originPos; }
+
+  // Designer-set. When left empty, the camera on this component's own object.
+  engine::Ref<engine::Camera> _camera;
+
+ protected:
+  void OnCreate() override;
+
+ private:
+  void _OnGameStateChange(GameStates state);
+  void _SetCameraFOV();
+
+  const Settings* _settings = nullptr;
+  GameManager* _gameManager = nullptr;
+  glm::vec3 originPos{0};
+  engine::Sequence _shakeBackSequence;
+  engine::Subscription stateSubscription_;
 };
 
 }  // namespace game

@@ -1,0 +1,168 @@
+#include "engine/audio/AudioClip.h"
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+
+#include "engine/assets/AssetLibrary.h"
+#include "engine/assets/FieldReader.h"
+#include "engine/assets/Json.h"
+
+namespace engine {
+
+namespace {
+
+constexpr uint16_t kFormatPcm = 1;
+constexpr uint16_t kFormatExtensible = 0xFFFE;
+
+uint16_t U16(std::span<const unsigned char> b, size_t at) {
+  return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
+}
+uint32_t U32(std::span<const unsigned char> b, size_t at) {
+  return static_cast<uint32_t>(b[at]) | (static_cast<uint32_t>(b[at + 1]) << 8) |
+         (static_cast<uint32_t>(b[at + 2]) << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+bool Tag(std::span<const unsigned char> b, size_t at, const char (&tag)[5]) {
+  for (size_t i = 0; i < 4; ++i)
+    if (b[at + i] != static_cast<unsigned char>(tag[i])) return false;
+  return true;
+}
+
+struct Format {
+  uint16_t channels = 0;
+  uint32_t sampleRate = 0;
+  uint16_t blockAlign = 0;
+  uint16_t bits = 0;
+};
+
+// The reason the format chunk cannot be played, or nothing when it can.
+std::optional<std::string> ReadFormat(std::span<const unsigned char> chunk, Format& out) {
+  if (chunk.size() < 16) return "the fmt chunk is too short";
+  uint16_t tag = U16(chunk, 0);
+  if (tag == kFormatExtensible && chunk.size() >= 40) tag = U16(chunk, 24);  // sub-format
+  if (tag != kFormatPcm)
+    return "only uncompressed PCM is supported (format " + std::to_string(tag) + ")";
+  out.channels = U16(chunk, 2);
+  out.sampleRate = U32(chunk, 4);
+  out.blockAlign = U16(chunk, 12);
+  out.bits = U16(chunk, 14);
+  if (out.channels != 1 && out.channels != 2)
+    return "only mono or stereo is supported (" + std::to_string(out.channels) + " channels)";
+  if (out.bits != 8 && out.bits != 16)
+    return "only 8 or 16 bits per sample are supported (" + std::to_string(out.bits) + ")";
+  if (out.sampleRate < 1000 || out.sampleRate > 384000)
+    return "sample rate " + std::to_string(out.sampleRate) + " is out of range";
+  if (out.blockAlign != out.channels * out.bits / 8)
+    return "the block size does not match the format";
+  return std::nullopt;
+}
+
+LoadError Fail(const std::string& name, const std::string& what) {
+  return {name + ": " + what};
+}
+
+// Relative, and no step out of the folder it is relative to.
+bool StaysInside(const std::filesystem::path& relative) {
+  if (relative.empty() || relative.is_absolute() || relative.has_root_name()) return false;
+  for (const auto& part : relative)
+    if (part == "..") return false;
+  return true;
+}
+
+struct ClipEntry {
+  std::string id;
+  std::string file;
+};
+
+void LoadClipEntry(FieldReader& r, ClipEntry& e) {
+  r.Require("id", e.id);
+  r.Check(!e.id.empty(), "id", "must not be empty");
+  r.Require("file", e.file);
+}
+
+}  // namespace
+
+LoadResult<AudioClip> ParseWav(std::span<const unsigned char> bytes, const std::string& name) {
+  if (bytes.size() < 12 || !Tag(bytes, 0, "RIFF") || !Tag(bytes, 8, "WAVE"))
+    return Fail(name, "not a WAV file");
+  std::optional<Format> format;
+  std::optional<std::span<const unsigned char>> data;
+  size_t at = 12;
+  while (at + 8 <= bytes.size()) {
+    const uint32_t size = U32(bytes, at + 4);
+    const size_t body = at + 8;
+    if (size > bytes.size() - body) {
+      std::string chunk(reinterpret_cast<const char*>(bytes.data() + at), 4);
+      for (char& c : chunk)
+        if (c < 0x20 || c > 0x7E) c = '?';  // a damaged tag stays readable in the message
+      return Fail(name, "the \"" + chunk + "\" chunk runs past the end of the file");
+    }
+    const auto chunk = bytes.subspan(body, size);
+    if (Tag(bytes, at, "fmt ") && !format) {
+      Format f;
+      if (auto why = ReadFormat(chunk, f)) return Fail(name, *why);
+      format = f;
+    } else if (Tag(bytes, at, "data") && !data) {
+      data = chunk;
+    }
+    at = body + size + (size & 1u);  // chunks are padded to an even size
+  }
+  if (!format) return Fail(name, "no fmt chunk");
+  if (!data) return Fail(name, "no data chunk");
+  if (data->size() % format->blockAlign != 0)
+    return Fail(name, "the data chunk ends inside a frame");
+
+  AudioClip clip;
+  clip.sampleRate = static_cast<int>(format->sampleRate);
+  clip.channels = format->channels;
+  const size_t count = data->size() / (format->bits / 8u);
+  clip.samples.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    clip.samples[i] = format->bits == 8 ? static_cast<int16_t>(((*data)[i] - 128) * 256)
+                                        : static_cast<int16_t>(U16(*data, i * 2));
+  }
+  return clip;
+}
+
+LoadResult<AudioClip> LoadWavFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return Fail(file.string(), "cannot be opened");
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+  if (in.bad()) return Fail(file.string(), "cannot be read");
+  return ParseWav(bytes, file.string());
+}
+
+LoadResult<void> LoadAudioClips(const std::filesystem::path& listFile, AssetLibrary& assets) {
+  auto document = LoadJsonFile(listFile);
+  if (!document) return document.Error();
+  ReadContext context(listFile.string(), &assets);
+  FieldReader root(context, "", "", *document);
+  std::vector<ClipEntry> entries;
+  if (root.Ok() && !root.Has("sounds")) root.Fail("sounds", "missing");
+  root.ReadList("sounds", entries, LoadClipEntry);
+  root.Finish();
+  const std::filesystem::path folder = listFile.parent_path();
+  for (size_t i = 0; i < entries.size() && !context.Failed(); ++i) {
+    const ClipEntry& entry = entries[i];
+    const std::string label = "sounds[" + std::to_string(i) + "]";
+    const std::filesystem::path relative(entry.file);
+    if (!StaysInside(relative)) {
+      root.Fail(label + ".file",
+                "must be a path inside the assets folder, got \"" + entry.file + "\"");
+      break;
+    }
+    auto clip = LoadWavFile(folder / relative);
+    if (!clip) {
+      root.Fail(label + ".file", clip.Error().message);
+      break;
+    }
+    clip->id = entry.id;
+    if (!assets.Register<AudioClip>(entry.id, std::make_shared<const AudioClip>(std::move(*clip))))
+      root.Fail(label + ".id", "the id \"" + entry.id + "\" is used twice");
+  }
+  return context.Result();
+}
+
+}  // namespace engine

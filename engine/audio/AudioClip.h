@@ -1,0 +1,42 @@
+// A sound asset: PCM samples in memory, loaded from a WAV file and shared through the asset
+// library. Clips know nothing of any device; a device uploads a clip when it first plays it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/assets/LoadResult.h"
+
+namespace engine {
+
+class AssetLibrary;
+
+struct AudioClip {
+  std::string id;
+  int sampleRate = 44100;
+  int channels = 1;              // 1 or 2
+  std::vector<int16_t> samples;  // interleaved frames
+
+  size_t FrameCount() const {
+    return channels > 0 ? samples.size() / static_cast<size_t>(channels) : 0;
+  }
+  double Duration() const {
+    return sampleRate > 0 ? static_cast<double>(FrameCount()) / sampleRate : 0.0;
+  }
+};
+
+// Reads an uncompressed PCM WAV image (8 or 16 bits, mono or stereo). `name` names the file in
+// messages. A damaged image gives one line saying what is wrong, never a partial clip.
+LoadResult<AudioClip> ParseWav(std::span<const unsigned char> bytes, const std::string& name);
+LoadResult<AudioClip> LoadWavFile(const std::filesystem::path& file);
+
+// Reads a clip list {"sounds": [{"id": "pop_1", "file": "sounds/pop_1.wav"}]} and registers each
+// clip in `assets` under its id. Files are relative to the list's folder and must stay inside it
+// (no absolute paths, no ".."). Stops at the first fault, which names the list, the entry and why.
+LoadResult<void> LoadAudioClips(const std::filesystem::path& listFile, AssetLibrary& assets);
+
+}  // namespace engine

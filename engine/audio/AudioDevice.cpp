@@ -1,0 +1,193 @@
+#include "engine/audio/AudioDevice.h"
+
+#include <AL/al.h>
+
+#include <algorithm>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+
+namespace engine {
+
+std::unique_ptr<AudioDevice> AudioDevice::OpenSilent(std::string reason) {
+  std::unique_ptr<AudioDevice> device(new AudioDevice());
+  device->silentReason_ = reason.empty() ? "silent" : std::move(reason);
+  return device;
+}
+
+std::unique_ptr<AudioDevice> AudioDevice::OpenDefault(bool forceSilent) {
+  if (forceSilent) return OpenSilent("sound is off for this run");
+  return Open(nullptr);
+}
+
+std::unique_ptr<AudioDevice> AudioDevice::OpenNamed(const std::string& name) {
+  return Open(name.c_str());
+}
+
+std::unique_ptr<AudioDevice> AudioDevice::Open(const char* name) {
+  ALCdevice* alDevice = alcOpenDevice(name);
+  if (!alDevice) return OpenSilent("no sound output device could be opened");
+  ALCcontext* context = alcCreateContext(alDevice, nullptr);
+  if (!context) {
+    alcCloseDevice(alDevice);
+    return OpenSilent("the sound output device refused a mixing context");
+  }
+  std::unique_ptr<AudioDevice> device(new AudioDevice());
+  device->device_ = alDevice;
+  device->context_ = context;
+  ALCint rate = 0;
+  alcGetIntegerv(alDevice, ALC_FREQUENCY, 1, &rate);
+  device->sampleRate_ = rate;
+  device->MakeCurrent();
+  return device;
+}
+
+std::unique_ptr<AudioDevice> AudioDevice::OpenLoopback(int sampleRate, int channels) {
+  if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback"))
+    return OpenSilent("the sound library has no loopback rendering");
+  auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+      alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+  auto supported = reinterpret_cast<LPALCISRENDERFORMATSUPPORTEDSOFT>(
+      alcGetProcAddress(nullptr, "alcIsRenderFormatSupportedSOFT"));
+  auto render =
+      reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+  if (!open || !supported || !render) return OpenSilent("the loopback functions are missing");
+  const ALCint layout = channels == 1 ? ALC_MONO_SOFT : ALC_STEREO_SOFT;
+  ALCdevice* alDevice = open(nullptr);
+  if (!alDevice) return OpenSilent("no loopback device could be opened");
+  if (!supported(alDevice, sampleRate, layout, ALC_FLOAT_SOFT)) {
+    alcCloseDevice(alDevice);
+    return OpenSilent("the loopback device cannot render that format");
+  }
+  const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                               layout,
+                               ALC_FORMAT_TYPE_SOFT,
+                               ALC_FLOAT_SOFT,
+                               ALC_FREQUENCY,
+                               sampleRate,
+                               0};
+  ALCcontext* context = alcCreateContext(alDevice, attributes);
+  if (!context) {
+    alcCloseDevice(alDevice);
+    return OpenSilent("the loopback device refused a mixing context");
+  }
+  std::unique_ptr<AudioDevice> device(new AudioDevice());
+  device->device_ = alDevice;
+  device->context_ = context;
+  device->render_ = render;
+  device->loopback_ = true;
+  device->sampleRate_ = sampleRate;
+  device->channels_ = channels == 1 ? 1 : 2;
+  device->MakeCurrent();
+  return device;
+}
+
+AudioDevice::~AudioDevice() {
+  if (!context_) return;
+  MakeCurrent();
+  // Sources still holding voices hear of it, so they never reach a device that is gone.
+  for (auto& [owner, voices] : owners_) {
+    for (unsigned voice : voices) {
+      alSourceStop(voice);
+      alDeleteSources(1, &voice);
+    }
+    owner->ForgetDevice();
+  }
+  owners_.clear();
+  for (auto& [clip, buffer] : buffers_) alDeleteBuffers(1, &buffer.id);
+  buffers_.clear();
+  if (alcGetCurrentContext() == context_) alcMakeContextCurrent(nullptr);
+  alcDestroyContext(context_);
+  alcCloseDevice(device_);
+}
+
+void AudioDevice::MakeCurrent() {
+  // Several devices may live at once (tests); AL calls go to whichever context is current.
+  if (context_ && alcGetCurrentContext() != context_) alcMakeContextCurrent(context_);
+}
+
+std::vector<float> AudioDevice::Render(int frames) {
+  std::vector<float> out(static_cast<size_t>(std::max(frames, 0)) * static_cast<size_t>(channels_));
+  if (render_ && frames > 0) render_(device_, out.data(), frames);
+  return out;
+}
+
+unsigned AudioDevice::CreateVoice(AudioSource& owner) {
+  if (!context_) return 0;
+  MakeCurrent();
+  alGetError();
+  ALuint voice = 0;
+  alGenSources(1, &voice);
+  if (alGetError() != AL_NO_ERROR) return 0;
+  // Effects are heard as they are, wherever the listener stands.
+  alSourcei(voice, AL_SOURCE_RELATIVE, AL_TRUE);
+  alSource3f(voice, AL_POSITION, 0, 0, 0);
+  alSourcef(voice, AL_ROLLOFF_FACTOR, 0);
+  owners_[&owner].push_back(voice);
+  return voice;
+}
+
+void AudioDevice::DestroyVoice(AudioSource& owner, unsigned voice) {
+  auto found = owners_.find(&owner);
+  if (!context_ || voice == 0 || found == owners_.end()) return;
+  auto& voices = found->second;
+  auto it = std::find(voices.begin(), voices.end(), voice);
+  if (it == voices.end()) return;
+  voices.erase(it);
+  if (voices.empty()) owners_.erase(found);
+  MakeCurrent();
+  ALuint id = voice;
+  alSourceStop(id);
+  alDeleteSources(1, &id);
+}
+
+unsigned AudioDevice::BufferFor(const std::shared_ptr<const AudioClip>& clip) {
+  if (!clip || clip->FrameCount() == 0 || (clip->channels != 1 && clip->channels != 2)) return 0;
+  if (auto found = buffers_.find(clip.get()); found != buffers_.end()) return found->second.id;
+  alGetError();
+  ALuint id = 0;
+  alGenBuffers(1, &id);
+  if (alGetError() != AL_NO_ERROR) return 0;
+  const ALenum format = clip->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+  const size_t frames = clip->FrameCount();
+  alBufferData(id, format, clip->samples.data(),
+               static_cast<ALsizei>(frames * static_cast<size_t>(clip->channels) * sizeof(int16_t)),
+               clip->sampleRate);
+  if (alGetError() != AL_NO_ERROR) {
+    alDeleteBuffers(1, &id);
+    return 0;
+  }
+  buffers_.emplace(clip.get(), Buffer{clip, id});
+  return id;
+}
+
+bool AudioDevice::StartVoice(unsigned voice, const std::shared_ptr<const AudioClip>& clip,
+                             float gain, float pitch) {
+  if (!context_ || voice == 0) return false;
+  MakeCurrent();
+  const ALuint buffer = BufferFor(clip);
+  if (buffer == 0) return false;
+  alGetError();
+  alSourceStop(voice);
+  alSourcei(voice, AL_BUFFER, static_cast<ALint>(buffer));
+  alSourcef(voice, AL_GAIN, gain);
+  alSourcef(voice, AL_PITCH, pitch);
+  alSourcePlay(voice);
+  return alGetError() == AL_NO_ERROR;
+}
+
+void AudioDevice::StopVoice(unsigned voice) {
+  if (!context_ || voice == 0) return;
+  MakeCurrent();
+  alSourceStop(voice);
+}
+
+bool AudioDevice::IsVoicePlaying(unsigned voice) {
+  if (!context_ || voice == 0) return false;
+  MakeCurrent();
+  ALint state = AL_STOPPED;
+  alGetSourcei(voice, AL_SOURCE_STATE, &state);
+  return state == AL_PLAYING;
+}
+
+}  // namespace engine

@@ -1,0 +1,79 @@
+// The sound output: an OpenAL device and its mixing context, silent when there is no output
+// (opening never fails), or a loopback device that mixes into memory on request, for tests.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+namespace engine {
+
+struct AudioClip;
+class AudioSource;
+
+// Ownership: the app owns the device and destroys it after the scene. Should the device go first,
+// the sources that play on it turn silent rather than dangle. Main thread only.
+class AudioDevice {
+ public:
+  // The system's default output. `forceSilent` (headless runs) opens nothing at all.
+  static std::unique_ptr<AudioDevice> OpenDefault(bool forceSilent = false);
+  // The output of that name, as the sound library lists them; silent when there is none.
+  static std::unique_ptr<AudioDevice> OpenNamed(const std::string& name);
+  // Mixes `channels` (1 or 2) of float samples at `sampleRate`, only when Render is called.
+  // Silent when the library has no loopback support.
+  static std::unique_ptr<AudioDevice> OpenLoopback(int sampleRate = 44100, int channels = 1);
+  static std::unique_ptr<AudioDevice> OpenSilent(std::string reason);
+
+  ~AudioDevice();
+  AudioDevice(const AudioDevice&) = delete;
+  AudioDevice& operator=(const AudioDevice&) = delete;
+
+  bool IsSilent() const { return context_ == nullptr; }
+  // Why the device is silent ("" when it is not), for one line in the log.
+  const std::string& SilentReason() const { return silentReason_; }
+  bool IsLoopback() const { return loopback_; }
+  int SampleRate() const { return sampleRate_; }
+  int Channels() const { return channels_; }
+
+  // Loopback only: mixes the next `frames` frames of everything playing and returns them
+  // interleaved. Any other device returns silence of that length.
+  std::vector<float> Render(int frames);
+
+  // ---- Voices, for AudioSource: one OpenAL source each, non-positional. Id 0 is no voice. ----
+  unsigned CreateVoice(AudioSource& owner);
+  void DestroyVoice(AudioSource& owner, unsigned voice);
+  // Starts `clip` from its beginning on `voice` with the given gain and pitch, replacing
+  // whatever the voice played. False when nothing could be started.
+  bool StartVoice(unsigned voice, const std::shared_ptr<const AudioClip>& clip, float gain,
+                  float pitch);
+  void StopVoice(unsigned voice);
+  bool IsVoicePlaying(unsigned voice);
+
+ private:
+  struct Buffer {
+    std::shared_ptr<const AudioClip> clip;  // kept so that the address is never reused
+    unsigned id = 0;
+  };
+
+  AudioDevice() = default;
+  static std::unique_ptr<AudioDevice> Open(const char* name);
+  void MakeCurrent();
+  unsigned BufferFor(const std::shared_ptr<const AudioClip>& clip);
+
+  ALCdevice* device_ = nullptr;
+  ALCcontext* context_ = nullptr;
+  LPALCRENDERSAMPLESSOFT render_ = nullptr;  // loopback devices only
+  bool loopback_ = false;
+  int sampleRate_ = 0;
+  int channels_ = 2;
+  std::string silentReason_;
+  std::unordered_map<const AudioClip*, Buffer> buffers_;
+  std::unordered_map<AudioSource*, std::vector<unsigned>> owners_;  // voices by source
+};
+
+}  // namespace engine

@@ -1,0 +1,201 @@
+#include "engine/audio/AudioClip.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../../support/TempDir.h"
+#include "engine/assets/AssetLibrary.h"
+
+namespace engine {
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+void Put16(Bytes& b, uint32_t v) {
+  b.push_back(v & 0xFF);
+  b.push_back((v >> 8) & 0xFF);
+}
+void Put32(Bytes& b, uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+void PutTag(Bytes& b, const char* tag) {
+  b.insert(b.end(), tag, tag + 4);
+}
+
+struct WavSpec {
+  uint16_t format = 1;
+  uint16_t channels = 1;
+  uint32_t rate = 22050;
+  uint16_t bits = 16;
+  Bytes data = {0x01, 0x00, 0xFF, 0x7F, 0x00, 0x80, 0xFF, 0xFF};  // 1, 32767, -32768, -1
+  bool extraChunkFirst = false;  // an odd-sized chunk before the format, padded to even
+};
+
+Bytes Wav(const WavSpec& spec) {
+  Bytes body;
+  PutTag(body, "WAVE");
+  if (spec.extraChunkFirst) {
+    PutTag(body, "LIST");
+    Put32(body, 3);
+    body.insert(body.end(), {'a', 'b', 'c', 0});  // three bytes and the pad byte
+  }
+  PutTag(body, "fmt ");
+  Put32(body, 16);
+  Put16(body, spec.format);
+  Put16(body, spec.channels);
+  Put32(body, spec.rate);
+  Put32(body, spec.rate * spec.channels * spec.bits / 8);
+  Put16(body, spec.channels * spec.bits / 8);
+  Put16(body, spec.bits);
+  PutTag(body, "data");
+  Put32(body, static_cast<uint32_t>(spec.data.size()));
+  body.insert(body.end(), spec.data.begin(), spec.data.end());
+  Bytes file;
+  PutTag(file, "RIFF");
+  Put32(file, static_cast<uint32_t>(body.size()));
+  file.insert(file.end(), body.begin(), body.end());
+  return file;
+}
+
+TEST(WavTest, ReadsSixteenAndEightBitPcm) {
+  auto mono = ParseWav(Wav({}), "a.wav");
+  ASSERT_TRUE(mono) << mono.Error().message;
+  EXPECT_EQ(mono->sampleRate, 22050);
+  EXPECT_EQ(mono->channels, 1);
+  EXPECT_EQ(mono->samples, (std::vector<int16_t>{1, 32767, -32768, -1}));
+  EXPECT_EQ(mono->FrameCount(), 4u);
+  EXPECT_DOUBLE_EQ(mono->Duration(), 4.0 / 22050);
+
+  WavSpec eight;
+  eight.channels = 2;
+  eight.bits = 8;
+  eight.data = {128, 255, 0, 129};
+  eight.extraChunkFirst = true;
+  auto stereo = ParseWav(Wav(eight), "b.wav");
+  ASSERT_TRUE(stereo) << stereo.Error().message;
+  EXPECT_EQ(stereo->channels, 2);
+  EXPECT_EQ(stereo->FrameCount(), 2u);
+  EXPECT_EQ(stereo->samples, (std::vector<int16_t>{0, 127 * 256, -128 * 256, 256}));
+}
+
+TEST(WavTest, DamagedFilesGiveOneLineNamingTheFile) {
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    const char* message;
+  };
+  WavSpec compressed;
+  compressed.format = 3;
+  WavSpec surround;
+  surround.channels = 6;
+  surround.data.resize(12);
+  WavSpec deep;
+  deep.bits = 24;
+  deep.data.resize(6);
+  WavSpec slow;
+  slow.rate = 10;
+  WavSpec ragged;
+  ragged.data.push_back(7);
+  Bytes cut = Wav({});
+  cut.resize(cut.size() - 3);
+  Bytes noData = Wav({});
+  noData.resize(12 + 8 + 16);
+  Bytes noFormat = {'R', 'I', 'F', 'F', 12,  0,   0, 0, 'W', 'A',
+                    'V', 'E', 'd', 'a', 't', 'a', 0, 0, 0,   0};
+  Bytes hugeChunk = Wav({});
+  hugeChunk[16] = hugeChunk[17] = hugeChunk[18] = hugeChunk[19] = 0xFF;
+  const Case cases[] = {
+      {"empty", {}, "not a WAV file"},
+      {"text", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'}, "not a WAV file"},
+      {"float samples", Wav(compressed), "only uncompressed PCM"},
+      {"six channels", Wav(surround), "mono or stereo"},
+      {"24 bits", Wav(deep), "8 or 16 bits"},
+      {"10 Hz", Wav(slow), "sample rate 10"},
+      {"half a frame", Wav(ragged), "ends inside a frame"},
+      {"cut short", cut, "\"data\" chunk runs past the end"},
+      {"no data", noData, "no data chunk"},
+      {"no format", noFormat, "no fmt chunk"},
+      {"size past the end", hugeChunk, "\"fmt \" chunk runs past the end"},
+  };
+  for (const Case& c : cases) {
+    auto clip = ParseWav(c.bytes, "sounds/x.wav");
+    ASSERT_FALSE(clip) << c.what;
+    EXPECT_EQ(clip.Error().message.rfind("sounds/x.wav: ", 0), 0u) << clip.Error().message;
+    EXPECT_NE(clip.Error().message.find(c.message), std::string::npos)
+        << c.what << ": " << clip.Error().message;
+  }
+}
+
+class ClipListTest : public ::testing::Test {
+ protected:
+  std::filesystem::path Write(const std::filesystem::path& name, const Bytes& bytes) {
+    std::filesystem::create_directories((dir / name).parent_path());
+    std::ofstream(dir / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return dir / name;
+  }
+  std::filesystem::path WriteList(const std::string& json) {
+    return Write("assets/sounds.json", Bytes(json.begin(), json.end()));
+  }
+  testsupport::TempDir dir;
+  AssetLibrary assets;
+};
+
+TEST_F(ClipListTest, RegistersEveryClipUnderItsId) {
+  Write("assets/sounds/a.wav", Wav({}));
+  WavSpec stereo;
+  stereo.channels = 2;
+  Write("assets/sounds/b.wav", Wav(stereo));
+  auto result = LoadAudioClips(WriteList(R"({"sounds": [
+      {"id": "pop_1", "file": "sounds/a.wav"}, {"id": "boom", "file": "sounds/b.wav"}]})"),
+                               assets);
+  ASSERT_TRUE(result) << result.Error().message;
+  auto pop = assets.Find<AudioClip>("pop_1");
+  auto boom = assets.Find<AudioClip>("boom");
+  ASSERT_TRUE(pop && boom);
+  EXPECT_EQ(pop->id, "pop_1");
+  EXPECT_EQ(pop->FrameCount(), 4u);
+  EXPECT_EQ(boom->channels, 2);
+}
+
+TEST_F(ClipListTest, StopsAtTheFirstBadEntryWithOneMessage) {
+  Write("assets/sounds/a.wav", Wav({}));
+  Write("secret.wav", Wav({}));
+  Write("assets/sounds/bad.wav", Bytes{'n', 'o', 'p', 'e'});
+  struct Case {
+    std::string list;
+    std::vector<std::string> parts;  // all in the message
+  } cases[] = {
+      {R"({"sounds": [{"id": "a", "file": "../secret.wav"}]})",
+       {"sounds[0].file", "inside the assets folder"}},
+      {R"({"sounds": [{"id": "a", "file": "/etc/passwd"}]})",
+       {"sounds[0].file", "inside the assets folder"}},
+      {R"({"sounds": [{"id": "a", "file": "sounds/a.wav"}, {"id": "b", "file": "sounds/none.wav"}]})",
+       {"sounds[1].file", "none.wav", "cannot be opened"}},
+      {R"({"sounds": [{"id": "a", "file": "sounds/bad.wav"}]})", {"bad.wav", "not a WAV file"}},
+      {R"({"sounds": [{"id": "a", "file": "sounds/a.wav"}, {"id": "a", "file": "sounds/a.wav"}]})",
+       {"sounds[1].id", "used twice"}},
+      {R"({"sounds": [{"id": "a"}]})", {"file"}},
+      {R"({"sound": []})", {"sounds"}},
+      {R"({"sounds": [}})", {"sounds.json"}},
+  };
+  for (const Case& c : cases) {
+    AssetLibrary fresh;
+    auto result = LoadAudioClips(WriteList(c.list), fresh);
+    ASSERT_FALSE(result) << c.list;
+    const std::string& message = result.Error().message;
+    EXPECT_NE(message.find("sounds.json"), std::string::npos) << message;
+    for (const std::string& part : c.parts)
+      EXPECT_NE(message.find(part), std::string::npos) << message;
+    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+  }
+}
+
+}  // namespace
+}  // namespace engine

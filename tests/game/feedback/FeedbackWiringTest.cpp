@@ -1,0 +1,88 @@
+// The feedback fronts wired into the real scene as the app wires them: a camera for MainCam, an
+// audio source for AudioHandler, and VibrationsHandler bound for the service hub.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+#include "../support/GameFixture.h"
+#include "engine/assets/Json.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Object.h"
+#include "engine/render/Camera.h"
+#include "game/core/GameManager.h"
+#include "game/feedback/AudioHandler.h"
+#include "game/feedback/MainCam.h"
+#include "game/feedback/VibrationsHandler.h"
+#include "platform/haptics/DesktopHaptics.h"
+
+namespace game {
+namespace {
+
+// The assets' scene with the feedback objects completed.
+std::filesystem::path WriteWiredScene(const testsupport::TempDir& dir) {
+  auto scene = engine::LoadJsonFile(std::filesystem::path(POPFIELD_ASSET_DIR) / "scene.json");
+  EXPECT_TRUE(scene) << scene.Error().message;
+  engine::Json document = *scene;
+  for (engine::Json& root : document) {
+    if (root["name"] == "Main Camera")
+      root["components"] = engine::Json::parse(
+          R"([{"type": "Camera", "fieldOfView": 60}, {"type": "MainCam", "_camera": "Main Camera#Camera"}])");
+    if (root["name"] == "Audio")
+      root["components"] = engine::Json::parse(
+          R"([{"type": "AudioSource"}, {"type": "AudioHandler", "_audioSource": "Audio#AudioSource"}])");
+  }
+  document.push_back(
+      engine::Json::parse(R"({"name": "Haptics", "components": [{"type": "VibrationsHandler"}]})"));
+  const std::filesystem::path file = dir / "scene.json";
+  std::ofstream(file) << document.dump(2);
+  return file;
+}
+
+template <class T>
+T* FindInScene(engine::Scene& scene) {
+  for (engine::Object* root : scene.GetRoots())
+    if (T* found = root->GetComponentInChildren<T>()) return found;
+  return nullptr;
+}
+
+TEST(FeedbackWiringTest, TheSceneObjectsReachTheirCameraSourceAndHapticService) {
+  testsupport::TempDir data;
+  platform::DesktopHaptics haptics;
+  app::GameAppConfig config = testsupport::RealAssetsConfig(data.Path());
+  config.sceneFile = WriteWiredScene(data);
+  config.bindMoreFromScene = [&](engine::Container& container,
+                                 const std::vector<engine::Object*>& roots) {
+    container.BindInstance<platform::HapticFeedback>(haptics);
+    container.BindInstance<platform::DeviceVibrator>(haptics.Vibrator());
+    for (engine::Object* root : roots)
+      if (auto* handler = root->GetComponentInChildren<VibrationsHandler>())
+        container.BindInstance(*handler);
+  };
+  auto game = testsupport::ComposeGame(config);
+  ASSERT_TRUE(game);
+  engine::Scene& scene = game->GetScene();
+
+  MainCam* mainCam = FindInScene<MainCam>(scene);
+  ASSERT_NE(mainCam, nullptr);
+  ASSERT_NE(mainCam->Camera(), nullptr);
+  EXPECT_EQ(&mainCam->Camera()->GetObject(), &mainCam->GetObject());
+  // 60° at the scene camera's distance on the default 540 × 960 viewport.
+  const float d = glm::length(mainCam->OriginPos());
+  EXPECT_NEAR(mainCam->Camera()->fieldOfView,
+              5.95f - 2 * d * std::tan(glm::radians(30.0f)) * 0.5625f + 60.0f, 1e-3f);
+
+  AudioHandler* audio = FindInScene<AudioHandler>(scene);
+  ASSERT_NE(audio, nullptr);
+  EXPECT_EQ(audio->_audioSource.Get(), audio->GetObject().GetComponent<engine::AudioSource>());
+
+  EXPECT_TRUE(haptics.IsEnginePrepared());
+  // The lobby prepares a stage, which asks the hub for a selection pulse.
+  testsupport::RunSeconds(scene, 1.5f);
+  ASSERT_EQ(game->GetGameManager().GameState(), GameStates::Lobby);
+  ASSERT_FALSE(haptics.Requests().empty()) << "no haptic request reached the stand-in";
+  EXPECT_EQ(haptics.Requests().front().kind, "Selection");
+}
+
+}  // namespace
+}  // namespace game
