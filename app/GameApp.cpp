@@ -9,11 +9,14 @@
 #include "engine/assets/EngineComponents.h"
 #include "engine/assets/SceneFile.h"
 #include "engine/assets/TemplateLibrary.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioDevice.h"
 #include "engine/core/Display.h"
 #include "engine/core/Scene.h"
 #include "engine/di/Container.h"
 #include "engine/net/HttpClient.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Camera.h"
 #include "engine/storage/SecureStore.h"
 #include "engine/tween/TweenSystem.h"
 #include "game/GameComponents.h"
@@ -22,8 +25,10 @@
 #include "game/core/GameSettingInstaller.h"
 #include "game/feedback/AudioHandler.h"
 #include "game/feedback/MainCam.h"
+#include "game/feedback/VibrationsHandler.h"
 #include "game/services/ThirdPartyManager.h"
 #include "game/stages/StageManager.h"
+#include "platform/haptics/DesktopHaptics.h"
 #include "platform/remote/HttpRemoteSettings.h"
 
 namespace app {
@@ -67,6 +72,8 @@ struct GameApp::Parts {
   std::unique_ptr<engine::SecureStore> store;
   std::unique_ptr<platform::HttpRemoteSettings> remoteSettings;
   engine::Display display;
+  std::unique_ptr<engine::AudioDevice> audio;
+  platform::DesktopHaptics haptics;
   std::unique_ptr<engine::Container> container;
   std::unique_ptr<engine::Scene> scene;
   game::GameManager* gameManager = nullptr;
@@ -94,12 +101,14 @@ std::unique_ptr<GameApp> GameApp::Create(const GameAppConfig& config, std::strin
   };
   if (auto r = LoadMaterials(assets / "materials.json", parts->assets); !r) return fail(r.Error());
   if (auto r = LoadSprites(assets / "sprites.json", parts->assets); !r) return fail(r.Error());
+  if (auto r = engine::LoadAudioClips(assets / "sounds.json", parts->assets); !r) return fail(r.Error());
   parts->templates = std::make_unique<engine::TemplateLibrary>(parts->registry, parts->assets);
   if (auto r = parts->templates->LoadFolder(assets / "templates"); !r) return fail(r.Error());
   auto settings = game::GameSettingInstaller::Load(assets / "settings.json", parts->assets);
   if (!settings) return fail(settings.Error());
   parts->settings = std::move(*settings);
 
+  parts->audio = engine::AudioDevice::OpenDefault(config.silent);
   parts->store = std::make_unique<engine::SecureStore>(config.dataDir);
   parts->remoteSettings = std::make_unique<platform::HttpRemoteSettings>(
       parts->http, config.build.remoteSettingsUrl,
@@ -115,6 +124,12 @@ std::unique_ptr<GameApp> GameApp::Create(const GameAppConfig& config, std::strin
   const std::filesystem::path sceneFile = config.sceneFile.empty() ? assets / "scene.json" : config.sceneFile;
   auto roots = engine::LoadScene(scene, sceneFile, parts->registry, parts->assets);
   if (!roots) return fail(roots.Error());
+  // The camera fit of the creation hooks needs the real aspect.
+  for (engine::Object* root : *roots) {
+    std::vector<engine::Camera*> cameras;
+    root->GetComponentsInChildren(cameras);
+    for (engine::Camera* camera : cameras) camera->SetViewportSize(config.viewportSize);
+  }
 
   parts->container = std::make_unique<engine::Container>();
   engine::Container& container = *parts->container;
@@ -124,6 +139,10 @@ std::unique_ptr<GameApp> GameApp::Create(const GameAppConfig& config, std::strin
   container.BindInstance<platform::RemoteSettings>(*parts->remoteSettings);
   container.BindInstance(parts->http);
   container.BindInstance(*parts->templates);
+  container.BindInstance(parts->assets);
+  container.BindInstance(*parts->audio);
+  container.BindInstance<platform::HapticFeedback>(parts->haptics);
+  container.BindInstance<platform::DeviceVibrator>(parts->haptics.Vibrator());
 
   // 1. The installers bind the services and the settings records, then the scene binds the
   //    components that others have injected.
@@ -139,6 +158,7 @@ std::unique_ptr<GameApp> GameApp::Create(const GameAppConfig& config, std::strin
   BindFromScene<game::ThirdPartyManager>(container, *roots);
   BindFromScene<game::AudioHandler>(container, *roots);
   BindFromScene<game::MainCam>(container, *roots);
+  BindFromScene<game::VibrationsHandler>(container, *roots);
   if (config.bindMoreFromScene) config.bindMoreFromScene(container, *roots);
 
   // 2 and 3. Every component of the scene is injected, then the creation hooks run.
@@ -159,5 +179,14 @@ GameApp::~GameApp() = default;
 engine::Scene& GameApp::GetScene() { return *parts_->scene; }
 engine::Container& GameApp::GetContainer() { return *parts_->container; }
 game::GameManager& GameApp::GetGameManager() { return *parts_->gameManager; }
+platform::DesktopHaptics& GameApp::GetHaptics() { return parts_->haptics; }
+
+void GameApp::SetViewportSize(glm::ivec2 size) {
+  for (engine::Object* root : parts_->scene->GetRoots()) {
+    std::vector<engine::Camera*> cameras;
+    root->GetComponentsInChildren(cameras);
+    for (engine::Camera* camera : cameras) camera->SetViewportSize(size);
+  }
+}
 
 }  // namespace app

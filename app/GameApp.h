@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <glm/glm.hpp>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ class Scene;
 namespace game {
 class GameManager;
 }
+namespace platform {
+class DesktopHaptics;
+}
 
 namespace app {
 
@@ -30,6 +34,8 @@ struct GameAppConfig {
   std::filesystem::path assetDir;
   std::filesystem::path dataDir;
   BuildSettings build;
+  bool silent = false;                  // no sound device at all (headless runs)
+  glm::ivec2 viewportSize{540, 960};    // the window's drawable size, or the headless one
   // Another scene file than the assets' scene.json, and more component types for it (tests and
   // tools compose variants of the scene this way).
   std::filesystem::path sceneFile;
@@ -46,6 +52,10 @@ class GameApp {
   engine::Scene& GetScene();
   engine::Container& GetContainer();
   game::GameManager& GetGameManager();
+  // The outside stand-ins the app and its tools observe (trace, developer overlay).
+  platform::DesktopHaptics& GetHaptics();
+  // Tells every camera of the scene the new size of the window's drawable area.
+  void SetViewportSize(glm::ivec2 size);
 
  private:
   struct Parts;

@@ -14,7 +14,10 @@
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Window.h"
+#include "engine/di/Container.h"
 #include "game/core/GameManager.h"
+#include "game/feedback/AudioHandler.h"
+#include "platform/haptics/DesktopHaptics.h"
 
 #ifndef POPFIELD_ASSET_DIR
 #define POPFIELD_ASSET_DIR "assets"
@@ -24,14 +27,35 @@ namespace app {
 
 namespace {
 
-// Every emission into the two state subjects, in the order they were made.
-void TraceStates(game::GameManager& gameManager, Trace& trace) {
+// The trace's sources: every emission into the two state subjects in the order they were made,
+// and the game's events. The subscriptions end with the returned holder, before the trace does.
+struct TraceHooks {
+  GameApp& game;
+  std::vector<engine::Subscription> subscriptions;
+  ~TraceHooks() {
+    game.GetGameManager().gameStateSubject.SetTap({});
+    game.GetGameManager().subGameStateSubject.SetTap({});
+    game.GetHaptics().SetObserver({});
+  }
+};
+
+std::unique_ptr<TraceHooks> HookTrace(GameApp& game, Trace& trace) {
+  std::unique_ptr<TraceHooks> hooks(new TraceHooks{game, {}});
+  game::GameManager& gameManager = game.GetGameManager();
   gameManager.gameStateSubject.SetTap([&trace](game::GameStates state) {
     trace.Write({{"game", game::ToString(state)}});
   });
   gameManager.subGameStateSubject.SetTap([&trace](game::SubGameStates state) {
     trace.Write({{"sub", game::ToString(state)}});
   });
+  game.GetHaptics().SetObserver([&trace](const platform::HapticRequest& request) {
+    trace.Write({{"event", "haptic"}, {"kind", std::string(request.kind)}});
+  });
+  if (auto* audio = game.GetContainer().TryResolve<game::AudioHandler>()) {
+    hooks->subscriptions.push_back(audio->playedSubject.Subscribe(
+        [&trace](std::string_view name) { trace.Write({{"event", "sound"}, {"name", std::string(name)}}); }));
+  }
+  return hooks;
 }
 
 int Fail(const std::string& message) {
@@ -66,15 +90,18 @@ int RunProgram(int argc, char** argv) {
   }
 
   engine::Random::Shared().Seed(options.seed);
+  config.silent = options.headless;
+  if (window) config.viewportSize = window->DrawableSize();
   std::unique_ptr<GameApp> game = GameApp::Create(config, error);
   if (!game) return Fail(error);
   engine::Scene& scene = game->GetScene();
 
   std::unique_ptr<Trace> trace;
+  std::unique_ptr<TraceHooks> traceHooks;
   if (!options.traceFile.empty()) {
     trace = Trace::Open(options.traceFile, scene, error);
     if (!trace) return Fail(error);
-    TraceStates(game->GetGameManager(), *trace);
+    traceHooks = HookTrace(*game, *trace);
   }
 
   FrameLoop loop(scene, options.realtime || window);
@@ -87,10 +114,7 @@ int RunProgram(int argc, char** argv) {
     window->Present();
     return open;
   });
-  if (trace) {
-    game->GetGameManager().gameStateSubject.SetTap({});
-    game->GetGameManager().subGameStateSubject.SetTap({});
-  }
+  traceHooks.reset();
   return 0;
 }
 
