@@ -17,10 +17,12 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (settings.hidden) flags |= SDL_WINDOW_HIDDEN;
 
   std::unique_ptr<Window> window(new Window());
-  window->window_ = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                     SDL_WINDOWPOS_CENTERED, settings.width, settings.height, flags);
+  window->window_ =
+      SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       settings.width, settings.height, flags);
   if (!window->window_) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return nullptr;
@@ -46,13 +48,18 @@ bool Window::PumpEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     if (event.type == SDL_QUIT) open = false;
-    for (const auto& listener : listeners_) listener(event);
+    for (const auto& [id, listener] : listeners_) listener(event);
   }
   return open;
 }
 
-void Window::AddEventListener(std::function<void(const SDL_Event&)> listener) {
-  listeners_.push_back(std::move(listener));
+int Window::AddEventListener(std::function<void(const SDL_Event&)> listener) {
+  listeners_.emplace_back(nextListenerId_, std::move(listener));
+  return nextListenerId_++;
+}
+
+void Window::RemoveEventListener(int id) {
+  std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
 }
 
 glm::ivec2 Window::DrawableSize() const {
@@ -61,7 +68,23 @@ glm::ivec2 Window::DrawableSize() const {
   return size;
 }
 
-void Window::Present() { SDL_GL_SwapWindow(window_); }
+glm::ivec2 Window::WindowSize() const {
+  glm::ivec2 size;
+  SDL_GetWindowSize(window_, &size.x, &size.y);
+  return size;
+}
+
+bool Window::IsHidden() const {
+  return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+}
+
+void Window::Present() {
+  SDL_GL_SwapWindow(window_);
+}
+
+void Window::MakeCurrent() {
+  SDL_GL_MakeCurrent(window_, context_);
+}
 
 std::vector<unsigned char> Window::ReadPixels(glm::ivec2& size) const {
   size = DrawableSize();

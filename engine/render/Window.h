@@ -20,6 +20,7 @@ struct WindowSettings {
   int height = 960;
   bool resizable = true;
   bool vsync = true;
+  bool hidden = false;  // for tests and tools that only read frames back
 };
 
 class Window {
@@ -33,11 +34,20 @@ class Window {
   // Drains the SDL event queue; returns false once the user asked to close the window. Every
   // other event goes to the listeners (the input system), in arrival order.
   bool PumpEvents();
-  void AddEventListener(std::function<void(const SDL_Event&)> listener);
+  // Returns an id for RemoveEventListener. A listener may not add or remove listeners.
+  int AddEventListener(std::function<void(const SDL_Event&)> listener);
+  void RemoveEventListener(int id);
 
   // Size of the drawable area in pixels.
   glm::ivec2 DrawableSize() const;
+  // Size in window coordinates, the unit of mouse events (smaller than the drawable size on a
+  // high-density screen).
+  glm::ivec2 WindowSize() const;
+  // Minimised or hidden: nothing the player can see.
+  bool IsHidden() const;
   void Present();
+  // Makes this window's GL context the current one (after another context was used).
+  void MakeCurrent();
   bool HasVsync() const { return vsync_; }
   // Reads the last drawn frame back as tightly packed RGBA rows, top row first.
   std::vector<unsigned char> ReadPixels(glm::ivec2& size) const;
@@ -47,7 +57,8 @@ class Window {
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   bool vsync_ = false;
-  std::vector<std::function<void(const SDL_Event&)>> listeners_;
+  std::vector<std::pair<int, std::function<void(const SDL_Event&)>>> listeners_;
+  int nextListenerId_ = 1;
 };
 
 // Writes RGBA pixels (top row first) as a PNG file; false with a message on failure.

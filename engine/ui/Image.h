@@ -16,6 +16,10 @@ class Image : public Component {
 
   std::shared_ptr<const Sprite> sprite;  // none: a plain rectangle of the colour
   glm::vec4 color{1, 1, 1, 1};
+  // Whether a finger on the picture counts as a touch on the interface (and reaches a button).
+  bool raycastTarget = true;
+  // Draws the sprite at its own aspect ratio, centred in the rectangle, instead of filling it.
+  bool preserveAspect = false;
 };
 
 }  // namespace engine

@@ -58,10 +58,11 @@ TEST_F(GameFlow, InGameNextReachesLaterSubscribersAsInGameFirst) {
   Listen();
   manager_->gameStateSubject.Emit(GameStates::InGameNext);
   // GameManager handles InGameNext first and emits InGame inside it, which everyone after it
-  // hears completely (with the nested InGame_Prepare) before the outer InGameNext.
-  EXPECT_EQ(heard_, (std::vector<std::string>{"InGame_Prepare", "InGame", "InGameNext"}));
+  // hears completely (with the nested InGame_Prepare, and the in-game display's InGame_Play)
+  // before the outer InGameNext.
+  EXPECT_EQ(heard_, (std::vector<std::string>{"InGame_Prepare", "InGame_Play", "InGame", "InGameNext"}));
   EXPECT_EQ(manager_->GameState(), GameStates::InGame);
-  EXPECT_EQ(manager_->SubGameState(), SubGameStates::InGame_Prepare);
+  EXPECT_EQ(manager_->SubGameState(), SubGameStates::InGame_Play);
 }
 
 TEST_F(GameFlow, ClearRaisesTheStageNumberOnceAndFailureDoesNot) {

@@ -32,8 +32,11 @@ std::filesystem::path WriteWiredScene(const testsupport::TempDir& dir) {
       root["components"] = engine::Json::parse(
           R"([{"type": "AudioSource"}, {"type": "AudioHandler", "_audioSource": "Audio#AudioSource"}])");
   }
-  document.push_back(
-      engine::Json::parse(R"({"name": "Haptics", "components": [{"type": "VibrationsHandler"}]})"));
+  bool hasHaptics = false;
+  for (const engine::Json& root : document) hasHaptics = hasHaptics || root["name"] == "Haptics";
+  if (!hasHaptics)
+    document.push_back(
+        engine::Json::parse(R"({"name": "Haptics", "components": [{"type": "VibrationsHandler"}]})"));
   const std::filesystem::path file = dir / "scene.json";
   std::ofstream(file) << document.dump(2);
   return file;
@@ -48,19 +51,11 @@ T* FindInScene(engine::Scene& scene) {
 
 TEST(FeedbackWiringTest, TheSceneObjectsReachTheirCameraSourceAndHapticService) {
   testsupport::TempDir data;
-  platform::DesktopHaptics haptics;
   app::GameAppConfig config = testsupport::RealAssetsConfig(data.Path());
   config.sceneFile = WriteWiredScene(data);
-  config.bindMoreFromScene = [&](engine::Container& container,
-                                 const std::vector<engine::Object*>& roots) {
-    container.BindInstance<platform::HapticFeedback>(haptics);
-    container.BindInstance<platform::DeviceVibrator>(haptics.Vibrator());
-    for (engine::Object* root : roots)
-      if (auto* handler = root->GetComponentInChildren<VibrationsHandler>())
-        container.BindInstance(*handler);
-  };
   auto game = testsupport::ComposeGame(config);
   ASSERT_TRUE(game);
+  platform::DesktopHaptics& haptics = game->GetHaptics();
   engine::Scene& scene = game->GetScene();
 
   MainCam* mainCam = FindInScene<MainCam>(scene);

@@ -20,6 +20,7 @@ inline app::GameAppConfig RealAssetsConfig(const std::filesystem::path& dataDir)
   app::GameAppConfig config;
   config.assetDir = POPFIELD_ASSET_DIR;
   config.dataDir = dataDir;
+  config.silent = true;
   return config;
 }
 

@@ -1,0 +1,40 @@
+// The built-in shapes as vertex data, built once by the renderer: each fills the unit cube
+// around the origin (sphere of radius 0.5; box of edge 1; cylinder and cone of radius 0.5 and
+// height 1 along y, the cone's tip up; capsule 0.5 across and 1 high along y; plane the 1 x 1
+// square in the xz plane, facing +y). Triangles wind anticlockwise seen from outside, in a
+// right-handed frame (the normal is (b - a) x (c - a)).
+#pragma once
+
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+struct MeshVertex {
+  glm::vec3 position;
+  glm::vec3 normal;
+};
+
+struct MeshData {
+  std::vector<MeshVertex> vertices;
+  std::vector<uint32_t> indices;  // triangles
+};
+
+MeshData MakeSphere(int segments = 24, int rings = 14);
+MeshData MakeBox();
+MeshData MakeCylinder(int segments = 24);
+MeshData MakeCone(int segments = 24);
+MeshData MakePlane();
+MeshData MakeCapsule(int segments = 20, int capRings = 6);
+
+// The built-in mesh of that name ("sphere", "box", ...), or nothing.
+std::optional<MeshData> MakeBuiltInMesh(std::string_view name);
+// Coarser versions of the round built-in meshes, `level` 1, 2, ... until nothing: each is meant
+// for shapes whose radius on screen is below `belowPixels`. Vertex work is what a software
+// renderer spends its single-threaded time on, and a small balloon does not need 24 sides.
+std::optional<MeshData> MakeLowDetailMesh(std::string_view name, int level, float& belowPixels);
+
+}  // namespace engine

@@ -1,0 +1,207 @@
+#include "engine/render/RenderSystem.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/Object.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/TrailRenderer.h"
+#include "engine/render/Window.h"
+#include "engine/ui/UiSystem.h"
+
+namespace engine {
+
+namespace {
+
+// What one walk over the scene found, in hierarchy order.
+struct Drawables {
+  Camera* camera = nullptr;
+  std::vector<Camera*> cameras;
+  DirectionalLight* light = nullptr;
+  std::vector<MeshRenderer*> meshes;
+  std::vector<SpriteRenderer*> sprites;
+  std::vector<TrailRenderer*> trails;
+  std::vector<ParticleSystem*> particles;
+};
+
+template <class T>
+T* As(Component& c, std::string_view typeName, std::string_view wanted) {
+  // The name check first keeps the walk cheap; the cast keeps it safe.
+  return typeName == wanted ? dynamic_cast<T*>(&c) : nullptr;
+}
+
+void Walk(Object& object, Drawables& out) {
+  if (object.IsDestroyed() || !object.IsActiveInHierarchy()) return;
+  for (const auto& owned : object.GetComponents()) {
+    Component& c = *owned;
+    if (c.IsDestroyed() || !c.IsEnabled()) continue;
+    const std::string_view name = c.TypeName();
+    if (auto* mesh = As<MeshRenderer>(c, name, "MeshRenderer")) {
+      out.meshes.push_back(mesh);
+    } else if (auto* sprite = As<SpriteRenderer>(c, name, "SpriteRenderer")) {
+      out.sprites.push_back(sprite);
+    } else if (auto* trail = As<TrailRenderer>(c, name, "TrailRenderer")) {
+      out.trails.push_back(trail);
+    } else if (auto* effect = As<ParticleSystem>(c, name, "ParticleSystem")) {
+      out.particles.push_back(effect);
+    } else if (auto* camera = As<Camera>(c, name, "Camera")) {
+      if (!out.camera) out.camera = camera;
+      out.cameras.push_back(camera);
+    } else if (auto* light = As<DirectionalLight>(c, name, "DirectionalLight")) {
+      if (!out.light) out.light = light;
+    }
+  }
+  for (Object* child : object.GetChildren()) Walk(*child, out);
+}
+
+glm::vec4 MaterialColor(const std::shared_ptr<const Material>& material) {
+  return material ? material->color : glm::vec4(1);
+}
+
+void AddSprite(Renderer& renderer, const SpriteRenderer& sprite) {
+  const glm::vec2 half = sprite.LocalSize() * 0.5f;
+  if (half.x <= 0 || half.y <= 0 || sprite.color.a <= 0) return;
+  const glm::mat4 world = sprite.GetObject().GetWorldMatrix();
+  auto at = [&](float x, float y) { return glm::vec3(world * glm::vec4(x, y, 0, 1)); };
+  // The picture's top row is at local +y.
+  const ColoredVertex corners[4] = {{at(-half.x, half.y), {0, 0}, sprite.color},
+                                    {at(half.x, half.y), {1, 0}, sprite.color},
+                                    {at(half.x, -half.y), {1, 1}, sprite.color},
+                                    {at(-half.x, -half.y), {0, 1}, sprite.color}};
+  const ColoredVertex triangles[6] = {corners[0], corners[1], corners[2],
+                                      corners[0], corners[2], corners[3]};
+  renderer.AddBlended(BlendPass::Sprites, sprite.sortingOrder, sprite.sprite.get(), false,
+                      triangles, 6);
+}
+
+void AddTrail(Renderer& renderer, const TrailRenderer& trail, double now, glm::vec3 eye,
+              std::vector<ColoredVertex>& scratch) {
+  struct Point {
+    glm::vec3 position;
+    float age;
+  };
+  std::vector<Point> points;
+  for (const TrailPoint& p : trail.Points())
+    points.push_back({p.position, static_cast<float>(now - p.birth)});
+  // The ribbon reaches the object itself, not only the last point laid.
+  const glm::vec3 head = trail.GetObject().GetWorldPosition();
+  if (trail.emitting && (points.empty() || glm::distance(points.back().position, head) > 1e-4f))
+    points.push_back({head, 0});
+  if (points.size() < 2) return;
+  const glm::vec4 tint = MaterialColor(trail.material);
+  scratch.clear();
+  glm::vec3 lastSide(0);
+  std::vector<std::pair<glm::vec3, glm::vec3>> edges;  // left and right edge per point
+  std::vector<glm::vec4> colors;
+  for (size_t i = 0; i < points.size(); ++i) {
+    const glm::vec3 before = points[i == 0 ? 0 : i - 1].position;
+    const glm::vec3 after = points[i + 1 < points.size() ? i + 1 : i].position;
+    glm::vec3 side = glm::cross(after - before, eye - points[i].position);
+    const float length = glm::length(side);
+    side = length > 1e-6f ? side / length : lastSide;
+    lastSide = side;
+    const float halfWidth = trail.WidthAt(points[i].age) * 0.5f;
+    edges.emplace_back(points[i].position - side * halfWidth,
+                       points[i].position + side * halfWidth);
+    colors.push_back(trail.ColorAt(points[i].age) * tint);
+  }
+  for (size_t i = 0; i + 1 < points.size(); ++i) {
+    const ColoredVertex a{edges[i].first, {0, 0}, colors[i]}, b{edges[i].second, {1, 0}, colors[i]};
+    const ColoredVertex c{edges[i + 1].second, {1, 1}, colors[i + 1]};
+    const ColoredVertex d{edges[i + 1].first, {0, 1}, colors[i + 1]};
+    scratch.insert(scratch.end(), {a, b, c, a, c, d});
+  }
+  renderer.AddBlended(BlendPass::Trails, 0, nullptr, false, scratch.data(), scratch.size());
+}
+
+void AddParticles(Renderer& renderer, const ParticleSystem& effect,
+                  std::vector<ColoredVertex>& scratch) {
+  if (effect.Particles().empty()) return;
+  const glm::mat4& view = renderer.View();
+  // Billboards face the camera: its right and up axes are the view matrix's first two rows.
+  const glm::vec3 right(view[0][0], view[1][0], view[2][0]);
+  const glm::vec3 up(view[0][1], view[1][1], view[2][1]);
+  const glm::vec4 tint = MaterialColor(effect.material);
+  scratch.clear();
+  for (const Particle& p : effect.Particles()) {
+    const glm::vec4 color = effect.ColorOf(p) * tint;
+    if (color.a <= 0 || !(p.size > 0)) continue;
+    const glm::vec3 r = right * (p.size * 0.5f), u = up * (p.size * 0.5f);
+    const ColoredVertex a{p.position - r + u, {0, 0}, color}, b{p.position + r + u, {1, 0}, color};
+    const ColoredVertex c{p.position + r - u, {1, 1}, color}, d{p.position - r - u, {0, 1}, color};
+    scratch.insert(scratch.end(), {a, b, c, a, c, d});
+  }
+  renderer.AddBlended(BlendPass::Particles, 0, nullptr, true, scratch.data(), scratch.size());
+}
+
+}  // namespace
+
+std::unique_ptr<RenderSystem> RenderSystem::Create(Window& window, RenderSettings settings,
+                                                   std::string& error) {
+  std::unique_ptr<RenderSystem> system(new RenderSystem(window, std::move(settings)));
+  system->renderer_ = Renderer::Create(system->settings_.assetDir, error);
+  if (!system->renderer_) return nullptr;
+  return system;
+}
+
+RenderSystem::~RenderSystem() = default;
+
+void RenderSystem::OnRender(Scene& scene) {
+  Render(scene);
+  if (keepLastFrame_) lastFrame_ = window_.ReadPixels(lastFrameSize_);
+  if (settings_.present) window_.Present();
+}
+
+void RenderSystem::Render(Scene& scene) {
+  const glm::ivec2 size = glm::max(window_.DrawableSize(), glm::ivec2(1));
+  UiSystem& ui = UiSystem::Of(scene);
+  ui.SetScreenSize(size);
+
+  Drawables found;
+  for (Object* root : scene.GetRoots()) Walk(*root, found);
+  for (Camera* camera : found.cameras)
+    if (camera->ViewportSize() != size) camera->SetViewportSize(size);
+  lastCamera_ = found.camera;
+
+  glm::vec4 background = settings_.background;
+  if (found.camera)
+    if (auto* sky = found.camera->GetObject().GetComponent<CameraBackground>())
+      if (sky->IsEnabled()) background = sky->color;
+  renderer_->BeginFrame(size, background);
+
+  if (Camera* camera = found.camera) {
+    renderer_->SetView(camera->ViewMatrix(), camera->ProjectionMatrix(),
+                       camera->GetObject().GetWorldPosition());
+    LightSettings light;
+    if (DirectionalLight* l = found.light) {
+      light.direction = l->GetObject().Forward();
+      light.color = glm::vec3(l->color);
+      light.intensity = l->intensity;
+      light.ambient = glm::vec3(l->ambient);
+    }
+    renderer_->SetLight(light);
+    for (MeshRenderer* mesh : found.meshes)
+      renderer_->AddMesh(mesh->mesh, mesh->GetObject().GetWorldMatrix(), mesh->material.get());
+    for (SpriteRenderer* sprite : found.sprites) AddSprite(*renderer_, *sprite);
+    std::vector<ColoredVertex> scratch;
+    const double now = scene.Time().time;
+    const glm::vec3 eye = renderer_->Eye();
+    for (TrailRenderer* trail : found.trails) AddTrail(*renderer_, *trail, now, eye, scratch);
+    for (ParticleSystem* effect : found.particles) AddParticles(*renderer_, *effect, scratch);
+    renderer_->DrawWorld();
+  }
+  renderer_->DrawInterface(ui.Layout(), size);
+}
+
+bool RenderSystem::WriteLastFrame(const std::filesystem::path& file, std::string& error) const {
+  if (lastFrame_.empty()) {
+    error = "no frame has been drawn to write to " + file.string();
+    return false;
+  }
+  return WritePng(file.string(), lastFrame_, lastFrameSize_, error);
+}
+
+}  // namespace engine

@@ -1,0 +1,71 @@
+// Draws the scene into the window every frame: the world from the main camera (the first active
+// Camera, in hierarchy order), lit by the first active DirectionalLight, then the interface
+// layer on top; then shows the frame. It also keeps the cameras' viewports and the interface's
+// screen size equal to the window's drawable size.
+//
+// Frame pacing: the window swaps with vsync where the driver offers it; the frame loop paces to
+// the target frame rate otherwise (both may apply: vsync then only waits for the next refresh).
+#pragma once
+
+#include <filesystem>
+#include <glm/glm.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Scene.h"
+#include "engine/render/Renderer.h"
+
+namespace engine {
+
+class Camera;
+class Window;
+
+struct RenderSettings {
+  std::filesystem::path assetDir;                // sprite files and fonts are found under it
+  glm::vec4 background{0.93f, 0.95f, 0.98f, 1};  // unless the camera has a CameraBackground
+  bool present = true;                           // show each frame at the end of OnRender
+};
+
+class RenderSystem : public SceneSystem {
+ public:
+  // Needs the window's GL context current; nothing with `error` set when the GL is unusable.
+  static std::unique_ptr<RenderSystem> Create(Window& window, RenderSettings settings,
+                                              std::string& error);
+  ~RenderSystem() override;
+
+  // Draws, keeps a copy of the frame when asked, then presents (unless settings say not to).
+  void OnRender(Scene& scene) override;
+  // Draws the frame into the back buffer without presenting it (tests read it back).
+  void Render(Scene& scene);
+
+  // Keeps a copy of every frame drawn from now on, read before it is presented, so that the
+  // last one can be written as a screenshot (costs a read-back per frame).
+  void KeepLastFrame(bool keep) { keepLastFrame_ = keep; }
+  bool HasLastFrame() const { return !lastFrame_.empty(); }
+  bool WriteLastFrame(const std::filesystem::path& file, std::string& error) const;
+  const std::vector<unsigned char>& LastFrame(glm::ivec2& size) const {
+    size = lastFrameSize_;
+    return lastFrame_;
+  }
+
+  Renderer& GetRenderer() { return *renderer_; }
+  const RenderStats& Stats() const { return renderer_->Stats(); }
+  // The camera the last frame was drawn from, if any (valid during that frame only).
+  Camera* LastCamera() const { return lastCamera_; }
+
+ private:
+  RenderSystem(Window& window, RenderSettings settings)
+      : window_(window), settings_(std::move(settings)) {}
+  void Collect(Scene& scene);
+
+  Window& window_;
+  RenderSettings settings_;
+  std::unique_ptr<Renderer> renderer_;
+  bool keepLastFrame_ = false;
+  std::vector<unsigned char> lastFrame_;
+  glm::ivec2 lastFrameSize_{0};
+  Camera* lastCamera_ = nullptr;
+};
+
+}  // namespace engine

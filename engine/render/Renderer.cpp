@@ -1,0 +1,494 @@
+#include "engine/render/Renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/render/GlProgram.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Font.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiSystem.h"
+
+namespace engine {
+
+namespace {
+
+constexpr GLuint kInstanceAttribute = 2;  // model matrix columns 2..5, colour 6, surface 7
+
+const Material& PlainMaterial() {
+  static const Material plain;
+  return plain;
+}
+
+// Vertices of a quad as two triangles, corners in order round the quad.
+void PushQuad(std::vector<ColoredVertex>& out, const std::array<glm::vec3, 4>& corners,
+              const std::array<glm::vec2, 4>& uvs, glm::vec4 color) {
+  constexpr int kOrder[6] = {0, 1, 2, 0, 2, 3};
+  for (int i : kOrder) out.push_back({corners[i], uvs[i], color});
+}
+
+}  // namespace
+
+struct Renderer::GpuMesh {
+  std::string name;
+  GLuint vao = 0, vertexBuffer = 0, indexBuffer = 0;
+  GLsizei indexCount = 0;
+  GpuMesh* lowDetail = nullptr;  // drawn instead when the shape covers fewer pixels than this
+  float lowDetailBelow = 0;      // radius on screen, pixels
+  size_t order = 0;              // place in the renderer's list
+};
+
+struct Renderer::MeshInstance {
+  GpuMesh* mesh;
+  glm::mat4 model;
+  glm::vec4 color;
+  glm::vec4 surface;
+  float depth;
+};
+
+struct Renderer::BlendedItem {
+  int pass;
+  int order;
+  float depth;
+  GLuint texture;
+  size_t first, count;
+  size_t sequence;
+};
+
+// Gathers coloured triangles that share a texture and a mode into one draw.
+class Renderer::Batcher {
+ public:
+  Batcher(GlProgram& program, GLuint vao, GLuint buffer, RenderStats& stats)
+      : program_(program), vao_(vao), buffer_(buffer), stats_(stats) {}
+  ~Batcher() { Flush(); }
+
+  void Use(GLuint texture, int mode, glm::vec2 uvScale) {
+    if (texture == texture_ && mode == mode_ && uvScale == uvScale_) return;
+    Flush();
+    texture_ = texture;
+    mode_ = mode;
+    uvScale_ = uvScale;
+  }
+  std::vector<ColoredVertex>& Vertices() { return vertices_; }
+
+  void Flush() {
+    if (vertices_.empty()) return;
+    glUniform1i(program_.Uniform("uMode"), mode_);
+    glUniform2fv(program_.Uniform("uUvScale"), 1, glm::value_ptr(uvScale_));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(ColoredVertex)),
+                 vertices_.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
+    ++stats_.drawCalls;
+    vertices_.clear();
+  }
+
+ private:
+  GlProgram& program_;
+  GLuint vao_, buffer_;
+  RenderStats& stats_;
+  GLuint texture_ = 0;
+  int mode_ = 0;
+  glm::vec2 uvScale_{1, 1};
+  std::vector<ColoredVertex> vertices_;
+};
+
+std::unique_ptr<Renderer> Renderer::Create(const std::filesystem::path& assetDir,
+                                           std::string& error) {
+  std::unique_ptr<Renderer> r(new Renderer());
+  r->lit_ = GlProgram::Build(LitMeshShader(), ShaderDialect::Core330, error);
+  if (!r->lit_) return nullptr;
+  r->textured_ = GlProgram::Build(TexturedShader(), ShaderDialect::Core330, error);
+  if (!r->textured_) return nullptr;
+  r->textures_ = std::make_unique<TextureCache>(assetDir);
+
+  glGenBuffers(1, &r->instanceBuffer_);
+  for (std::string_view name : MeshRenderer::BuiltInMeshes()) {
+    std::optional<MeshData> data = MakeBuiltInMesh(name);
+    if (!data) continue;
+    GpuMesh* mesh = &r->Upload(std::string(name), *data);
+    for (int level = 1;; ++level) {
+      float below = 0;
+      std::optional<MeshData> coarser = MakeLowDetailMesh(name, level, below);
+      if (!coarser) break;
+      mesh->lowDetailBelow = below;
+      mesh->lowDetail =
+          &r->Upload(std::string(name) + " (detail " + std::to_string(level) + ")", *coarser);
+      mesh = mesh->lowDetail;
+    }
+  }
+
+  glGenVertexArrays(1, &r->dynamicVao_);
+  glBindVertexArray(r->dynamicVao_);
+  glGenBuffers(1, &r->dynamicBuffer_);
+  glBindBuffer(GL_ARRAY_BUFFER, r->dynamicBuffer_);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ColoredVertex),
+                        reinterpret_cast<void*>(offsetof(ColoredVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ColoredVertex),
+                        reinterpret_cast<void*>(offsetof(ColoredVertex, uv)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ColoredVertex),
+                        reinterpret_cast<void*>(offsetof(ColoredVertex, color)));
+  glBindVertexArray(0);
+
+  std::string fontError;
+  r->regular_ = Font::Load(assetDir / "fonts" / "DejaVuSans.ttf", fontError);
+  if (!r->regular_) std::fprintf(stderr, "popfield: %s; texts are not drawn\n", fontError.c_str());
+  r->bold_ = Font::Load(assetDir / "fonts" / "DejaVuSans-Bold.ttf", fontError);
+  if (!r->bold_ && r->regular_)
+    std::fprintf(stderr, "popfield: %s; bold texts use the regular font\n", fontError.c_str());
+
+  const GLenum status = glGetError();
+  if (status != GL_NO_ERROR) {
+    error = "the renderer's set-up failed with GL error " + std::to_string(status);
+    return nullptr;
+  }
+  return r;
+}
+
+Renderer::GpuMesh& Renderer::Upload(std::string name, const MeshData& data) {
+  auto mesh = std::make_unique<GpuMesh>();
+  mesh->name = std::move(name);
+  mesh->indexCount = static_cast<GLsizei>(data.indices.size());
+  glGenVertexArrays(1, &mesh->vao);
+  glBindVertexArray(mesh->vao);
+  glGenBuffers(1, &mesh->vertexBuffer);
+  glBindBuffer(GL_ARRAY_BUFFER, mesh->vertexBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+               data.vertices.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                        reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                        reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+  glGenBuffers(1, &mesh->indexBuffer);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh->indexBuffer);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)), data.indices.data(),
+               GL_STATIC_DRAW);
+  // The per-instance attributes come from the shared instance buffer, refilled for each draw.
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+  const auto stride = static_cast<GLsizei>(sizeof(glm::mat4) + 2 * sizeof(glm::vec4));
+  for (GLuint i = 0; i < 6; ++i) {
+    glEnableVertexAttribArray(kInstanceAttribute + i);
+    glVertexAttribPointer(kInstanceAttribute + i, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(static_cast<uintptr_t>(i * sizeof(glm::vec4))));
+    glVertexAttribDivisor(kInstanceAttribute + i, 1);
+  }
+  glBindVertexArray(0);
+  mesh->order = meshes_.size();
+  meshes_.push_back(std::move(mesh));
+  return *meshes_.back();
+}
+
+Renderer::~Renderer() {
+  for (auto& mesh : meshes_) {
+    glDeleteVertexArrays(1, &mesh->vao);
+    glDeleteBuffers(1, &mesh->vertexBuffer);
+    glDeleteBuffers(1, &mesh->indexBuffer);
+  }
+  if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
+  if (dynamicVao_) glDeleteVertexArrays(1, &dynamicVao_);
+  if (dynamicBuffer_) glDeleteBuffers(1, &dynamicBuffer_);
+  if (regularTexture_) glDeleteTextures(1, &regularTexture_);
+  if (boldTexture_) glDeleteTextures(1, &boldTexture_);
+}
+
+void Renderer::BeginFrame(glm::ivec2 viewport, glm::vec4 clearColor) {
+  viewport_ = glm::max(viewport, glm::ivec2(1));
+  stats_ = {};
+  opaque_.clear();
+  blendedMeshes_.clear();
+  blended_.clear();
+  blendedVertices_.clear();
+  glViewport(0, 0, viewport_.x, viewport_.y);
+  glDepthMask(GL_TRUE);
+  glClearColor(clearColor.r, clearColor.g, clearColor.b, clearColor.a);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void Renderer::SetView(const glm::mat4& view, const glm::mat4& projection, glm::vec3 eye) {
+  view_ = view;
+  projection_ = projection;
+  eye_ = eye;
+}
+
+Renderer::GpuMesh* Renderer::FindMesh(std::string_view name) {
+  for (auto& mesh : meshes_)
+    if (mesh->name == name) return mesh.get();
+  // Not a built-in: say so once.
+  if (std::find(unknownMeshes_.begin(), unknownMeshes_.end(), name) == unknownMeshes_.end()) {
+    unknownMeshes_.emplace_back(name);
+    std::fprintf(stderr, "popfield: no built-in mesh named \"%.*s\"; it is not drawn\n",
+                 static_cast<int>(name.size()), name.data());
+  }
+  return nullptr;
+}
+
+void Renderer::AddMesh(std::string_view name, const glm::mat4& model, const Material* material) {
+  GpuMesh* mesh = FindMesh(name);
+  if (!mesh) return;
+  const Material& m = material ? *material : PlainMaterial();
+  if (m.color.a <= 0) return;
+  const float depth = -(view_ * model[3]).z;
+  if (mesh->lowDetail && depth > 0) {
+    // Half the largest axis of the unit shape, in pixels at that depth.
+    const float size = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                                 glm::length(glm::vec3(model[2]))});
+    const float pixels =
+        0.5f * size * projection_[1][1] * 0.5f * static_cast<float>(viewport_.y) / depth;
+    while (mesh->lowDetail && pixels < mesh->lowDetailBelow) mesh = mesh->lowDetail;
+  }
+  MeshInstance instance{
+      mesh, model, m.color, {m.specular, m.shininess, m.unlit ? 1.0f : 0.0f, 0}, depth};
+  (m.color.a < 1 ? blendedMeshes_ : opaque_).push_back(instance);
+}
+
+void Renderer::AddBlended(BlendPass pass, int order, const Sprite* sprite, bool softDisc,
+                          const ColoredVertex* vertices, size_t count) {
+  if (count < 3) return;
+  glm::vec3 centre(0);
+  for (size_t i = 0; i < count; ++i) centre += vertices[i].position;
+  centre /= static_cast<float>(count);
+  BlendedItem item{static_cast<int>(pass),
+                   order,
+                   -(view_ * glm::vec4(centre, 1)).z,
+                   TextureIdOf(sprite, softDisc),
+                   blendedVertices_.size(),
+                   count - count % 3,
+                   blended_.size()};
+  blendedVertices_.insert(blendedVertices_.end(), vertices, vertices + item.count);
+  blended_.push_back(item);
+}
+
+unsigned Renderer::TextureIdOf(const Sprite* sprite, bool softDisc) {
+  if (sprite && !sprite->file.empty()) return textures_->Get(sprite->file).id;
+  return softDisc ? textures_->SoftDisc().id : textures_->White().id;
+}
+
+void Renderer::DrawWorld() {
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  // A mirrored view (a left-handed world seen through a right-handed camera) turns the meshes'
+  // anticlockwise fronts clockwise on screen.
+  glFrontFace(glm::determinant(glm::mat3(view_)) < 0 ? GL_CW : GL_CCW);
+  DrawOpaqueMeshes();
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  DrawBlendedItems();
+  DrawBlendedMeshes();
+  glDepthMask(GL_TRUE);
+  glBindVertexArray(0);
+}
+
+void Renderer::DrawOpaqueMeshes() {
+  if (opaque_.empty()) return;
+  lit_->Use();
+  const glm::mat4 viewProjection = projection_ * view_;
+  glUniformMatrix4fv(lit_->Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+  const glm::vec3 toLight = -glm::normalize(light_.direction);
+  glUniform3fv(lit_->Uniform("uLightDirection"), 1, glm::value_ptr(toLight));
+  const glm::vec3 lightColor = light_.color * light_.intensity;
+  glUniform3fv(lit_->Uniform("uLightColor"), 1, glm::value_ptr(lightColor));
+  glUniform3fv(lit_->Uniform("uAmbient"), 1, glm::value_ptr(light_.ambient));
+  glUniform3fv(lit_->Uniform("uCameraPosition"), 1, glm::value_ptr(eye_));
+  // One draw per mesh; nearest first inside it, so that hidden fragments fail the depth test
+  // before they are shaded.
+  std::sort(opaque_.begin(), opaque_.end(), [](const MeshInstance& a, const MeshInstance& b) {
+    // By the meshes' fixed order, not their addresses, so that every run draws alike.
+    return a.mesh != b.mesh ? a.mesh->order < b.mesh->order : a.depth < b.depth;
+  });
+  struct Packed {
+    glm::mat4 model;
+    glm::vec4 color, surface;
+  };
+  std::vector<Packed> packed;
+  packed.reserve(opaque_.size());
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+  for (size_t first = 0; first < opaque_.size();) {
+    size_t last = first;
+    packed.clear();
+    while (last < opaque_.size() && opaque_[last].mesh == opaque_[first].mesh) {
+      packed.push_back({opaque_[last].model, opaque_[last].color, opaque_[last].surface});
+      ++last;
+    }
+    GpuMesh& mesh = *opaque_[first].mesh;
+    glBindVertexArray(mesh.vao);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(packed.size() * sizeof(Packed)),
+                 packed.data(), GL_STREAM_DRAW);
+    glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(packed.size()));
+    ++stats_.drawCalls;
+    stats_.meshInstances += static_cast<int>(packed.size());
+    first = last;
+  }
+}
+
+void Renderer::DrawBlendedMeshes() {
+  if (blendedMeshes_.empty()) return;
+  std::stable_sort(blendedMeshes_.begin(), blendedMeshes_.end(),
+                   [](const MeshInstance& a, const MeshInstance& b) { return a.depth > b.depth; });
+  std::vector<MeshInstance> one;
+  std::swap(one, opaque_);
+  for (const MeshInstance& instance : blendedMeshes_) {
+    opaque_.assign(1, instance);
+    DrawOpaqueMeshes();
+  }
+  std::swap(one, opaque_);
+}
+
+void Renderer::DrawBlendedItems() {
+  if (blended_.empty()) return;
+  std::sort(blended_.begin(), blended_.end(), [](const BlendedItem& a, const BlendedItem& b) {
+    if (a.pass != b.pass) return a.pass < b.pass;
+    if (a.order != b.order) return a.order < b.order;
+    if (a.depth != b.depth) return a.depth > b.depth;
+    return a.sequence < b.sequence;
+  });
+  glDisable(GL_CULL_FACE);
+  textured_->Use();
+  const glm::mat4 viewProjection = projection_ * view_;
+  glUniformMatrix4fv(textured_->Uniform("uViewProjection"), 1, GL_FALSE,
+                     glm::value_ptr(viewProjection));
+  glUniform1i(textured_->Uniform("uTexture"), 0);
+  int pass = -1;
+  {
+    Batcher batch(*textured_, dynamicVao_, dynamicBuffer_, stats_);
+    for (const BlendedItem& item : blended_) {
+      if (item.pass != pass) {
+        batch.Flush();
+        pass = item.pass;
+        // Sprites lie on the playfield: pull them towards the eye so the floor never shows
+        // through.
+        if (pass == static_cast<int>(BlendPass::Sprites)) {
+          glEnable(GL_POLYGON_OFFSET_FILL);
+          glPolygonOffset(-1.0f, -4.0f);
+        } else {
+          glDisable(GL_POLYGON_OFFSET_FILL);
+        }
+      }
+      batch.Use(item.texture, 0, {1, 1});
+      batch.Vertices().insert(batch.Vertices().end(), blendedVertices_.begin() + item.first,
+                              blendedVertices_.begin() + item.first + item.count);
+      stats_.blendedTriangles += static_cast<int>(item.count / 3);
+    }
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+unsigned Renderer::FontTexture(Font& font, unsigned& texture, unsigned long long& version) {
+  if (!texture) glGenTextures(1, &texture);
+  if (version == font.AtlasVersion()) return texture;
+  version = font.AtlasVersion();
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  const glm::ivec2 size = font.AtlasSize();
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, size.x, size.y, 0, GL_RED, GL_UNSIGNED_BYTE,
+               font.AtlasPixels().data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return texture;
+}
+
+void Renderer::DrawInterface(const std::vector<UiElement>& elements, glm::ivec2 screen) {
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  textured_->Use();
+  const glm::vec2 size(glm::max(screen, glm::ivec2(1)));
+  const glm::mat4 ortho = glm::ortho(0.0f, size.x, size.y, 0.0f, -1.0f, 1.0f);
+  glUniformMatrix4fv(textured_->Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(ortho));
+  glUniform1i(textured_->Uniform("uTexture"), 0);
+  {
+    Batcher batch(*textured_, dynamicVao_, dynamicBuffer_, stats_);
+    for (const UiElement& element : elements) {
+      if (const Image* image = element.image) {
+        glm::vec4 color = image->color;
+        if (element.button && element.button->IsPressed())
+          color = glm::vec4(glm::vec3(color) * element.button->pressedTint, color.a);
+        if (color.a > 0) {
+          glm::vec2 min = element.min, max = element.max;
+          const Sprite* sprite = image->sprite.get();
+          if (image->preserveAspect && sprite && sprite->width > 0 && sprite->height > 0) {
+            // Fit the sprite's aspect inside the rectangle, centred.
+            const glm::vec2 box = max - min;
+            const float aspect =
+                static_cast<float>(sprite->width) / static_cast<float>(sprite->height);
+            glm::vec2 fit = box;
+            if (box.x / std::max(box.y, 1e-6f) > aspect)
+              fit.x = box.y * aspect;
+            else
+              fit.y = box.x / aspect;
+            const glm::vec2 centre = (min + max) * 0.5f;
+            min = centre - fit * 0.5f;
+            max = centre + fit * 0.5f;
+          }
+          auto toScreen = [&](glm::vec2 p) {
+            return glm::vec3(glm::vec2(element.toScreen * glm::vec3(p, 1)), 0);
+          };
+          batch.Use(TextureIdOf(sprite, false), 0, {1, 1});
+          PushQuad(
+              batch.Vertices(),
+              {toScreen(min), toScreen({max.x, min.y}), toScreen(max), toScreen({min.x, max.y})},
+              {glm::vec2(0, 0), glm::vec2(1, 0), glm::vec2(1, 1), glm::vec2(0, 1)}, color);
+          ++stats_.interfaceElements;
+        }
+      }
+      if (element.text) DrawText(element, batch);
+    }
+  }
+  glEnable(GL_DEPTH_TEST);
+}
+
+void Renderer::DrawText(const UiElement& element, Batcher& batch) {
+  const Text& text = *element.text;
+  if (text.text.empty() || text.color.a <= 0 || !(text.fontSize > 0)) return;
+  const bool bold = text.bold && bold_;
+  Font* font = bold ? bold_.get() : regular_.get();
+  if (!font) return;
+  std::vector<GlyphQuad> quads;
+  font->Layout(text.text, {text.fontSize, text.align, text.verticalAlign, text.lineSpacing},
+               element.min, element.max, quads);
+  if (quads.empty()) return;
+  // Laying out may have added glyphs: the upload comes after, before anything is drawn with it.
+  batch.Flush();
+  const GLuint texture = bold ? FontTexture(*font, boldTexture_, boldVersion_)
+                              : FontTexture(*font, regularTexture_, regularVersion_);
+  batch.Use(texture, 1, 1.0f / glm::vec2(font->AtlasSize()));
+  auto toScreen = [&](glm::vec2 p) {
+    return glm::vec3(glm::vec2(element.toScreen * glm::vec3(p, 1)), 0);
+  };
+  for (const GlyphQuad& q : quads) {
+    PushQuad(batch.Vertices(),
+             {toScreen(q.min), toScreen({q.max.x, q.min.y}), toScreen(q.max),
+              toScreen({q.min.x, q.max.y})},
+             {q.uvMin, glm::vec2(q.uvMax.x, q.uvMin.y), q.uvMax, glm::vec2(q.uvMin.x, q.uvMax.y)},
+             text.color);
+  }
+  ++stats_.interfaceElements;
+}
+
+}  // namespace engine

@@ -1,0 +1,121 @@
+// The OpenGL renderer: built-in meshes drawn instanced with one directional light and ambient,
+// coloured textured triangles for sprites, trails and particles (blended, sorted), and the 2D
+// interface on top. It knows nothing of the scene: the render system hands it what to draw each
+// frame. Needs a current OpenGL 3.3 core context for its whole life.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <glm/glm.hpp>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/render/Material.h"
+
+namespace engine {
+
+class Font;
+class GlProgram;
+class TextureCache;
+struct MeshData;
+struct Sprite;
+struct UiElement;
+
+struct LightSettings {
+  glm::vec3 direction = glm::normalize(glm::vec3(0.3f, -1.0f, 0.45f));  // the way light travels
+  glm::vec3 color{1, 1, 1};
+  float intensity = 0.85f;
+  glm::vec3 ambient{0.42f, 0.44f, 0.48f};
+};
+
+struct ColoredVertex {
+  glm::vec3 position;
+  glm::vec2 uv;
+  glm::vec4 color;
+};
+
+struct RenderStats {
+  int drawCalls = 0;
+  int meshInstances = 0;
+  int blendedTriangles = 0;
+  int interfaceElements = 0;
+};
+
+// Which blended pass an item belongs to; earlier passes are drawn first.
+enum class BlendPass { Sprites = 0, Trails = 1, Particles = 2 };
+
+class Renderer {
+ public:
+  // Builds the shaders, meshes and fonts; nothing with `error` set when the GL is unusable.
+  // Missing fonts are reported once and leave texts undrawn.
+  static std::unique_ptr<Renderer> Create(const std::filesystem::path& assetDir,
+                                          std::string& error);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Clears the viewport and forgets the previous frame's lists.
+  void BeginFrame(glm::ivec2 viewport, glm::vec4 clearColor);
+
+  // The world pass: a camera, a light, then what to draw.
+  void SetView(const glm::mat4& view, const glm::mat4& projection, glm::vec3 eye);
+  void SetLight(const LightSettings& light) { light_ = light; }
+  // `mesh` is a built-in mesh name; an unknown name is reported once and skipped.
+  void AddMesh(std::string_view mesh, const glm::mat4& model, const Material* material);
+  // Triangles (three vertices each) blended over the opaque world, textured by `sprite` (none:
+  // plain colour, or the soft particle disc when `softDisc`). Items are drawn by pass, then by
+  // order, then farthest first.
+  void AddBlended(BlendPass pass, int order, const Sprite* sprite, bool softDisc,
+                  const ColoredVertex* vertices, size_t count);
+  // Draws the world lists.
+  void DrawWorld();
+
+  // The interface, over everything, in the layout's order.
+  void DrawInterface(const std::vector<UiElement>& elements, glm::ivec2 screen);
+
+  const RenderStats& Stats() const { return stats_; }
+  const glm::mat4& View() const { return view_; }
+  glm::vec3 Eye() const { return eye_; }
+  Font* RegularFont() { return regular_.get(); }
+  Font* BoldFont() { return bold_.get(); }
+  TextureCache& Textures() { return *textures_; }
+
+ private:
+  struct GpuMesh;
+  struct MeshInstance;
+  struct BlendedItem;
+  class Batcher;
+
+  Renderer() = default;
+  GpuMesh* FindMesh(std::string_view name);
+  GpuMesh& Upload(std::string name, const MeshData& data);
+  void DrawOpaqueMeshes();
+  void DrawBlendedMeshes();
+  void DrawBlendedItems();
+  void DrawText(const UiElement& element, Batcher& batch);
+  unsigned TextureIdOf(const Sprite* sprite, bool softDisc);
+  unsigned FontTexture(Font& font, unsigned& texture, unsigned long long& version);
+
+  std::unique_ptr<GlProgram> lit_, textured_;
+  std::unique_ptr<TextureCache> textures_;
+  std::unique_ptr<Font> regular_, bold_;
+  unsigned regularTexture_ = 0, boldTexture_ = 0;
+  unsigned long long regularVersion_ = 0, boldVersion_ = 0;
+  std::vector<std::unique_ptr<GpuMesh>> meshes_;
+  std::vector<std::string> unknownMeshes_;
+  unsigned instanceBuffer_ = 0;
+  unsigned dynamicVao_ = 0, dynamicBuffer_ = 0;
+
+  glm::ivec2 viewport_{1, 1};
+  glm::mat4 view_{1}, projection_{1};
+  glm::vec3 eye_{0};
+  LightSettings light_;
+  std::vector<MeshInstance> opaque_, blendedMeshes_;
+  std::vector<BlendedItem> blended_;
+  std::vector<ColoredVertex> blendedVertices_;
+  RenderStats stats_;
+};
+
+}  // namespace engine

@@ -1,0 +1,104 @@
+// The 2D interface layer's logic: lays out every interface element of the scene in screen
+// pixels, finds the element under a finger (the hit test that touch input asks), and turns a
+// finger's down and up on the same button into a click. It draws nothing: the renderer draws the
+// elements this layout gives, and headless runs use the same layout for touches.
+//
+// An object takes part when it carries a RectTransform, Image, Text, Button or Canvas (found by
+// their type names, so a subclass must keep its base's name to be laid out). Layout runs
+// down the hierarchy: a RectTransform places the element in its parent's rectangle; an object
+// without one fills its parent's rectangle (an Image with a sprite and no RectTransform sits
+// centred at the sprite's pixel size). Every object's local position (reference pixels, y down),
+// scale and rotation about z apply on top, so object tweens move, scale and turn elements.
+// Drawing order is depth-first in child order; canvases with a higher sort order come later.
+#pragma once
+
+#include <array>
+#include <glm/glm.hpp>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Handle.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/Canvas.h"
+
+namespace engine {
+
+class Button;
+class Image;
+class Object;
+class RectTransform;
+class Text;
+
+// One laid-out element. Own space: reference pixels, y down, origin at the pivot.
+struct UiElement {
+  Object* object = nullptr;
+  RectTransform* rect = nullptr;  // null for an element placed by the defaults
+  Image* image = nullptr;         // the first enabled one, if any
+  Text* text = nullptr;
+  Button* button = nullptr;
+  glm::vec2 min{0}, max{0};     // the rectangle in own space
+  glm::mat3 toScreen{1};        // own space to screen pixels (2D affine)
+  glm::mat3 parentToScreen{1};  // the parent's own space to screen pixels
+  float canvasScale = 1;        // screen pixels per reference pixel of its canvas
+  int sortOrder = 0;
+
+  // Corners in screen pixels: top-left, top-right, bottom-right, bottom-left (of own space).
+  std::array<glm::vec2, 4> ScreenCorners() const;
+  glm::vec2 ScreenPivot() const { return glm::vec2(toScreen[2]); }
+  bool Contains(glm::vec2 screen) const;
+  // Whether a finger here counts as on the interface: a visible raycast-target image or text,
+  // or an interactable button.
+  bool IsHitTarget() const;
+};
+
+class UiSystem : public SceneSystem {
+ public:
+  explicit UiSystem(Scene& scene) : scene_(scene) {}
+  // The scene's UI system, made on first use.
+  static UiSystem& Of(Scene& scene);
+
+  // The screen in pixels; 540 x 960 until the window says otherwise (headless keeps it).
+  void SetScreenSize(glm::ivec2 size) { screenSize_ = glm::max(size, glm::ivec2(1)); }
+  glm::ivec2 ScreenSize() const { return screenSize_; }
+  // For elements that are under no Canvas.
+  CanvasSettings& DefaultCanvas() { return defaultCanvas_; }
+
+  // Lays out the scene now and returns the elements in drawing order. Valid until the next call
+  // or the end of the frame (it holds raw pointers to this frame's objects).
+  const std::vector<UiElement>& Layout();
+
+  // The top-most hit-target element under `screen` pixels, or nothing.
+  std::optional<UiElement> HitTest(glm::vec2 screen);
+  bool IsOverInterface(glm::vec2 screen) { return HitTest(screen).has_value(); }
+
+  // Fingers, by id. A click is a down and an up on the same interactable button; the button
+  // is found from the hit element up through its parents.
+  void PointerDown(int pointer, glm::vec2 screen);
+  void PointerUp(int pointer, glm::vec2 screen);
+  // The finger left without a click (its object went away, the input was reset).
+  void PointerCancel(int pointer);
+
+  // The pivot of `object`'s element in screen pixels, when it is laid out (active, under UI).
+  std::optional<glm::vec2> ScreenPositionOf(const Object& object);
+  // Moves the element so that its pivot lands on `screen` pixels, by changing its offset (or
+  // its local position when it has no RectTransform). False when it is not laid out.
+  bool SetScreenPosition(Object& object, glm::vec2 screen);
+
+ private:
+  void LayOut(Object& object, const glm::mat3& parentToScreen, glm::vec2 parentMin,
+              glm::vec2 parentMax, float canvasScale, int sortOrder);
+  const UiElement* FindLaidOut(const Object& object);
+
+  Scene& scene_;
+  glm::ivec2 screenSize_{540, 960};
+  CanvasSettings defaultCanvas_;
+  std::vector<UiElement> elements_;
+  struct Press {
+    Ref<Button> button;
+    unsigned hideCount = 0;  // the button's at the press
+  };
+  std::unordered_map<int, Press> pressed_;
+};
+
+}  // namespace engine

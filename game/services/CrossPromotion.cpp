@@ -1,0 +1,63 @@
+#include "game/services/CrossPromotion.h"
+
+#include <limits>
+
+#include "engine/core/Object.h"
+#include "engine/di/Container.h"
+#include "engine/tween/TweenSystem.h"
+#include "platform/browser/BrowserOpener.h"
+
+namespace game {
+
+namespace {
+
+constexpr glm::vec4 kFlashStart{1, 1, 1, 0.6f};
+constexpr glm::vec4 kFlashEnd{1, 1, 1, 0};
+constexpr float kFlashSeconds = 1.0f;
+
+}  // namespace
+
+void CrossPromotion::Inject(engine::Container& container) {
+  browser_ = container.TryResolve<platform::BrowserOpener>();
+}
+
+void CrossPromotion::OnEnable() {
+  ShowCP();
+}
+
+void CrossPromotion::ShowCP() {
+  if (_cpList.empty()) {
+    HideCP();
+    return;
+  }
+  const CPInfo& entry = _cpList[static_cast<size_t>(_cpIdx) % _cpList.size()];
+  _currentCP = entry;
+  hasCurrent_ = true;
+  if (engine::VideoPlayer* player = _videoPlayer.Get()) {
+    player->SetClip(entry.clip);
+    player->SetDirectAudioMute(0, true);
+    player->Play();
+  }
+  // Never wrapped in practice; the guard only keeps the counter defined after 2^31 showings.
+  _cpIdx = _cpIdx == std::numeric_limits<int32_t>::max() ? 0 : _cpIdx + 1;
+  if (engine::RectTransform* rect = _playerRect.Get()) rect->GetObject().SetActive(true);
+  if (engine::Image* screen = _screen.Get()) {
+    screen->color = kFlashStart;
+    // A showing in the middle of the previous flash starts the flash over.
+    flash_.Kill();
+    flash_ = engine::Tweens(*this).DoVec4([screen] { return screen->color; },
+                                          [screen](glm::vec4 c) { screen->color = c; }, kFlashEnd,
+                                          kFlashSeconds, screen);
+  }
+}
+
+void CrossPromotion::HideCP() {
+  if (engine::RectTransform* rect = _playerRect.Get()) rect->GetObject().SetActive(false);
+}
+
+void CrossPromotion::OnClickCP() {
+  if (!hasCurrent_ || !browser_) return;
+  browser_->Open(_currentCP.aos_downloadURL);
+}
+
+}  // namespace game

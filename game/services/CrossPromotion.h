@@ -1,0 +1,57 @@
+// A small panel that advertises other games: each time it becomes enabled it plays the next
+// promoted game's video in a fixed rotation, silently, with a short white flash over the
+// picture; a tap opens that game's store page in the browser.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/video/VideoPlayer.h"
+#include "game/services/CPInfo.h"
+
+namespace platform {
+class BrowserOpener;
+}
+
+namespace game {
+
+class CrossPromotion : public engine::Component {
+ public:
+  std::string_view TypeName() const override { return "CrossPromotion"; }
+  // The browser is optional: without one a tap opens nothing.
+  void Inject(engine::Container& container) override;
+
+  // Designer-set (the list from the file named by "_cpListFile", see ServiceComponents.cpp).
+  std::vector<CPInfo> _cpList;
+  engine::Ref<engine::VideoPlayer> _videoPlayer;
+  engine::Ref<engine::RectTransform> _playerRect;
+  engine::Ref<engine::Image> _screen;
+
+  // Shows the next promoted game. With an empty list the panel is hidden instead.
+  void ShowCP();
+  void HideCP();
+  // Opens the Android store address of the entry on show; nothing before the first showing.
+  void OnClickCP();
+
+  // The entry on show (nullptr before the first showing) and the rotation counter.
+  const CPInfo* CurrentCP() const { return hasCurrent_ ? &_currentCP : nullptr; }
+  int32_t CpIdx() const { return _cpIdx; }
+
+ protected:
+  void OnEnable() override;
+
+ private:
+  CPInfo _currentCP;
+  int32_t _cpIdx = 0;
+  bool hasCurrent_ = false;
+  platform::BrowserOpener* browser_ = nullptr;
+  engine::Tween flash_;
+};
+
+}  // namespace game

@@ -1,0 +1,86 @@
+#include "platform/social/AppEventLog.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <system_error>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+std::string Iso8601Utc(std::chrono::system_clock::time_point time) {
+  using namespace std::chrono;
+  const auto millis = duration_cast<milliseconds>(time.time_since_epoch()).count();
+  // Floor division, so that times before 1970 still get a millisecond part in 0..999.
+  long long seconds = millis / 1000;
+  long long ms = millis % 1000;
+  if (ms < 0) {
+    ms += 1000;
+    --seconds;
+  }
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03lldZ", utc.tm_year + 1900,
+                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, ms);
+  return text;
+}
+
+}  // namespace
+
+std::string FormatAppEventLine(const AppEvent& event, std::chrono::system_clock::time_point time) {
+  nlohmann::ordered_json line;
+  line["time"] = Iso8601Utc(time);
+  line["name"] = event.name;
+  // JSON has no NaN or infinity; such a value is left out rather than written as null.
+  if (event.valueToSum && std::isfinite(*event.valueToSum)) line["valueToSum"] = *event.valueToSum;
+  nlohmann::ordered_json params = nlohmann::ordered_json::object();
+  for (const auto& [key, value] : event.parameters) params[key] = value;
+  line["params"] = std::move(params);
+  return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+AppEventLog::AppEventLog(std::filesystem::path file, Clock clock)
+    : path_(std::move(file)), clock_(std::move(clock)) {
+  if (!clock_) clock_ = [] { return std::chrono::system_clock::now(); };
+}
+
+AppEventLog::~AppEventLog() {
+  if (file_) std::fclose(file_);
+}
+
+bool AppEventLog::OpenFile() {
+  if (file_) return true;
+  std::error_code ec;
+  if (path_.has_parent_path()) std::filesystem::create_directories(path_.parent_path(), ec);
+  file_ = std::fopen(path_.c_str(), "a");
+  if (!file_) {
+    Fail("cannot open");
+    return false;
+  }
+  return true;
+}
+
+bool AppEventLog::Append(const AppEvent& event) {
+  if (!OpenFile()) return false;
+  const std::string line = FormatAppEventLine(event, clock_()) + "\n";
+  const bool written =
+      std::fwrite(line.data(), 1, line.size(), file_) == line.size() && std::fflush(file_) == 0;
+  if (!written) Fail("cannot write");
+  return written;
+}
+
+void AppEventLog::Fail(const char* what) {
+  // One message for the first failure; the game goes on and later events are tried again.
+  if (!lastError_.empty()) return;
+  lastError_ = path_.string() + ": " + what + ": " + std::strerror(errno);
+  std::cerr << "analytics: " << lastError_ << '\n';
+}
+
+}  // namespace platform

@@ -1,0 +1,70 @@
+// The built-in shapes: closed surfaces wound anticlockwise from outside (the renderer culls the
+// other side), with normals that agree, inside the unit cube.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
+
+namespace engine {
+namespace {
+
+// Every built-in shape and each of its coarser versions, with a label for messages.
+std::vector<std::pair<std::string, MeshData>> AllMeshes() {
+  std::vector<std::pair<std::string, MeshData>> all;
+  for (std::string_view name : MeshRenderer::BuiltInMeshes()) {
+    std::optional<MeshData> mesh = MakeBuiltInMesh(name);
+    EXPECT_TRUE(mesh) << name;
+    if (mesh) all.emplace_back(std::string(name), std::move(*mesh));
+    float below = 1e9f;
+    for (int level = 1; level < 10; ++level) {
+      const float previous = below;
+      std::optional<MeshData> coarser = MakeLowDetailMesh(name, level, below);
+      if (!coarser) break;
+      EXPECT_LT(below, previous) << name << " level " << level;  // coarser for smaller shapes
+      EXPECT_LT(coarser->indices.size(), all.back().second.indices.size());
+      all.emplace_back(std::string(name) + " level " + std::to_string(level), std::move(*coarser));
+    }
+  }
+  return all;
+}
+
+TEST(MeshTest, EveryBuiltInShapeFacesOutwardsAndFitsTheUnitCube) {
+  for (const auto& [label, built] : AllMeshes()) {
+    SCOPED_TRACE(label);
+    const std::string_view name = std::string_view(label).substr(0, label.find(' '));
+    const MeshData* mesh = &built;
+    ASSERT_EQ(mesh->indices.size() % 3, 0u);
+    ASSERT_FALSE(mesh->indices.empty());
+    glm::vec3 low(1e9f), high(-1e9f);
+    for (const MeshVertex& v : mesh->vertices) {
+      low = glm::min(low, v.position);
+      high = glm::max(high, v.position);
+      EXPECT_NEAR(glm::length(v.normal), 1, 1e-4);
+    }
+    EXPECT_GE(low.x, -0.5f - 1e-5f);
+    EXPECT_LE(high.y, 0.5f + 1e-5f);
+    EXPECT_NEAR(high.y - low.y, name == "plane" ? 0.0f : 1.0f, 1e-5f);
+    int inward = 0, disagreeing = 0;
+    for (size_t i = 0; i < mesh->indices.size(); i += 3) {
+      const MeshVertex& a = mesh->vertices.at(mesh->indices[i]);
+      const MeshVertex& b = mesh->vertices.at(mesh->indices[i + 1]);
+      const MeshVertex& c = mesh->vertices.at(mesh->indices[i + 2]);
+      const glm::vec3 face = glm::cross(b.position - a.position, c.position - a.position);
+      if (glm::length(face) < 1e-9f) continue;  // a sliver at a pole
+      const glm::vec3 centre = (a.position + b.position + c.position) / 3.0f;
+      // Every shape is convex around the origin; the plane faces up.
+      const glm::vec3 outwards = name == "plane" ? glm::vec3(0, 1, 0) : centre;
+      if (glm::dot(face, outwards) <= 0) ++inward;
+      if (glm::dot(face, a.normal + b.normal + c.normal) <= 0) ++disagreeing;
+    }
+    EXPECT_EQ(inward, 0);
+    EXPECT_EQ(disagreeing, 0);
+  }
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,269 @@
+// The renderer on a real GL context: a lit scene read back pixel by pixel, sprites and effects
+// blended over it, the interface on top at its anchored place, screenshots, and bad assets.
+#include <gtest/gtest.h>
+
+#include <glm/gtc/quaternion.hpp>
+#include <memory>
+#include <string>
+
+#include "engine/core/Object.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GlTestSupport.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/Texture.h"
+#include "engine/render/TrailRenderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiSystem.h"
+#include "support/TempDir.h"
+
+namespace engine {
+namespace {
+
+using testing::ColorNear;
+using testing::PixelAt;
+
+const glm::vec3 kSky(0.2f, 0.3f, 0.4f);
+
+std::shared_ptr<const Material> Flat(glm::vec3 color, float alpha = 1) {
+  auto m = std::make_shared<Material>();
+  m->color = glm::vec4(color, alpha);
+  m->unlit = true;
+  return m;
+}
+
+class RenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window_ = testing::SharedTestWindow();
+    ASSERT_TRUE(window_);
+    RenderSettings settings;
+    settings.assetDir = testing::AssetDir();
+    settings.present = false;
+    std::string error;
+    render_ = RenderSystem::Create(*window_, settings, error);
+    ASSERT_TRUE(render_) << error;
+    // A camera 10 above the origin looking straight down, screen up along +z.
+    Object& cameraObject = scene_.CreateObject("Camera");
+    cameraObject.SetWorldPosition({0, 10, 0});
+    cameraObject.LookAt({0, 0, 0}, {0, 0, 1});
+    camera_ = &cameraObject.AddComponent<Camera>();
+    cameraObject.AddComponent<CameraBackground>().color = glm::vec4(kSky, 1);
+  }
+  void TearDown() override { render_.reset(); }
+  Object& AddMesh(const char* name, const char* mesh, glm::vec3 at,
+                  std::shared_ptr<const Material> m) {
+    Object& object = scene_.CreateObject(name);
+    object.SetWorldPosition(at);
+    auto& renderer = object.AddComponent<MeshRenderer>();
+    renderer.mesh = mesh;
+    renderer.material = std::move(m);
+    return object;
+  }
+  // Draws one frame and reads it back.
+  void Draw() {
+    render_->Render(scene_);
+    pixels_ = window_->ReadPixels(size_);
+  }
+  testing::Rgba At(glm::vec2 screen) const { return PixelAt(pixels_, size_, screen); }
+  testing::Rgba AtWorld(glm::vec3 world) const {
+    return At(glm::vec2(camera_->WorldToScreenPoint(world)));
+  }
+
+  Window* window_ = nullptr;
+  std::unique_ptr<RenderSystem> render_;
+  Scene scene_;
+  Camera* camera_ = nullptr;
+  std::vector<unsigned char> pixels_;
+  glm::ivec2 size_{0};
+};
+
+TEST_F(RenderTest, ABoxAndASphereShowInTheirColoursOverTheBackground) {
+  AddMesh("Box", "box", {-1.5f, 0, 0}, Flat({0.9f, 0.1f, 0.1f}));
+  AddMesh("Sphere", "sphere", {1.5f, 0, 2}, Flat({0.1f, 0.8f, 0.2f}));
+  Draw();
+  ASSERT_EQ(size_, glm::ivec2(540, 960));
+  EXPECT_TRUE(ColorNear(At({2, 2}), kSky));
+  EXPECT_TRUE(ColorNear(At({537, 957}), kSky));
+  EXPECT_TRUE(ColorNear(AtWorld({-1.5f, 0.5f, 0}), {0.9f, 0.1f, 0.1f}));
+  EXPECT_TRUE(ColorNear(AtWorld({1.5f, 0.5f, 2}), {0.1f, 0.8f, 0.2f}));
+  // Between them nothing is drawn. The camera looks down with +z up the screen: the sphere,
+  // further along +z, is above the box's row.
+  EXPECT_TRUE(ColorNear(AtWorld({0, 0, 1}), kSky));
+  EXPECT_LT(camera_->WorldToScreenPoint({1.5f, 0, 2}).y,
+            camera_->WorldToScreenPoint({-1.5f, 0, 0}).y);
+  EXPECT_GT(camera_->WorldToScreenPoint({1.5f, 0, 2}).x, 270);  // +x is to the right
+  EXPECT_EQ(render_->Stats().meshInstances, 2);
+}
+
+TEST_F(RenderTest, LightShadesTheFacesAndTheNearerObjectHidesTheFarther) {
+  auto lit = std::make_shared<Material>();
+  lit->color = {0.8f, 0.2f, 0.2f, 1};
+  lit->specular = 0;
+  Object& light = scene_.CreateObject("Sun");
+  light.LookAt({0, -1, 0}, {0, 0, 1});  // straight down onto the top faces
+  auto& sun = light.AddComponent<DirectionalLight>();
+  sun.intensity = 0.5f;
+  sun.ambient = {0.25f, 0.25f, 0.25f, 1};
+  AddMesh("Floor", "box", {0, -1, 0}, Flat({1, 1, 1})).SetLocalScale({20, 1, 20});
+  AddMesh("Lit", "box", {0, 0, 0}, lit);
+  Draw();
+  // Top face: ambient plus the full light, 0.8 * (0.25 + 0.5) on red.
+  EXPECT_TRUE(ColorNear(AtWorld({0, 0.5f, 0}), {0.6f, 0.15f, 0.15f}, 4));
+  // The white floor around it, drawn behind the box but in front of the background.
+  EXPECT_TRUE(ColorNear(AtWorld({3, -0.5f, 3}), {1, 1, 1}));
+  // With the light turned off, only the ambient is left.
+  sun.SetEnabled(false);
+  scene_.CreateObject("Dark").AddComponent<DirectionalLight>().intensity = 0;
+  Draw();
+  EXPECT_TRUE(ColorNear(AtWorld({0, 0.5f, 0}), {0.8f * 0.42f, 0.2f * 0.44f, 0.2f * 0.48f}, 4));
+}
+
+TEST_F(RenderTest, SpritesLieOnThePlayfieldWithTheirAlpha) {
+  AddMesh("Floor", "plane", {0, 0, 0}, Flat({1, 1, 1})).SetLocalScale({20, 1, 20});
+  Object& splash = scene_.CreateObject("Splash");
+  splash.SetWorldPosition({0, 0.001f, 0});
+  splash.SetLocalRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0)));
+  auto& sprite = splash.AddComponent<SpriteRenderer>();
+  sprite.sprite = std::make_shared<Sprite>(Sprite{"splash_1", "textures/splash_1.png", 256, 256});
+  sprite.color = {0.1f, 0.3f, 0.9f, 1};
+  sprite.pixelsPerUnit = 64;  // 4 x 4 world units
+  Draw();
+  EXPECT_TRUE(ColorNear(AtWorld({0, 0, 0}), {0.1f, 0.3f, 0.9f}, 8));  // the opaque middle
+  EXPECT_TRUE(ColorNear(AtWorld({1.9f, 0, 1.9f}), {1, 1, 1}, 8));     // a clear corner
+  EXPECT_TRUE(render_->GetRenderer().Textures().Failures().empty());
+}
+
+TEST_F(RenderTest, TrailsAndParticlesAreBlendedOverTheWorld) {
+  Object& mover = scene_.CreateObject("Dart");
+  auto& trail = mover.AddComponent<TrailRenderer>();
+  trail.time = 10;
+  trail.startWidth = trail.endWidth = 0.5f;
+  trail.startColor = trail.endColor = {1, 0.5f, 0, 1};
+  trail.minVertexDistance = 0.01f;
+  for (int i = 0; i <= 10; ++i) {
+    mover.SetWorldPosition({-2.0f + 0.4f * i, 0, -3});
+    scene_.Frame(1 / 60.f);
+  }
+  Object& burst = scene_.CreateObject("Burst");
+  burst.SetWorldPosition({0, 0, 3});
+  auto& effect = burst.AddComponent<ParticleSystem>();
+  effect.playOnAwake = false;
+  effect.startSpeed = {0, 0};
+  effect.startSize = {1.5f, 1.5f};
+  effect.radius = 0;
+  effect.rateOverTime = 0;
+  effect.startColor = {0, 1, 1, 1};
+  effect.bursts = {{0, 5}};
+  effect.Play();
+  effect.Simulate(0.01f);
+  ASSERT_EQ(effect.Particles().size(), 5u);
+  Draw();
+  EXPECT_TRUE(ColorNear(AtWorld({0, 0, -3}), {1, 0.5f, 0}, 8));
+  EXPECT_TRUE(ColorNear(AtWorld({0, 0, -4}), kSky));  // beside the ribbon
+  EXPECT_TRUE(ColorNear(AtWorld({0, 0, 3}), {0, 1, 1}, 8));
+  EXPECT_TRUE(ColorNear(AtWorld({1.2f, 0, 3}), kSky));  // outside the particles' discs
+}
+
+TEST_F(RenderTest, TheInterfaceIsDrawnOnTopAtItsAnchoredPlace) {
+  AddMesh("Box", "box", {0, 0, 0}, Flat({0.9f, 0.1f, 0.1f})).SetLocalScale({6, 1, 6});
+  Object& canvas = scene_.CreateObject("Canvas");
+  canvas.AddComponent<Canvas>();
+  // A blue bar along the top, 20 in from the sides.
+  Object& bar = scene_.CreateObject("Bar", &canvas);
+  auto& barRect = bar.AddComponent<RectTransform>();
+  barRect.anchor = {0, 0};
+  barRect.anchorMax = glm::vec2(1, 0);
+  barRect.pivot = {0.5f, 0};
+  barRect.offset = {0, 20};
+  barRect.size = {-40, 60};
+  bar.AddComponent<Image>().color = {0.1f, 0.2f, 0.9f, 1};
+  // A black panel in the middle over the red box, with a white "H" on it.
+  Object& panel = scene_.CreateObject("Panel", &canvas);
+  panel.AddComponent<RectTransform>().size = {300, 200};
+  panel.AddComponent<Image>().color = {0, 0, 0, 1};
+  Object& label = scene_.CreateObject("Label", &panel);
+  auto& labelRect = label.AddComponent<RectTransform>();
+  labelRect.anchor = {0, 0};
+  labelRect.anchorMax = glm::vec2(1, 1);
+  labelRect.size = {0, 0};
+  auto& text = label.AddComponent<Text>();
+  text.text = "H";
+  text.fontSize = 160;
+  text.bold = true;
+  Draw();
+  EXPECT_TRUE(ColorNear(At({270, 50}), {0.1f, 0.2f, 0.9f}));
+  EXPECT_TRUE(ColorNear(At({10, 50}), kSky));                  // left of the bar's margin
+  EXPECT_TRUE(ColorNear(At({270, 90}), kSky));                 // below it
+  EXPECT_TRUE(ColorNear(At({140, 400}), {0, 0, 0}));           // the panel's corner over the box
+  EXPECT_TRUE(ColorNear(At({110, 480}), {0.9f, 0.1f, 0.1f}));  // the box beside the panel
+  // The letter: its crossbar crosses the middle, its counters are open above and below it.
+  EXPECT_TRUE(ColorNear(At({270, 480}), {1, 1, 1}, 10));
+  EXPECT_TRUE(ColorNear(At({270, 440}), {0, 0, 0}, 10));
+  EXPECT_TRUE(ColorNear(At({270, 525}), {0, 0, 0}, 10));
+
+  // Fading the panel out shows the box through it; the text fades on its own.
+  panel.GetComponent<Image>()->color.a = 0;
+  text.color.a = 0;
+  Draw();
+  EXPECT_TRUE(ColorNear(At({140, 400}), {0.9f, 0.1f, 0.1f}));
+  EXPECT_TRUE(ColorNear(At({270, 480}), {0.9f, 0.1f, 0.1f}));
+}
+
+TEST_F(RenderTest, ImagesShowTheirSpriteTintedAndTheViewportFollowsTheWindow) {
+  Object& canvas = scene_.CreateObject("Canvas");
+  canvas.AddComponent<Canvas>();
+  Object& splash = scene_.CreateObject("Splash", &canvas);
+  auto& rect = splash.AddComponent<RectTransform>();
+  rect.size = {256, 256};
+  auto& image = splash.AddComponent<Image>();
+  image.sprite = std::make_shared<Sprite>(Sprite{"splash_2", "textures/splash_2.png", 256, 256});
+  image.color = {1, 0.8f, 0, 1};
+  Draw();
+  EXPECT_TRUE(ColorNear(At({270, 480}), {1, 0.8f, 0}));
+  EXPECT_TRUE(ColorNear(At({270 - 126, 480 - 126}), kSky, 10));  // the sprite's clear corner
+  EXPECT_EQ(camera_->ViewportSize(), glm::ivec2(540, 960));
+  EXPECT_EQ(UiSystem::Of(scene_).ScreenSize(), glm::ivec2(540, 960));
+}
+
+TEST_F(RenderTest, TheLastFrameIsWrittenAsAScreenshot) {
+  AddMesh("Box", "box", {0, 0, 0}, Flat({0.9f, 0.1f, 0.1f}));
+  render_->KeepLastFrame(true);
+  std::string error;
+  testsupport::TempDir dir;
+  EXPECT_FALSE(render_->WriteLastFrame(dir / "none.png", error));
+  render_->OnRender(scene_);
+  ASSERT_TRUE(render_->HasLastFrame());
+  ASSERT_TRUE(render_->WriteLastFrame(dir / "shot.png", error)) << error;
+  ImagePixels shot;
+  ASSERT_TRUE(LoadImageFile(dir / "shot.png", shot, error)) << error;
+  ASSERT_EQ(shot.size, glm::ivec2(540, 960));
+  EXPECT_TRUE(ColorNear(PixelAt(shot.rgba, shot.size, {270, 480}), {0.9f, 0.1f, 0.1f}));
+  EXPECT_TRUE(ColorNear(PixelAt(shot.rgba, shot.size, {5, 5}), kSky));
+  EXPECT_EQ(PixelAt(shot.rgba, shot.size, {5, 5}).a, 255);
+}
+
+TEST_F(RenderTest, AMissingTextureIsReportedOnceAndDrawnPlain) {
+  Object& canvas = scene_.CreateObject("Canvas");
+  canvas.AddComponent<Canvas>();
+  Object& broken = scene_.CreateObject("Broken", &canvas);
+  broken.AddComponent<RectTransform>();
+  auto& image = broken.AddComponent<Image>();
+  image.sprite = std::make_shared<Sprite>(Sprite{"gone", "textures/gone.png", 64, 64});
+  image.color = {0, 1, 0, 1};
+  Draw();
+  Draw();
+  EXPECT_EQ(render_->GetRenderer().Textures().Failures(),
+            std::vector<std::string>{"textures/gone.png"});
+  EXPECT_TRUE(ColorNear(At({270, 480}), {0, 1, 0}));
+}
+
+}  // namespace
+}  // namespace engine

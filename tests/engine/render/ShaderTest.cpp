@@ -1,0 +1,71 @@
+// The shaders compile as GLSL 3.30 core on the desktop context and, unchanged apart from their
+// header, as GLSL ES 3.00 on an ES 3.0 context (the phone build's), when the driver offers one.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <string>
+
+#include "engine/render/GlProgram.h"
+#include "engine/render/GlTestSupport.h"
+#include "engine/render/Shaders.h"
+
+namespace engine {
+namespace {
+
+const ShaderProgramSource* const kPrograms[] = {&LitMeshShader(), &TexturedShader()};
+
+TEST(ShaderTest, DialectsDifferOnlyInTheirHeader) {
+  for (const ShaderProgramSource* program : kPrograms) {
+    for (ShaderStage stage : {ShaderStage::Vertex, ShaderStage::Fragment}) {
+      const std::string_view body =
+          stage == ShaderStage::Vertex ? program->vertex : program->fragment;
+      const std::string core = ComposeShader(ShaderDialect::Core330, stage, body);
+      const std::string es = ComposeShader(ShaderDialect::Es300, stage, body);
+      EXPECT_EQ(core.rfind("#version 330 core\n", 0), 0u);
+      EXPECT_EQ(es.rfind("#version 300 es\n", 0), 0u);
+      EXPECT_EQ(core.substr(core.size() - body.size()), body);
+      EXPECT_EQ(es.substr(es.size() - body.size()), body);
+      // Desktop-only spellings would break the ES build.
+      for (const char* banned : {"gl_FragColor", "texture2D", "attribute ", "varying ", "double"})
+        EXPECT_EQ(std::string(body).find(banned), std::string::npos)
+            << program->name << ": " << banned;
+    }
+  }
+}
+
+TEST(ShaderTest, CoreProgramsCompileAndLink) {
+  ASSERT_TRUE(testing::SharedTestWindow());
+  for (const ShaderProgramSource* program : kPrograms) {
+    std::string error;
+    EXPECT_TRUE(GlProgram::Build(*program, ShaderDialect::Core330, error)) << error;
+  }
+}
+
+TEST(ShaderTest, EsProgramsCompileAndLinkOnAnEsContext) {
+  // The shared window keeps the video system (and the driver) up after this test's window goes.
+  Window* shared = testing::SharedTestWindow();
+  ASSERT_TRUE(shared);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_Window* window = SDL_CreateWindow("es", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+  if (context && !epoxy_is_desktop_gl()) {
+    for (const ShaderProgramSource* program : kPrograms) {
+      std::string error;
+      EXPECT_TRUE(GlProgram::Build(*program, ShaderDialect::Es300, error)) << error;
+    }
+  }
+  const bool made = context != nullptr;
+  if (context) SDL_GL_DeleteContext(context);
+  if (window) SDL_DestroyWindow(window);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  shared->MakeCurrent();
+  if (!made) GTEST_SKIP() << "no OpenGL ES 3.0 context on this machine: " << SDL_GetError();
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,170 @@
+#include "engine/video/VideoDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../../support/TempDir.h"
+#include "engine/core/Scene.h"
+#include "engine/video/VideoPlayer.h"
+
+namespace engine {
+namespace {
+
+// The promotion clips that tools/make_promo_clips.sh made: 270 x 480, 30 frames per second,
+// 4 s, a plain background of a known colour, and a sound track.
+const std::filesystem::path kVideos =
+    std::filesystem::path(POPFIELD_TEST_DATA_DIR) / "../../assets/videos";
+
+struct Clip {
+  const char* file;
+  int background[3];
+};
+constexpr Clip kClips[] = {{"promo_orbit.mp4", {0x1d, 0x35, 0x57}},
+                           {"promo_lanes.mp4", {0x6a, 0x1b, 0x4d}},
+                           {"promo_kite.mp4", {0x1b, 0x5e, 0x20}}};
+
+std::unique_ptr<VideoDecoder> OpenOrFail(const std::filesystem::path& file) {
+  auto opened = VideoDecoder::Open(file);
+  EXPECT_TRUE(opened) << (opened ? "" : opened.Error().message);
+  return opened ? std::move(*opened) : nullptr;
+}
+
+TEST(VideoDecoderTest, DecodesEveryFrameOfTheGeneratedClipsAsRgba) {
+  for (const Clip& clip : kClips) {
+    SCOPED_TRACE(clip.file);
+    auto decoder = OpenOrFail(kVideos / clip.file);
+    ASSERT_TRUE(decoder);
+    EXPECT_EQ(decoder->Width(), 270);
+    EXPECT_EQ(decoder->Height(), 480);
+    EXPECT_DOUBLE_EQ(decoder->FrameRate(), 30.0);
+    EXPECT_NEAR(decoder->Duration(), 4.0, 0.05);
+    EXPECT_EQ(decoder->IgnoredStreamCount(), 1) << "the sound track is not decoded";
+
+    VideoFrame frame;
+    std::vector<uint8_t> first;
+    int count = 0;
+    double lastTime = -1;
+    bool changed = false;
+    while (decoder->DecodeNext(frame)) {
+      ASSERT_EQ(frame.rgba.size(), 270u * 480u * 4u);
+      EXPECT_EQ(frame.index, count);
+      EXPECT_NEAR(frame.time, count / 30.0, 1e-3);
+      EXPECT_GT(frame.time, lastTime);
+      lastTime = frame.time;
+      if (count == 0) {
+        first = frame.rgba;
+        // The top left corner shows the clip's background, opaque.
+        for (int c = 0; c < 3; ++c)
+          EXPECT_NEAR(frame.rgba[c], clip.background[c], 8) << "channel " << c;
+        EXPECT_EQ(frame.rgba[3], 255);
+      } else if (frame.rgba != first) {
+        changed = true;
+      }
+      ++count;
+    }
+    EXPECT_EQ(decoder->Error(), "");
+    EXPECT_EQ(count, 120);
+    EXPECT_TRUE(changed) << "the shapes move";
+
+    ASSERT_TRUE(decoder->Rewind());
+    ASSERT_TRUE(decoder->DecodeNext(frame));
+    EXPECT_EQ(frame.index, 0);
+    EXPECT_EQ(frame.rgba, first) << "after a rewind the clip starts over exactly";
+  }
+}
+
+TEST(VideoDecoderTest, UnreadableFilesGiveOneLineNamingTheFile) {
+  testsupport::TempDir dir;
+  std::string garbage(20000, '\0');
+  uint32_t x = 12345;
+  for (char& c : garbage) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+  std::ofstream(dir / "noise.mp4", std::ios::binary) << garbage;
+  std::ofstream(dir / "empty.mp4", std::ios::binary);
+  std::ofstream(dir / "text.mp4") << "not a video at all";
+  for (const char* name : {"noise.mp4", "empty.mp4", "text.mp4", "missing.mp4"}) {
+    auto opened = VideoDecoder::Open(dir / name);
+    ASSERT_FALSE(opened) << name;
+    EXPECT_NE(opened.Error().message.find(name), std::string::npos) << opened.Error().message;
+    EXPECT_EQ(opened.Error().message.find('\n'), std::string::npos);
+  }
+}
+
+TEST(VideoDecoderTest, ACutOffClipDecodesWhatItHasAndEnds) {
+  testsupport::TempDir dir;
+  std::ifstream in(kVideos / "promo_orbit.mp4", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 1000u);
+  // The clips keep their index at the front, so the cut leaves a readable start.
+  std::ofstream(dir / "cut.mp4", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  auto opened = VideoDecoder::Open(dir / "cut.mp4");
+  if (!opened) GTEST_SKIP() << "refused at once, which is also fine: " << opened.Error().message;
+  VideoFrame frame;
+  int count = 0;
+  while ((*opened)->DecodeNext(frame) && count < 1000) ++count;
+  EXPECT_GT(count, 0);
+  EXPECT_LT(count, 120);
+}
+
+class VideoPlayerTest : public ::testing::Test {
+ protected:
+  VideoPlayer& MakePlayer(const std::string& file) {
+    auto& player = scene_.CreateObject("Video").AddComponent<VideoPlayer>();
+    player.SetClip(VideoClip{file});
+    return player;
+  }
+  Scene scene_;
+};
+
+TEST_F(VideoPlayerTest, PlaysInGameTimeAndLoops) {
+  VideoPlayer& player = MakePlayer((kVideos / "promo_kite.mp4").string());
+  EXPECT_EQ(player.CurrentFrame(), nullptr);
+  player.SetDirectAudioMute(0, true);
+  EXPECT_TRUE(player.GetDirectAudioMute(0));
+  EXPECT_FALSE(player.GetDirectAudioMute(1));
+  player.Play();
+  ASSERT_NE(player.CurrentFrame(), nullptr) << "the first picture shows at once";
+  EXPECT_EQ(player.CurrentFrame()->index, 0);
+  const std::vector<uint8_t> first = player.CurrentFrame()->rgba;
+
+  scene_.GetClock().SetTimeScale(0);
+  for (int i = 0; i < 30; ++i) scene_.Frame(1 / 30.f);
+  EXPECT_EQ(player.CurrentFrame()->index, 0) << "a stopped game clock stops the clip";
+
+  scene_.GetClock().SetTimeScale(1);
+  for (int i = 0; i < 30; ++i) scene_.Frame(1 / 30.f);
+  EXPECT_EQ(player.CurrentFrame()->index, 30);
+  for (int i = 0; i < 90; ++i) scene_.Frame(1 / 30.f);
+  EXPECT_EQ(player.CurrentFrame()->index, 0) << "4 s in, the clip starts over";
+  EXPECT_EQ(player.CurrentFrame()->rgba, first);
+  EXPECT_TRUE(player.IsPlaying());
+  EXPECT_LT(player.Time(), 0.01);
+
+  player.isLooping = false;
+  const uint64_t version = player.FrameVersion();
+  for (int i = 0; i < 200; ++i) scene_.Frame(1 / 30.f);
+  EXPECT_FALSE(player.IsPlaying());
+  EXPECT_EQ(player.CurrentFrame()->index, 119)
+      << "a clip that does not loop stays on its last picture";
+  EXPECT_EQ(player.FrameVersion(), version + 119);
+}
+
+TEST_F(VideoPlayerTest, ABadClipLeavesThePlayerStoppedWithOneMessage) {
+  VideoPlayer& player = MakePlayer("/nonexistent/clip.mp4");
+  player.Play();
+  EXPECT_FALSE(player.IsPlaying());
+  EXPECT_EQ(player.CurrentFrame(), nullptr);
+  EXPECT_NE(player.Error().find("clip.mp4"), std::string::npos);
+  scene_.Frame(1 / 30.f);  // nothing to do, nothing to crash
+
+  player.SetClip(VideoClip{(kVideos / "promo_orbit.mp4").string()});
+  player.Play();
+  EXPECT_TRUE(player.IsPlaying()) << "another clip plays again";
+  EXPECT_EQ(player.Error(), "");
+}
+
+}  // namespace
+}  // namespace engine

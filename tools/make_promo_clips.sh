@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Makes the cross-promotion clips and their poster pictures in assets/videos/: a few seconds of
+# a made-up game each (a title, a coloured field, shapes that move), 270 x 480 portrait, H.264 at
+# 30 frames per second with a quiet sound track that the game never plays. The results are
+# committed, so building and testing need no ffmpeg program; run this again only to change them.
+# Needs the ffmpeg program and DejaVu Sans (fonts-dejavu-core). Usage: tools/make_promo_clips.sh
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+out="$root/assets/videos"
+font="/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+command -v ffmpeg >/dev/null || { echo "make_promo_clips: needs ffmpeg (apt-get install ffmpeg)" >&2; exit 1; }
+[[ -f "$font" ]] || { echo "make_promo_clips: needs $font (fonts-dejavu-core)" >&2; exit 1; }
+mkdir -p "$out"
+
+seconds=4
+size=270x480
+
+# name, title, background, shape colour, tone (Hz)
+clips=(
+  "promo_orbit|ORBIT PEBBLE|0x1d3557|0xf1c40f|440"
+  "promo_lanes|LANTERN LANES|0x6a1b4d|0x4dd0e1|523"
+  "promo_kite|KITE DRIFT|0x1b5e20|0xff7043|659"
+)
+
+for entry in "${clips[@]}"; do
+  IFS='|' read -r name title background shape tone <<<"$entry"
+  # A box circling the field, a bar sweeping across, and the title with a "PLAY NOW" line.
+  video="color=c=${background}:s=${size}:r=30:d=${seconds},format=yuv420p,
+drawbox=x='135+90*cos(2*PI*t/${seconds})-30':y='240+90*sin(2*PI*t/${seconds})-30':w=60:h=60:color=${shape}:t=fill,
+drawbox=x='mod(t*140,330)-60':y=400:w=60:h=16:color=white@0.8:t=fill,
+drawtext=fontfile=${font}:text='${title}':fontcolor=white:fontsize=26:x=(w-text_w)/2:y=60,
+drawtext=fontfile=${font}:text='PLAY NOW':fontcolor=${shape}:fontsize=20:x=(w-text_w)/2:y=440"
+  ffmpeg -hide_banner -loglevel error -y \
+    -f lavfi -i "${video//$'\n'/}" \
+    -f lavfi -i "sine=frequency=${tone}:sample_rate=22050:duration=${seconds},volume=0.05" \
+    -c:v libx264 -preset veryslow -crf 30 -pix_fmt yuv420p -g 30 -bf 0 \
+    -c:a aac -b:a 24k -ac 1 -shortest -movflags +faststart -map_metadata -1 \
+    -fflags +bitexact -flags:v +bitexact -flags:a +bitexact \
+    "$out/$name.mp4"
+  # The poster: the picture one second in, for the advert stand-in and for loading.
+  ffmpeg -hide_banner -loglevel error -y -ss 1 -i "$out/$name.mp4" -frames:v 1 -map_metadata -1 \
+    "$out/$name.png"
+  echo "$out/$name.mp4 ($(stat -c %s "$out/$name.mp4") bytes), $name.png ($(stat -c %s "$out/$name.png") bytes)"
+done

@@ -1,0 +1,195 @@
+#!/usr/bin/env python3
+"""Generates the game's textures into assets/textures/ (Python 3 standard library only).
+
+- splash_1..4.png (256 x 256): white paint splashes with soft edges in the alpha channel; the
+  game tints them with the stage colour, so the colour channels stay white everywhere (no dark
+  fringe where filtering mixes in transparent texels).
+- logo.png (512 x 256): the game's name in rounded strokes, white with a dark outline and a
+  soft shadow, with three balloons, on a transparent background.
+
+The output is deterministic: running the script again writes the same bytes.
+
+Usage: tools/make_textures.py [OUTPUT_DIR]   (default: assets/textures next to this script)
+"""
+
+import math
+import os
+import random
+import struct
+import sys
+import zlib
+
+
+def write_png(path, width, height, rgba):
+    """Writes 8-bit RGBA rows (a bytes-like of width * height * 4) as a PNG file."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    stride = width * 4
+    raw = bytearray()
+    for y in range(height):
+        raw.append(0)  # filter: none
+        raw += rgba[y * stride:(y + 1) * stride]
+    png = b"\x89PNG\r\n\x1a\n"
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+    png += chunk(b"IEND", b"")
+    with open(path, "wb") as out:
+        out.write(png)
+
+
+def smoothstep(edge0, edge1, x):
+    t = min(max((x - edge0) / (edge1 - edge0), 0.0), 1.0)
+    return t * t * (3 - 2 * t)
+
+
+def splash(seed, size=256):
+    """A blob with a wavy rim, a few spikes and droplets around it; returns RGBA bytes."""
+    rng = random.Random(seed)
+    centre = size / 2
+    radius = size * 0.27
+    waves = [(k, rng.uniform(0.02, 0.09) / (1 + k * 0.15), rng.uniform(0, 2 * math.pi))
+             for k in range(3, 10)]
+    spikes = [(rng.uniform(0, 2 * math.pi), rng.uniform(0.15, 0.35), rng.uniform(0.12, 0.22))
+              for _ in range(rng.randint(4, 7))]
+    drops = []
+    for _ in range(rng.randint(5, 9)):
+        angle = rng.uniform(0, 2 * math.pi)
+        distance = radius * rng.uniform(1.3, 1.55)
+        drops.append((centre + math.cos(angle) * distance, centre + math.sin(angle) * distance,
+                      rng.uniform(4, 11)))
+    soft = 2.5  # pixels of soft edge
+
+    def rim(theta):
+        r = 1.0
+        for k, amplitude, phase in waves:
+            r += amplitude * math.sin(k * theta + phase)
+        for angle, reach, width in spikes:
+            gap = math.atan2(math.sin(theta - angle), math.cos(theta - angle))
+            r += reach * math.exp(-(gap / width) ** 2)
+        return radius * r
+
+    rims = [rim(2 * math.pi * i / 720) for i in range(720)]
+    pixels = bytearray(size * size * 4)
+    for y in range(size):
+        for x in range(size):
+            dx, dy = x + 0.5 - centre, y + 0.5 - centre
+            distance = math.hypot(dx, dy)
+            theta = math.atan2(dy, dx) % (2 * math.pi)
+            edge = rims[int(theta / (2 * math.pi) * 720) % 720]
+            alpha = 1.0 - smoothstep(edge - soft, edge + soft, distance)
+            for px, py, pr in drops:
+                d = math.hypot(x + 0.5 - px, y + 0.5 - py)
+                alpha = max(alpha, 1.0 - smoothstep(pr - soft, pr + soft, d))
+            i = (y * size + x) * 4
+            pixels[i:i + 4] = bytes((255, 255, 255, int(round(alpha * 255))))
+    return pixels
+
+
+# Strokes of the capital letters in a 60 x 100 box (x right, y down), as polylines.
+def _arc(cx, cy, rx, ry, start, end, steps):
+    return [(cx + rx * math.cos(start + (end - start) * i / steps),
+             cy + ry * math.sin(start + (end - start) * i / steps)) for i in range(steps + 1)]
+
+
+LETTERS = {
+    "P": ([[(0, 100), (0, 0), (28, 0)] + _arc(28, 25, 24, 25, -math.pi / 2, math.pi / 2, 10)
+           + [(0, 50)]], 60),
+    "O": ([_arc(30, 50, 30, 50, 0, 2 * math.pi, 28)], 66),
+    "F": ([[(50, 0), (0, 0), (0, 100)], [(0, 48), (40, 48)]], 54),
+    "I": ([[(8, 0), (8, 100)]], 22),
+    "E": ([[(50, 0), (0, 0), (0, 100), (50, 100)], [(0, 50), (42, 50)]], 56),
+    "L": ([[(0, 0), (0, 100), (48, 100)]], 52),
+    "D": ([[(0, 0), (0, 100), (18, 100)] + _arc(18, 50, 40, 50, math.pi / 2, -math.pi / 2, 16)
+           + [(0, 0)]], 64),
+}
+
+
+def logo(width=512, height=256):
+    text = "POPFIELD"
+    scale = 0.72
+    half_stroke = 9.0
+    outline = 5.0
+    gap = 13
+    total = sum(LETTERS[c][1] for c in text) * scale + gap * (len(text) - 1)
+    left = (width - total) / 2
+    top = 150 - 50 * scale
+    segments = []
+    x = left
+    for c in text:
+        strokes, advance = LETTERS[c]
+        for line in strokes:
+            points = [(x + px * scale, top + py * scale) for px, py in line]
+            segments += list(zip(points, points[1:]))
+        x += advance * scale + gap
+
+    far = 1e9
+    distance = [far] * (width * height)
+    reach = half_stroke + outline + 3
+    for (ax, ay), (bx, by) in segments:
+        x0, x1 = int(max(min(ax, bx) - reach, 0)), int(min(max(ax, bx) + reach + 1, width))
+        y0, y1 = int(max(min(ay, by) - reach, 0)), int(min(max(ay, by) + reach + 1, height))
+        vx, vy = bx - ax, by - ay
+        length2 = vx * vx + vy * vy or 1e-9
+        for py in range(y0, y1):
+            row = py * width
+            for px in range(x0, x1):
+                wx, wy = px + 0.5 - ax, py + 0.5 - ay
+                t = min(max((wx * vx + wy * vy) / length2, 0.0), 1.0)
+                d = math.hypot(wx - vx * t, wy - vy * t)
+                if d < distance[row + px]:
+                    distance[row + px] = d
+
+    balloons = [(112, 58, 22, (236, 72, 88)), (256, 44, 24, (255, 196, 40)), (400, 58, 22, (40, 190, 200))]
+    ink = (38, 52, 96)
+    pixels = bytearray(width * height * 4)
+    for py in range(height):
+        for px in range(width):
+            # Layers from the back: shadow, outline, white letters, balloons; "over" each time.
+            r = g = b = 255.0
+            a = 0.0
+
+            def over(color, alpha):
+                nonlocal r, g, b, a
+                if alpha <= 0:
+                    return
+                out = alpha + a * (1 - alpha)
+                r = (color[0] * alpha + r * a * (1 - alpha)) / out
+                g = (color[1] * alpha + g * a * (1 - alpha)) / out
+                b = (color[2] * alpha + b * a * (1 - alpha)) / out
+                a = out
+
+            sx, sy = px - 4, py - 6
+            if 0 <= sx < width and 0 <= sy < height:
+                d = distance[sy * width + sx]
+                over((0, 0, 0), 0.3 * (1 - smoothstep(half_stroke + outline - 2, half_stroke + outline + 4, d)))
+            d = distance[py * width + px]
+            over(ink, 1 - smoothstep(half_stroke + outline - 0.7, half_stroke + outline + 0.7, d))
+            over((255, 255, 255), 1 - smoothstep(half_stroke - 0.7, half_stroke + 0.7, d))
+            for bx, by, br, color in balloons:
+                bd = math.hypot(px + 0.5 - bx, (py + 0.5 - by) * 0.9)
+                over(ink, 1 - smoothstep(br + 2.3, br + 3.7, bd))
+                shine = max(0.0, 1 - math.hypot(px + 0.5 - (bx - br * 0.35), py + 0.5 - (by - br * 0.4)) / (br * 0.45))
+                shaded = tuple(min(255, c + 110 * shine) for c in color)
+                over(shaded, 1 - smoothstep(br - 0.7, br + 0.7, bd))
+                # The string hangs from the knot towards the letters.
+                if by + br < py < top - 4:
+                    sway = bx + 3 * math.sin((py - by) * 0.25)
+                    over(ink, 1 - smoothstep(0.6, 1.6, abs(px + 0.5 - sway)))
+            i = (py * width + px) * 4
+            pixels[i:i + 4] = bytes((int(round(r)), int(round(g)), int(round(b)), int(round(a * 255))))
+    return pixels
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "assets", "textures")
+    os.makedirs(out_dir, exist_ok=True)
+    for index in range(1, 5):
+        write_png(os.path.join(out_dir, "splash_%d.png" % index), 256, 256, splash(seed=index * 7919))
+    write_png(os.path.join(out_dir, "logo.png"), 512, 256, logo())
+
+
+if __name__ == "__main__":
+    main()
