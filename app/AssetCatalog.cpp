@@ -26,7 +26,8 @@ void LoadSprite(engine::FieldReader& r, engine::Sprite& s) {
   r.Require("file", s.file);
   r.Require("width", s.width);
   r.Require("height", s.height);
-  r.Check(s.width > 0 && s.height > 0, "width", "the size must be positive");
+  r.Check(s.width > 0, "width", "the size must be positive");
+  r.Check(s.height > 0, "height", "the size must be positive");
 }
 
 // Reads {"<key>": [records]} and registers each record under its id.

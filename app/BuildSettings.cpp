@@ -68,7 +68,11 @@ class Reader {
 
  private:
   void Fail(const std::string& key, const std::string& what) {
-    if (error_.empty()) error_ = file_ + ": " + key + ": " + what;
+    if (!error_.empty()) return;
+    error_ = file_ + ": " + key + ": " + what;
+    // A key is the file's own text: a line break in it must not break the one line.
+    for (char& c : error_)
+      if (c == '\n' || c == '\r') c = ' ';
   }
   std::string file_;
   std::string& error_;

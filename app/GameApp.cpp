@@ -19,15 +19,21 @@
 #include "engine/render/Camera.h"
 #include "engine/storage/SecureStore.h"
 #include "engine/tween/TweenSystem.h"
+#include "engine/ui/UiSystem.h"
 #include "game/GameComponents.h"
 #include "game/core/GameInstaller.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameSettingInstaller.h"
+#include "game/darts/Aim.h"
+#include "game/darts/UserInputHandler.h"
 #include "game/feedback/AudioHandler.h"
 #include "game/feedback/MainCam.h"
 #include "game/feedback/VibrationsHandler.h"
 #include "game/services/ThirdPartyManager.h"
 #include "game/stages/StageManager.h"
+#include "game/ui/CommonUI.h"
+#include "game/ui/InGameUI.h"
+#include "game/ui/ResultUI.h"
 #include "platform/haptics/DesktopHaptics.h"
 #include "platform/remote/HttpRemoteSettings.h"
 
@@ -120,6 +126,8 @@ std::unique_ptr<GameApp> GameApp::Create(const GameAppConfig& config, std::strin
   scene.AddSystem(std::make_unique<HttpPollSystem>(parts->http));
   engine::PhysicsWorld::Of(scene);
   engine::TweenSystem::Of(scene);
+  // The interface layer answers the touch input's hit tests, headless too.
+  engine::UiSystem::Of(scene).SetScreenSize(config.viewportSize);
 
   const std::filesystem::path sceneFile = config.sceneFile.empty() ? assets / "scene.json" : config.sceneFile;
   auto roots = engine::LoadScene(scene, sceneFile, parts->registry, parts->assets);
@@ -159,6 +167,11 @@ std::unique_ptr<GameApp> GameApp::Create(const GameAppConfig& config, std::strin
   BindFromScene<game::AudioHandler>(container, *roots);
   BindFromScene<game::MainCam>(container, *roots);
   BindFromScene<game::VibrationsHandler>(container, *roots);
+  BindFromScene<game::Aim>(container, *roots);
+  BindFromScene<game::UserInputHandler>(container, *roots);
+  BindFromScene<game::ResultUI>(container, *roots);
+  BindFromScene<game::CommonUI>(container, *roots);
+  BindFromScene<game::InGameUI>(container, *roots);
   if (config.bindMoreFromScene) config.bindMoreFromScene(container, *roots);
 
   // 2 and 3. Every component of the scene is injected, then the creation hooks run.

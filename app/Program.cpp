@@ -2,20 +2,24 @@
 
 #include <epoxy/gl.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "app/Autoplay.h"
 #include "app/BuildSettings.h"
 #include "app/FrameLoop.h"
 #include "app/GameApp.h"
 #include "app/Options.h"
+#include "app/ScriptedRun.h"
 #include "app/Trace.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Window.h"
 #include "engine/di/Container.h"
 #include "game/core/GameManager.h"
+#include "game/darts/PlayEvents.h"
 #include "game/feedback/AudioHandler.h"
 #include "platform/haptics/DesktopHaptics.h"
 
@@ -55,6 +59,14 @@ std::unique_ptr<TraceHooks> HookTrace(GameApp& game, Trace& trace) {
     hooks->subscriptions.push_back(audio->playedSubject.Subscribe(
         [&trace](std::string_view name) { trace.Write({{"event", "sound"}, {"name", std::string(name)}}); }));
   }
+  game::PlayEvents& play = game::PlayEvents::Of(game.GetScene());
+  hooks->subscriptions.push_back(
+      play.thrown.Subscribe([&trace](engine::Unit) { trace.Write({{"event", "throw"}}); }));
+  hooks->subscriptions.push_back(play.burst.Subscribe([&trace](game::BalloonTypes type) {
+    trace.Write({{"event", "burst"}, {"type", game::ToString(type)}});
+  }));
+  hooks->subscriptions.push_back(
+      play.landed.Subscribe([&trace](engine::Unit) { trace.Write({{"event", "land"}}); }));
   return hooks;
 }
 
@@ -77,7 +89,9 @@ int RunProgram(int argc, char** argv) {
   if (options.simulate) return Fail("the balance simulator is not built yet");
 
   GameAppConfig config;
-  config.assetDir = POPFIELD_ASSET_DIR;
+  // A developer or a test points a run at another copy of the assets.
+  const char* assetDir = std::getenv("POPFIELD_ASSET_DIR");
+  config.assetDir = assetDir && *assetDir ? assetDir : POPFIELD_ASSET_DIR;
   config.dataDir = options.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(options.dataDir);
   std::string error;
   if (!LoadBuildSettings(config.assetDir / "build.json", options.configFile, config.build, error))
@@ -104,9 +118,27 @@ int RunProgram(int argc, char** argv) {
     traceHooks = HookTrace(*game, *trace);
   }
 
+  // Touches from a script or from the bot go through the same touch input as a finger's.
+  std::unique_ptr<ScriptedRun> script;
+  if (!options.scriptFile.empty()) {
+    script = ScriptedRun::Start(scene, options.scriptFile, error);
+    if (!script) return Fail(error);
+  }
+  std::unique_ptr<Autoplay> bot;
+  if (options.autoplay) {
+    AutoplayConfig autoplay;
+    autoplay.stages = options.stages.value_or(0);
+    autoplay.seed = options.seed;
+    bot = std::make_unique<Autoplay>(*game, autoplay, std::cout);
+  }
+  // Without a limit of its own, a scripted run ends when its script has run its course.
+  const bool limited = options.frames || options.seconds;
+
   FrameLoop loop(scene, options.realtime || window);
   bool open = true;
   loop.Run({options.frames, options.seconds}, [&] {
+    if (bot && !bot->Step()) return false;
+    if (script && !bot && !limited && !script->Running()) return false;
     if (!window) return true;
     open = open && window->PumpEvents();
     glClearColor(0.93f, 0.95f, 0.98f, 1);
@@ -115,6 +147,10 @@ int RunProgram(int argc, char** argv) {
     return open;
   });
   traceHooks.reset();
+  if (bot) {
+    bot->WriteSummary();
+    return bot->ExitCode();
+  }
   return 0;
 }
 

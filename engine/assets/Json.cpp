@@ -97,7 +97,9 @@ LoadResult<Json> ParseJson(std::string_view text, const std::string& file) {
   } catch (const Json::parse_error& e) {
     return LoadError{file + ": " + Position(text, e.byte) + ": " + Reason(e.what())};
   } catch (const DuplicateKey& e) {
-    return LoadError{file + ": the key \"" + e.key + "\" is written twice in one object"};
+    // Quoted as JSON writes it, so that a key holding a line break still makes one line.
+    const std::string key = Json(e.key).dump(-1, ' ', false, Json::error_handler_t::replace);
+    return LoadError{file + ": the key " + key + " is written twice in one object"};
   } catch (const Json::exception& e) {
     return LoadError{file + ": " + Reason(e.what())};
   }

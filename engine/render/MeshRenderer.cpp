@@ -10,7 +10,9 @@ constexpr std::array<std::string_view, 6> kBuiltIn = {"sphere", "box",   "cylind
                                                       "cone",   "plane", "capsule"};
 }  // namespace
 
-std::span<const std::string_view> MeshRenderer::BuiltInMeshes() { return kBuiltIn; }
+std::span<const std::string_view> MeshRenderer::BuiltInMeshes() {
+  return kBuiltIn;
+}
 
 bool MeshRenderer::IsBuiltInMesh(std::string_view name) {
   return std::find(kBuiltIn.begin(), kBuiltIn.end(), name) != kBuiltIn.end();

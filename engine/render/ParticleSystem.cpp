@@ -55,8 +55,8 @@ void Gradient::SetAlphaKeys(std::vector<GradientAlphaKey> keys) {
 }
 
 glm::vec4 Gradient::Evaluate(float t) const {
-  const glm::vec3 rgb = Interpolate(colors_, t, glm::vec3(1),
-                                    [](const GradientColorKey& k) { return k.color; });
+  const glm::vec3 rgb =
+      Interpolate(colors_, t, glm::vec3(1), [](const GradientColorKey& k) { return k.color; });
   const float a = Interpolate(alphas_, t, 1.0f, [](const GradientAlphaKey& k) { return k.alpha; });
   return {rgb, a};
 }
@@ -64,7 +64,8 @@ glm::vec4 Gradient::Evaluate(float t) const {
 void ParticleSystem::Play() {
   if (!seeded_) {
     const HandleId id = GetHandleId();
-    random_.Seed(seed != 0 ? seed : (uint64_t{id.index} << 32) ^ id.generation ^ 0x9e3779b97f4a7c15ull);
+    random_.Seed(seed != 0 ? seed
+                           : (uint64_t{id.index} << 32) ^ id.generation ^ 0x9e3779b97f4a7c15ull);
     seeded_ = true;
   }
   playing_ = true;
@@ -75,7 +76,9 @@ void ParticleSystem::Play() {
   nextBurst_ = 0;
 }
 
-void ParticleSystem::Stop() { playing_ = false; }
+void ParticleSystem::Stop() {
+  playing_ = false;
+}
 
 bool ParticleSystem::IsAlive(bool withChildren) const {
   if (playing_ || !particles_.empty()) return true;
@@ -171,6 +174,8 @@ void ParticleSystem::OnEnable() {
   if (playOnAwake) Play();
 }
 
-void ParticleSystem::OnUpdate() { Simulate(GetScene().Time().deltaTime); }
+void ParticleSystem::OnUpdate() {
+  Simulate(GetScene().Time().deltaTime);
+}
 
 }  // namespace engine

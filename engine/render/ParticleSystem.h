@@ -127,8 +127,8 @@ class ParticleSystem : public Component {
   bool seeded_ = false;
   bool playing_ = false;
   float passTime_ = 0;
-  float emitDebt_ = 0;     // fractional particles owed by the rate
-  size_t nextBurst_ = 0;   // index into the bursts sorted by time
+  float emitDebt_ = 0;    // fractional particles owed by the rate
+  size_t nextBurst_ = 0;  // index into the bursts sorted by time
   std::vector<ParticleBurst> sortedBursts_;
 };
 

@@ -8,7 +8,9 @@
 namespace engine {
 
 namespace {
-float Fraction(float age, float time) { return time > 0 ? std::clamp(age / time, 0.0f, 1.0f) : 1.0f; }
+float Fraction(float age, float time) {
+  return time > 0 ? std::clamp(age / time, 0.0f, 1.0f) : 1.0f;
+}
 }  // namespace
 
 float TrailRenderer::WidthAt(float age) const {

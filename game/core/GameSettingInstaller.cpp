@@ -1,8 +1,21 @@
 #include "game/core/GameSettingInstaller.h"
 
+#include <string>
+#include <type_traits>
+
 #include "engine/assets/AssetLibrary.h"
 #include "engine/assets/FieldReader.h"
 #include "engine/assets/Json.h"
+#include "engine/core/Object.h"
+#include "engine/core/Scene.h"
+#include "game/darts/Dart.h"
+#include "game/stages/Stage.h"
+#include "game/world/Bomb.h"
+#include "game/world/NonTarget.h"
+#include "game/world/Target.h"
+#include "game/world/TargetExplosionParticle.h"
+#include "game/world/TargetSplashMask.h"
+#include "game/world/Trolly.h"
 
 namespace game {
 
@@ -24,6 +37,31 @@ void LoadGameSettings(engine::FieldReader& r, GameSettings::Settings& s) {
   r.Check(!s.colorPairs.empty(), "colorPairs", "needs at least one colour pair");
 }
 
+// Catalogue entries name the templates the game copies in play, and from most copies it takes
+// one component of the root: both are checked at start, on a throwaway copy, not at the first
+// copy in play. `what` names the entry in messages ("" for the field itself).
+template <class T = void>
+void CheckTemplate(engine::FieldReader& r, const char* key, const TemplateRef& prefab,
+                   const char* typeName = "", const std::string& what = "") {
+  if (!r.Check(prefab != nullptr, key, what + "must name a template")) return;
+  if constexpr (!std::is_void_v<T>) {
+    engine::Scene scratch;
+    r.Check(prefab->BuildDormant(scratch).GetComponent<T>() != nullptr, key,
+            what + "names \"" + prefab->Id() + "\", whose root has no " + typeName);
+  }
+}
+template <class T = void>
+void CheckTemplates(engine::FieldReader& r, const char* key, const std::vector<TemplateRef>& list,
+                    const char* typeName = "") {
+  for (size_t i = 0; i < list.size(); ++i)
+    CheckTemplate<T>(r, key, list[i], typeName, "entry " + std::to_string(i) + " ");
+}
+template <class T = void>
+void RequireTemplate(engine::FieldReader& r, const char* key, TemplateRef& prefab,
+                     const char* typeName = "") {
+  if (r.Require(key, prefab)) CheckTemplate<T>(r, key, prefab, typeName);
+}
+
 void LoadStagePair(engine::FieldReader& r, StagePair& pair) {
   r.Require("key", pair.key);
   r.Require("subKey", pair.subKey);
@@ -31,6 +69,7 @@ void LoadStagePair(engine::FieldReader& r, StagePair& pair) {
   r.Check(pair.key >= 0, "key", "must not be negative");
   r.Check(pair.subKey == 0 || pair.subKey == 1, "subKey", "must be 0 or 1");
   r.Check(pair.stagePrefab != nullptr, "stagePrefab", "must name a stage template");
+  if (pair.stagePrefab) CheckTemplate<Stage>(r, "stagePrefab", pair.stagePrefab, "Stage");
 }
 
 // Lists the game draws from all the time must hold something.
@@ -42,25 +81,33 @@ void RequireList(engine::FieldReader& r, const char* key, std::vector<T>& list) 
 
 void LoadResourceSettings(engine::FieldReader& r, ResourceManager::Settings& s) {
   RequireList(r, "dartPrefabList", s.dartPrefabList);
-  r.Require("aimSprite", s.aimSprite);
-  r.Require("dartHitParticle", s.dartHitParticle);
-  r.Require("dartRemoveParticle", s.dartRemoveParticle);
-  r.Require("splashDisappearParticle", s.splashDisappearParticle);
-  r.Require("targetSplashMask", s.targetSplashMask);
-  r.Require("targetExplosionParticle", s.targetExplosionParticle);
-  r.Require("bomb", s.bomb);
-  r.Require("trolly", s.trolly);
-  r.Require("tank", s.tank);
-  r.Require("airPlane", s.airPlane);
+  CheckTemplates<Dart>(r, "dartPrefabList", s.dartPrefabList, "Dart");
+  RequireTemplate(r, "aimSprite", s.aimSprite);
+  RequireTemplate(r, "dartHitParticle", s.dartHitParticle);
+  RequireTemplate(r, "dartRemoveParticle", s.dartRemoveParticle);
+  RequireTemplate(r, "splashDisappearParticle", s.splashDisappearParticle);
+  RequireTemplate<TargetSplashMask>(r, "targetSplashMask", s.targetSplashMask, "TargetSplashMask");
+  RequireTemplate<TargetExplosionParticle>(r, "targetExplosionParticle", s.targetExplosionParticle,
+                                           "TargetExplosionParticle");
+  RequireTemplate<Bomb>(r, "bomb", s.bomb, "Bomb");
+  RequireTemplate<Trolly>(r, "trolly", s.trolly, "Trolly");
+  RequireTemplate<Trolly>(r, "tank", s.tank, "Trolly");
+  RequireTemplate<Trolly>(r, "airPlane", s.airPlane, "Trolly");
   RequireList(r, "nontargets", s.nontargets);
-  r.Require("emptyStage", s.emptyStage);
+  CheckTemplates<NonTarget>(r, "nontargets", s.nontargets, "NonTarget");
+  RequireTemplate<Stage>(r, "emptyStage", s.emptyStage, "Stage");
   r.ReadList("stagePairs", s.stagePairs, LoadStagePair);
   RequireList(r, "splashSprites", s.splashSprites);
+  for (size_t i = 0; i < s.splashSprites.size(); ++i)
+    r.Check(s.splashSprites[i] != nullptr, "splashSprites",
+            "entry " + std::to_string(i) + " must name a sprite");
   RequireList(r, "movePathPrefaps", s.movePathPrefaps);
+  CheckTemplates(r, "movePathPrefaps", s.movePathPrefaps);
   RequireList(r, "skyMovePathPrefaps", s.skyMovePathPrefaps);
-  r.Require("basicTarget", s.basicTarget);
-  r.Require("bombTarget", s.bombTarget);
-  r.Require("darkTarget", s.darkTarget);
+  CheckTemplates(r, "skyMovePathPrefaps", s.skyMovePathPrefaps);
+  RequireTemplate<Target>(r, "basicTarget", s.basicTarget, "Target");
+  RequireTemplate<Target>(r, "bombTarget", s.bombTarget, "Target");
+  RequireTemplate<Target>(r, "darkTarget", s.darkTarget, "Target");
 }
 
 void LoadMainCamSettings(engine::FieldReader& r, MainCam::Settings& s) {

@@ -1,13 +1,47 @@
-#include "game/GameComponents.h"
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "engine/assets/ComponentRegistry.h"
-#include "game/stages/StageManager.h"
+#include "game/GameComponents.h"
 #include "game/stages/Stage.h"
+#include "game/stages/StageManager.h"
+#include "game/world/Roller.h"
 
 namespace game {
 
+namespace {
+
+// Balloon counts are read at every stage number from 0 on, between the keys too, where the
+// tangents may carry a curve below its keys; past the last key a curve holds its value.
+bool NeverBelowZero(const engine::Curve& curve) {
+  const float last = curve.Empty() ? 0.0f : std::clamp(curve.Keys().back().time, 0.0f, 1e5f);
+  for (int stage = 0; stage <= static_cast<int>(std::ceil(last)); ++stage)
+    if (!(curve.Evaluate(static_cast<float>(stage)) >= 0.0f)) return false;
+  return true;
+}
+
+}  // namespace
+
 void RegisterStageComponents(engine::ComponentRegistry& registry) {
-  registry.Register<StageManager>("StageManager");
+  registry.Register<StageManager>("StageManager", [](StageManager& c, engine::FieldReader& r) {
+    r.ReadRef("_aimSpawnPoint", c._aimSpawnPoint);
+    r.ReadRef("_dartSpawnPoint", c._dartSpawnPoint);
+    r.ReadRef("_background", c._background);
+    r.ReadRef("_spawnPoint", c._spawnPoint);
+    r.ReadRef("_nonTargetSpawnPoint", c._nonTargetSpawnPoint);
+    r.ReadRef("_targetPusher", c._targetPusher);
+    r.ReadRef("_roller", c._roller);
+    r.Read("_maxSizeCurve", c._maxSizeCurve);
+    r.Read("_minSizeCurve", c._minSizeCurve);
+    r.Read("_balloonCountCurve", c._balloonCountCurve);
+    r.Read("_bombCountCurve", c._bombCountCurve);
+    r.Read("_darkCountCurve", c._darkCountCurve);
+    for (auto [key, curve] : {std::pair{"_balloonCountCurve", &c._balloonCountCurve},
+                              std::pair{"_bombCountCurve", &c._bombCountCurve},
+                              std::pair{"_darkCountCurve", &c._darkCountCurve}})
+      r.Check(NeverBelowZero(*curve), key, "must not fall below 0 at any stage number");
+  });
   registry.Register<Stage>("Stage");
 }
 

@@ -1,12 +1,44 @@
 #include "game/stages/StageManager.h"
 
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+#include "engine/core/Object.h"
+#include "engine/core/Random.h"
 #include "engine/di/Container.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/tween/ObjectTweens.h"
 #include "game/core/DataManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/ResourceManager.h"
+#include "game/core/SomeUtils.h"
 #include "game/stages/Stage.h"
+#include "game/world/Layers.h"
+#include "game/world/NonTarget.h"
+#include "game/world/Roller.h"
+#include "game/world/Target.h"
+#include "game/world/Trolly.h"
 
 namespace game {
+
+namespace {
+
+// Toward zero (7.9 → 7, −0.5 → 0); a curve value beyond what a count can mean is held at the
+// edge instead of overflowing.
+int Truncate(float value) {
+  if (std::isnan(value)) return 0;
+  constexpr float kLimit = 1e6f;
+  return static_cast<int>(std::trunc(std::clamp(value, -kLimit, kLimit)));
+}
+
+glm::vec3 WorldPositionOf(const engine::Ref<engine::Object>& ref) {
+  const engine::Object* object = ref.Get();
+  return object ? object->GetWorldPosition() : glm::vec3(0);
+}
+
+}  // namespace
 
 void StageManager::Inject(engine::Container& container) {
   _dataManager = &container.Resolve<DataManager>();
@@ -14,7 +46,50 @@ void StageManager::Inject(engine::Container& container) {
   _gameManager = &container.Resolve<GameManager>();
 }
 
+glm::vec3 StageManager::DartSpawnpoint() const {
+  return WorldPositionOf(_dartSpawnPoint);
+}
+glm::vec3 StageManager::AimSpawnpoint() const {
+  return WorldPositionOf(_aimSpawnPoint);
+}
+glm::vec3 StageManager::NonTargetSpawnPoint() const {
+  return WorldPositionOf(_nonTargetSpawnPoint);
+}
+glm::vec3 StageManager::TargetSpawnPoint() const {
+  return WorldPositionOf(_spawnPoint);
+}
+
+void StageManager::OnCreate() {
+  // Balloons float in a bunch and may overlap: they never push each other apart.
+  engine::PhysicsWorld::Of(GetScene()).SetLayerCollision(Layers::kBalloon, Layers::kBalloon, false);
+}
+
+void StageManager::OnStart() {
+  _customStageSubscription = _customStage.Subscribe(
+      [this](int stage) {
+        _dataManager->CurrentStage(stage);
+        _gameManager->gameStateSubject.Emit(GameStates::Lobby);
+      },
+      engine::OnSubscribe::SkipCurrent);
+  _StartPusher();
+}
+
+void StageManager::_StartPusher() {
+  engine::Object* pusher = _targetPusher.Get();
+  if (!pusher) return;
+  // A looping sequence restarts every pass from the values its steps read on the first pass.
+  _pusherCycle = engine::Tweens(*this).NewSequence(pusher);
+  _pusherCycle.Append(engine::DoLocalMoveZ(*pusher, kPusherEndZ, kPusherSeconds))
+      .Append(engine::DoLocalMoveZ(*pusher, kPusherRestartZ, 0.0f))
+      .SetLoops(-1);
+}
+
 void StageManager::PrepareStage(int key) {
+  const ColorPair* pair = _gameManager->ActiveColorPair();
+  if (engine::Object* background = _background.Get(); background && pair)
+    if (auto* renderer = background->GetComponent<engine::MeshRenderer>())
+      renderer->material = pair->mainMaterial;
+
   Stage* stage = _resourceManager->GetStage(key, _gameManager->SubStageIdx());
   if (!stage) stage = &_GenerateStage(_gameManager->CurrentStage());
   engine::Ref<Stage> previous = _activeStage;
@@ -23,10 +98,115 @@ void StageManager::PrepareStage(int key) {
   if (Stage* old = previous.Get()) old->DeActivateStage();
 }
 
-Stage& StageManager::_GenerateStage(int /*idx*/) {
-  // The generator fills the empty stage from the designer curves; until it exists the stage
-  // stays empty.
-  return _resourceManager->EmptyStage();
+Stage& StageManager::_GenerateStage(int idx) {
+  Stage& stage = _resourceManager->EmptyStage();
+  std::vector<Target*> targets;
+  std::vector<NonTarget*> nonTargets;
+
+  const float x = static_cast<float>(idx);
+  const float maxSize = _maxSizeCurve.Evaluate(x);
+  const float minSize = _minSizeCurve.Evaluate(x);
+  const float balloons = _balloonCountCurve.Evaluate(x);
+  const float bombs = _bombCountCurve.Evaluate(x);
+  const float darks = _darkCountCurve.Evaluate(x);
+  const int maxI = Truncate(maxSize);
+  const int minI = Truncate(minSize);
+
+  auto place = [&](int count, Target& (ResourceManager::*make)() const) {
+    for (int i = 0; i < count; ++i) {
+      Target& balloon = (_resourceManager->*make)();
+      const float s = _GetRandomScale(minI, maxI);
+      balloon.GetObject().SetLocalScale(glm::vec3(s));
+      balloon.GetObject().SetWorldPosition(_GetRandomPos(TargetSpawnPoint()));
+      targets.push_back(&balloon);
+    }
+  };
+  place(Truncate(balloons), &ResourceManager::BasicTarget);
+  place(Truncate(bombs), &ResourceManager::BombTarget);
+  place(Truncate(darks), &ResourceManager::DarkTarget);
+
+  engine::Random& random = engine::Random::Shared();
+  switch (random.Range(0, 8)) {
+    case 0:
+      // A trolly needs a balloon to carry; a stage without one gets a block instead.
+      if (targets.empty()) {
+        nonTargets.push_back(&_GetBlockObject());
+      } else {
+        Target& rider =
+            *targets[static_cast<size_t>(random.Range(0, static_cast<int>(targets.size())))];
+        nonTargets.push_back(&_GetTrolly(rider));
+      }
+      break;
+    case 1:
+      nonTargets.push_back(&_GetTank());
+      break;
+    case 2:
+    case 3:
+      nonTargets.push_back(&_GetAirPlane());
+      break;
+    case 4:
+      nonTargets.push_back(&_GetAirPlane());
+      nonTargets.push_back(&_GetBlockObject());
+      break;
+    default:
+      nonTargets.push_back(&_GetBlockObject());
+      break;
+  }
+
+  stage.SetTargets(targets, nonTargets);
+  return stage;
+}
+
+// A carrier's template holds a NonTarget beside its Trolly (the catalogue's promise); the
+// carrier starts at the carriers' spawn point and glides onto its route from there.
+NonTarget& StageManager::_GetTrolly(Target& target) {
+  Trolly& trolly = _resourceManager->Trolly();
+  NonTarget* nonTarget = trolly.GetObject().GetComponent<NonTarget>();
+  assert(nonTarget && "a carrier template needs a NonTarget");
+  trolly.GetObject().SetWorldPosition(NonTargetSpawnPoint());
+  trolly.SetTarget(target);
+  return *nonTarget;
+}
+NonTarget& StageManager::_GetTank() {
+  Trolly& tank = _resourceManager->Tank();
+  NonTarget* nonTarget = tank.GetObject().GetComponent<NonTarget>();
+  assert(nonTarget && "a carrier template needs a NonTarget");
+  tank.GetObject().SetWorldPosition(NonTargetSpawnPoint());
+  return *nonTarget;
+}
+NonTarget& StageManager::_GetAirPlane() {
+  Trolly& airPlane = _resourceManager->AirPlane();
+  NonTarget* nonTarget = airPlane.GetObject().GetComponent<NonTarget>();
+  assert(nonTarget && "a carrier template needs a NonTarget");
+  airPlane.GetObject().SetWorldPosition(NonTargetSpawnPoint());
+  return *nonTarget;
+}
+
+NonTarget& StageManager::_GetBlockObject() {
+  return _resourceManager->GetRandomNonTarget();
+}
+
+glm::vec3 StageManager::_GetRandomPos(const glm::vec3& originPos) const {
+  engine::Random& random = engine::Random::Shared();
+  const float dx = random.Range(-kScatter, kScatter);
+  const float dy = random.Range(-kScatter, kScatter);
+  const float dz = random.Range(-kScatter, kScatter);
+  return originPos + glm::vec3(dx, dy, dz);
+}
+
+float StageManager::_GetRandomScale(int min, int max) const {
+  return static_cast<float>(engine::Random::Shared().Range(min, max));
+}
+
+void StageManager::StartRemoveSplash(float time) {
+  if (Roller* roller = _roller.Get()) {
+    const ColorPair* pair = _gameManager->ActiveColorPair();
+    roller->StartRemove(pair ? pair->mainMaterial : nullptr, time);
+  }
+  SomeUtils::timer(*this, time + kAfterSweep, [this] {
+    PrepareStage(_gameManager->CurrentStage());
+    _gameManager->subGameStateSubject.Emit(SubGameStates::InGame_Play);
+  });
 }
 
 }  // namespace game

@@ -1,36 +1,95 @@
-// Turns a stage number into a playable stage: a designer-made stage from the catalogue, or a
-// generated one; keeps the active stage and retires the previous one once the new one is active.
-// Generation, the roller and the target pusher come with the world work.
+// Turns a stage number into a playable stage: a designer-made stage from the catalogue, or one
+// generated from five designer curves of the stage number with one random extra. It keeps the
+// active stage and retires the previous one once the new one is active, paints the background,
+// runs the roller between sub-stages, keeps the target pusher moving and offers the scene's spawn
+// points. A developer control (the stage override) jumps to any stage.
 #pragma once
 
+#include <glm/glm.hpp>
 #include <string_view>
+#include <vector>
 
+#include "engine/assets/Curve.h"
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/reactive/ReactiveProperty.h"
+#include "engine/reactive/Subscription.h"
+#include "engine/tween/Sequence.h"
 
 namespace game {
 
 class DataManager;
 class GameManager;
+class NonTarget;
 class ResourceManager;
+class Roller;
 class Stage;
+class Target;
 
 class StageManager : public engine::Component {
  public:
+  // Generated balloons fill a cube of this half-size around the spawn point.
+  static constexpr float kScatter = 1.5f;
+  // The pusher's pass: from where it stands to local z 2.5 over 1 s, then back to local z 11.
+  static constexpr float kPusherEndZ = 2.5f;
+  static constexpr float kPusherRestartZ = 11.0f;
+  static constexpr float kPusherSeconds = 1.0f;
+  // Play resumes this long after the roller's sweep ends.
+  static constexpr float kAfterSweep = 0.1f;
+
   std::string_view TypeName() const override { return "StageManager"; }
   void Inject(engine::Container& container) override;
 
   Stage* ActiveStage() const { return _activeStage.Get(); }
+  // World positions, read fresh on each call.
+  glm::vec3 DartSpawnpoint() const;
+  glm::vec3 AimSpawnpoint() const;
+  glm::vec3 NonTargetSpawnPoint() const;
+  glm::vec3 TargetSpawnPoint() const;
+  // The stage override: setting a new value stores it as the stage number and shows the lobby.
+  engine::ReactiveInt& CustomStage() { return _customStage; }
+
   // Builds the stage for `key` and the current sub-stage index, activates it, then retires the
   // previous one: the new stage is already active while the old one goes.
   void PrepareStage(int key);
+  // Sweeps the roller for `time` seconds; 0.1 s after, prepares the next sub-stage and resumes
+  // play.
+  void StartRemoveSplash(float time);
+
+  // Designer-set (the scene).
+  engine::Ref<engine::Object> _aimSpawnPoint;
+  engine::Ref<engine::Object> _dartSpawnPoint;
+  engine::Ref<engine::Object> _background;  // carries the mesh renderer painted per stage
+  engine::Ref<engine::Object> _spawnPoint;
+  engine::Ref<engine::Object> _nonTargetSpawnPoint;
+  engine::Ref<engine::Object> _targetPusher;
+  engine::Ref<Roller> _roller;
+  engine::Curve _maxSizeCurve;       // upper bound (exclusive) of balloon scale
+  engine::Curve _minSizeCurve;       // lower bound (inclusive) of balloon scale
+  engine::Curve _balloonCountCurve;  // basic balloons
+  engine::Curve _bombCountCurve;
+  engine::Curve _darkCountCurve;
+
+ protected:
+  void OnCreate() override;
+  void OnStart() override;
 
  private:
   Stage& _GenerateStage(int idx);
+  NonTarget& _GetTrolly(Target& target);
+  NonTarget& _GetTank();
+  NonTarget& _GetAirPlane();
+  NonTarget& _GetBlockObject();
+  glm::vec3 _GetRandomPos(const glm::vec3& originPos) const;
+  float _GetRandomScale(int min, int max) const;
+  void _StartPusher();
 
   DataManager* _dataManager = nullptr;
   ResourceManager* _resourceManager = nullptr;
   GameManager* _gameManager = nullptr;
+  engine::ReactiveInt _customStage{0};
+  engine::Subscription _customStageSubscription;
+  engine::Sequence _pusherCycle;
   engine::Ref<Stage> _activeStage;
 };
 

@@ -1,7 +1,22 @@
 #include "game/GameComponents.h"
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "game/ui/BlinkTextUI.h"
+#include "game/ui/CommonUI.h"
+#include "game/ui/DropDownTextUI.h"
+#include "game/ui/FlipText.h"
 #include "game/ui/GameLoadingUI.h"
+#include "game/ui/InGameUI.h"
+#include "game/ui/LobbyUI.h"
+#include "game/ui/MissionBoxUI.h"
+#include "game/ui/ResultUI.h"
+#include "game/ui/ScaleUpTextUI.h"
+#include "game/ui/SettingsUI.h"
+#include "game/ui/StageProgress.h"
+#include "game/ui/ToggleButtonUI.h"
 
 namespace game {
 
@@ -11,6 +26,68 @@ void RegisterUiComponents(engine::ComponentRegistry& registry) {
     r.ReadRef("_panel", c._panel);
     r.Read("_loadingTime", c._loadingTime);
     r.Check(c._loadingTime >= 0, "_loadingTime", "must not be negative");
+  });
+  registry.Register<CommonUI>("CommonUI", [](CommonUI& c, engine::FieldReader& r) {
+    r.ReadRef("_progress", c._progress);
+  });
+  registry.Register<StageProgress>("StageProgress", [](StageProgress& c, engine::FieldReader& r) {
+    r.ReadRef("_fromStage", c._fromStage);
+    r.ReadRef("_toStage", c._toStage);
+    r.ReadRef("_fromImage", c._fromImage);
+    r.ReadRef("_toImage", c._toImage);
+    r.ReadRef("_progress_1", c._progress_1);
+    r.ReadRef("_progress_image_1", c._progress_image_1);
+    r.ReadRef("_progress_2", c._progress_2);
+    r.ReadRef("_progress_image_2", c._progress_image_2);
+  });
+  registry.Register<InGameUI>("InGameUI", [](InGameUI& c, engine::FieldReader& r) {
+    r.ReadRef("_celebration", c._celebration);
+    r.Read("_celebrationSprites", c._celebrationSprites);
+    r.Read("_oneshotSprite", c._oneshotSprite);
+    r.ReadRef("_nextStageTitle", c._nextStageTitle);
+    r.ReadRef("_comboText", c._comboText);
+  });
+  registry.Register<MissionBoxUI>("MissionBoxUI", [](MissionBoxUI& c, engine::FieldReader& r) {
+    r.ReadRef("_title", c._title);
+    r.ReadRef("_score", c._score);
+    r.ReadRef("_succesImage", c._succesImage);
+    r.ReadRef("_failImage", c._failImage);
+  });
+  registry.Register<ResultUI>("ResultUI", [](ResultUI& c, engine::FieldReader& r) {
+    r.ReadRef("_fanfare", c._fanfare);
+    r.ReadRef("_successPanel", c._successPanel);
+    r.ReadRef("_failPanel", c._failPanel);
+    r.ReadRef("_bg", c._bg);
+  });
+  // The lobby, the second settings panel and their switches.
+  registry.Register<LobbyUI>("LobbyUI", [](LobbyUI& c, engine::FieldReader& r) {
+    r.ReadRef("_settingsPanel", c._settingsPanel);
+    r.ReadRef("_soundSettingBtn", c._soundSettingBtn);
+    r.ReadRef("_hapticSettingBtn", c._hapticSettingBtn);
+  });
+  registry.Register<ToggleButtonUI>(
+      "ToggleButtonUI", [](ToggleButtonUI& c, engine::FieldReader& r) {
+        r.ReadRef("_activeBallPos", c._activeBallPos);
+        r.ReadRef("_inActiveBallPos", c._inActiveBallPos);
+        r.ReadRef("_ball", c._ball);
+      });
+  registry.Register<SettingsUI>("SettingsUI", [](SettingsUI& c, engine::FieldReader& r) {
+    r.ReadRef("_soundSetting", c._soundSetting);
+    r.ReadRef("_hapticSetting", c._hapticSetting);
+  });
+  // Text effects.
+  registry.Register<BlinkTextUI>("BlinkTextUI", [](BlinkTextUI& c, engine::FieldReader& r) {
+    r.ReadRef("_target", c._target);
+  });
+  registry.Register<DropDownTextUI>(
+      "DropDownTextUI",
+      [](DropDownTextUI& c, engine::FieldReader& r) { r.ReadRef("_target", c._target); });
+  registry.Register<ScaleUpTextUI>("ScaleUpTextUI", [](ScaleUpTextUI& c, engine::FieldReader& r) {
+    r.ReadRef("_target", c._target);
+  });
+  registry.Register<FlipText>("FlipText", [](FlipText& c, engine::FieldReader& r) {
+    r.ReadRef("_text", c._text);
+    r.ReadRef("_outerText", c._outerText);
   });
 }
 

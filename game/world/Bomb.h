@@ -1,16 +1,33 @@
-// The growing blast of a bomb balloon, a destroyed tank or a crashed aeroplane.
-// Its behaviour comes with the world and darts work; here it is the type the templates name.
+// The blast of a bomb balloon, a destroyed tank or a crashed aeroplane: the visible blast effect
+// sized by what exploded, a growing trigger that bursts balloons and pushes obstacles, and the
+// explosion sound. The template's self-removal component takes the object away afterwards.
 #pragma once
 
+#include <glm/glm.hpp>
 #include <string_view>
 
 #include "engine/core/Component.h"
+#include "engine/core/Handle.h"
 
 namespace game {
+
+class AudioHandler;
+class BalloonDestroyer;
 
 class Bomb : public engine::Component {
  public:
   std::string_view TypeName() const override { return "Bomb"; }
+  void Inject(engine::Container& container) override;
+
+  // `scale` is the world scale of what exploded, `position` where it was.
+  void ExplosionBomb(const glm::vec3& scale, const glm::vec3& position);
+
+  // Designer-set.
+  engine::Ref<BalloonDestroyer> _destroyer;
+  engine::Ref<engine::Object> _explosionParticle;
+
+ private:
+  AudioHandler* _audio = nullptr;
 };
 
 }  // namespace game

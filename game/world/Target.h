@@ -1,16 +1,82 @@
-// A balloon the player bursts (basic, bomb, link) or must spare (dark).
-// Its behaviour comes with the world and darts work; here it is the type the templates name.
+// A balloon the player bursts (Basic, Bomb, Link) or must spare (Dark). Its stage activates it;
+// a dart, a blast or its own fall below the world bursts it: an effect, a paint splash on the
+// playfield, a sound, and a report to the stage that owns it. The object itself stays, invisible
+// and without collision, until its stage goes.
 #pragma once
 
+#include <glm/glm.hpp>
 #include <string_view>
 
 #include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+#include "game/world/BalloonTypes.h"
+
+namespace engine {
+class Collider;
+class RigidBody;
+}  // namespace engine
 
 namespace game {
 
+class AudioHandler;
+class GameManager;
+class ResourceManager;
+class StageManager;
+class TargetSplashMask;
+
 class Target : public engine::Component {
  public:
+  // A balloon below this world height has left the playfield and bursts by itself.
+  static constexpr float kFallHeight = -10.0f;
+
   std::string_view TypeName() const override { return "Target"; }
+  void Inject(engine::Container& container) override;
+
+  BalloonTypes Type() const { return _type; }
+  bool IsOnTrolly() const { return _isOnTrolly; }
+  // Burst or retired with its stage.
+  bool IsInactived() const { return _inactived; }
+  TargetSplashMask* SplashMask() const { return _splashMask.Get(); }
+  const glm::vec4& MainColor() const { return _mainColor; }
+  const glm::vec3& OriginScale() const { return _originScale; }
+
+  // Takes the active colour pair and the current world scale; may run more than once.
+  void ActiveTarget();
+  // Bursts the balloon. A balloon that has already burst (or was retired) stays as it is: a
+  // second report would count it twice.
+  void OnExplosion();
+  // The stage is going: marks the balloon inactive and destroys its splash.
+  void InActiveTarget();
+  // Fades the splash with the splash-disappear effect; nothing without a splash.
+  void DisappearSplash();
+  // A carrier takes the balloon: it drops its own rigid body and moves with the carrier.
+  void SetOnTrolly();
+
+  // Designer-set.
+  engine::Ref<engine::Object> _display;  // the visible body, with the mesh renderer
+  engine::Ref<engine::Collider> _collider;
+  BalloonTypes _type = BalloonTypes::Basic;
+  engine::Ref<engine::RigidBody> _rigidbody;  // may be empty
+  bool isDownDir = false;
+
+ protected:
+  // After the physics step and animation: the fall check.
+  void OnLateUpdate() override;
+
+ private:
+  void _BurstEffect(const glm::vec4& color);
+  void _Splash(const glm::vec4& color);
+
+  GameManager* _gameManager = nullptr;
+  StageManager* _stageManager = nullptr;
+  ResourceManager* _resourceManager = nullptr;
+  AudioHandler* _audio = nullptr;
+
+  glm::vec4 _mainColor{1, 1, 1, 1};
+  engine::Ref<TargetSplashMask> _splashMask;
+  bool _inactived = false;
+  bool _isOnTrolly = false;
+  glm::vec3 _originScale{0};
 };
 
 }  // namespace game

@@ -1,0 +1,117 @@
+#include "app/OutsideServices.h"
+
+#include <iostream>
+
+#include "engine/core/Scene.h"
+#include "engine/di/Container.h"
+#include "engine/net/HttpClient.h"
+#include "engine/storage/PreferenceStore.h"
+#include "game/reporting/EveryDay.h"
+#include "platform/ads/DesktopAdSdk.h"
+#include "platform/ads/DesktopAdSettings.h"
+#include "platform/browser/BrowserOpener.h"
+#include "platform/browser/XdgBrowserOpener.h"
+#include "platform/identity/AdvertisingIdentifier.h"
+#include "platform/identity/DesktopDeviceIdentifier.h"
+#include "platform/identity/DesktopLocale.h"
+#include "platform/identity/PackageInfo.h"
+#include "platform/identity/UtcClock.h"
+#include "platform/social/DesktopSocialSdk.h"
+
+namespace app {
+
+namespace {
+
+// Advances the stand-ins in real time at the start of every frame, so their callbacks reach
+// the game on the main loop like a real SDK's would.
+class StandInSystem final : public engine::SceneSystem {
+ public:
+  StandInSystem(platform::DesktopAdSdk& ads, platform::DesktopSocialSdk& social) : ads_(ads), social_(social) {}
+  void OnInput(engine::Scene& scene) override {
+    ads_.Update(scene.Time().unscaledDeltaTime);
+    social_.Update(scene.Time().unscaledDeltaTime);
+  }
+
+ private:
+  platform::DesktopAdSdk& ads_;
+  platform::DesktopSocialSdk& social_;
+};
+
+}  // namespace
+
+// The reporting package's own services: the plain preference store and the identity sources.
+struct OutsideServices::Reporting {
+  Reporting(const std::filesystem::path& dataDir, const std::string& packageName)
+      : prefs(dataDir), package(packageName) {}
+  engine::PreferenceStore prefs;
+  platform::DesktopDeviceIdentifier device;
+  platform::DesktopAdvertisingIdentifier advertising;
+  platform::ConfiguredPackageInfo package;
+  platform::DesktopLocale locale;
+  platform::SystemUtcClock utc;
+  engine::HttpClient* http = nullptr;
+};
+
+OutsideServices::OutsideServices() = default;
+
+OutsideServices::~OutsideServices() {
+  if (reporting_) Tavilo::EveryDay::ClearSetup();
+}
+
+engine::LoadResult<std::unique_ptr<OutsideServices>> OutsideServices::Create(
+    const BuildSettings& build, const std::filesystem::path& assetDir, const std::filesystem::path& dataDir,
+    engine::HttpClient& http, const Options& options) {
+  std::unique_ptr<OutsideServices> services(new OutsideServices());
+  // The stand-in draws from its own generator, so adverts never shift the game's random layout.
+  services->adRandom_.Seed(options.seed ^ 0xad5);
+  services->adIds_ = {build.adSdkKey, build.interstitialAdUnitId, build.rewardAdUnitId, build.bannerAdUnitId};
+  if (std::string bad = platform::CheckAdIdentifiers(services->adIds_); !bad.empty())
+    std::cerr << "popfield: build settings: " << bad << " (adverts are off)\n";
+
+  platform::DesktopAdSdkConfig ads;
+  ads.initDelay = build.ads.initDelay;
+  ads.loadLatency = build.ads.loadLatency;
+  ads.fillRate = build.ads.fillRate;
+  ads.displayFailureRate = build.ads.displayFailureRate;
+  ads.closeAfter = build.ads.closeAfter;
+  ads.closeAutomatically = options.headless;
+  if (auto loaded = platform::LoadDesktopAdSettings(assetDir / "ad_stand_in.json", ads); !loaded)
+    return loaded.Error();
+  services->ads_ = std::make_unique<platform::DesktopAdSdk>(ads, services->adRandom_);
+
+  services->social_ = std::make_unique<platform::DesktopSocialSdk>(
+      platform::DesktopSocialSdkConfig{build.social.initDelay, build.social.deferredAppLink});
+  services->social_->SetAppEventLog(dataDir / "analytics.jsonl");
+
+  if (options.headless) {
+    services->browser_ = std::make_unique<platform::RecordingBrowserOpener>();
+  } else {
+    services->browser_ = std::make_unique<platform::XdgBrowserOpener>();
+  }
+
+  services->reporting_ = std::make_unique<Reporting>(dataDir, build.packageName);
+  services->reporting_->http = &http;
+  services->reportingServer_ = build.reportingServer;
+  return services;
+}
+
+void OutsideServices::Bind(engine::Container& container) {
+  if (!container.HasBinding<platform::AdSdk>()) container.BindInstance<platform::AdSdk>(*ads_);
+  if (!container.HasBinding<platform::AdIdentifiers>()) container.BindInstance(adIds_);
+  if (!container.HasBinding<platform::SocialSdk>()) container.BindInstance<platform::SocialSdk>(*social_);
+  if (!container.HasBinding<platform::BrowserOpener>()) container.BindInstance<platform::BrowserOpener>(*browser_);
+}
+
+void OutsideServices::Drive(engine::Scene& scene) { scene.AddSystem(std::make_unique<StandInSystem>(*ads_, *social_)); }
+
+void OutsideServices::SetUpReporting() {
+  Reporting& r = *reporting_;
+  Tavilo::ReportingConfig config;
+  config.reportingServer = reportingServer_;
+  config.onAttemptAnswered = [this](long status) {
+    if (reportListener_) reportListener_(status);
+  };
+  Tavilo::EveryDay::Setup({r.prefs, *r.http, r.device, r.advertising, r.package, r.locale, r.utc, *social_}, config);
+}
+
+}  // namespace app

@@ -1,0 +1,70 @@
+// The desktop stand-ins for the services a phone build links (ad network, social network,
+// browser) and the publisher's reporting package, built from the build settings, bound into the
+// container and driven once per frame.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/BuildSettings.h"
+#include "engine/assets/LoadResult.h"
+#include "engine/core/Random.h"
+#include "platform/ads/AdSdk.h"
+
+namespace engine {
+class Container;
+class HttpClient;
+class Scene;
+}  // namespace engine
+namespace platform {
+class BrowserOpener;
+class DesktopAdSdk;
+class DesktopSocialSdk;
+}  // namespace platform
+
+namespace app {
+
+class OutsideServices {
+ public:
+  struct Options {
+    bool headless = false;  // adverts close by themselves; links are only recorded
+    uint64_t seed = 1;
+  };
+
+  // Reads the ad stand-in's own settings from the assets; a fault of that file is the result.
+  static engine::LoadResult<std::unique_ptr<OutsideServices>> Create(const BuildSettings& build,
+                                                                     const std::filesystem::path& assetDir,
+                                                                     const std::filesystem::path& dataDir,
+                                                                     engine::HttpClient& http,
+                                                                     const Options& options);
+  ~OutsideServices();
+
+  // Binds what the game resolves, unless a test bound its own double first.
+  void Bind(engine::Container& container);
+  // Adds the system that advances the stand-ins every frame in real time.
+  void Drive(engine::Scene& scene);
+  // Hands the reporting package its services; call before the scene comes to life.
+  void SetUpReporting();
+  // Hears the HTTP status of every access-report attempt (0: no answer), for the trace.
+  void SetReportListener(std::function<void(long)> listener) { reportListener_ = std::move(listener); }
+
+  platform::DesktopAdSdk& Ads() { return *ads_; }
+  platform::DesktopSocialSdk& Social() { return *social_; }
+
+ private:
+  OutsideServices();
+  struct Reporting;
+
+  engine::Random adRandom_;
+  platform::AdIdentifiers adIds_;
+  std::unique_ptr<platform::DesktopAdSdk> ads_;
+  std::unique_ptr<platform::DesktopSocialSdk> social_;
+  std::unique_ptr<platform::BrowserOpener> browser_;
+  std::unique_ptr<Reporting> reporting_;
+  std::string reportingServer_;
+  std::function<void(long)> reportListener_;
+};
+
+}  // namespace app

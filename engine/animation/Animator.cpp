@@ -1,0 +1,105 @@
+#include "engine/animation/Animator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/assets/FieldReader.h"
+#include "engine/core/Object.h"
+
+namespace engine {
+
+void LoadFields(FieldReader& r, AnimatorTrigger& trigger) {
+  r.Require("trigger", trigger.trigger);
+  r.Require("clip", trigger.clip);
+}
+
+const AnimationClip* Animator::FindClip(std::string_view name) const {
+  for (const AnimationClip& clip : clips)
+    if (clip.name == name) return &clip;
+  return nullptr;
+}
+
+const AnimationClip* Animator::CurrentClip() const {
+  return current_ >= 0 ? &clips[static_cast<size_t>(current_)] : nullptr;
+}
+
+void Animator::SetTrigger(std::string_view trigger) {
+  for (const AnimatorTrigger& entry : triggers)
+    if (entry.trigger == trigger) {
+      Play(entry.clip);
+      return;
+    }
+}
+
+bool Animator::Play(std::string_view name) {
+  const AnimationClip* clip = FindClip(name);
+  if (!clip) return false;
+  current_ = static_cast<int>(clip - clips.data());
+  clipTime_ = 0;
+  played_ = 0;
+  // Only a live object is in a frame; a clip set before the first frame starts with frame 1.
+  startedFrame_ = GetObject().GetScene().Time().frame;
+  ApplyPose();
+  return true;
+}
+
+float Animator::NormalizedTime() const {
+  const AnimationClip* clip = CurrentClip();
+  return clip ? played_ / clip->length : 0.0f;
+}
+
+bool Animator::IsPlaying() const {
+  const AnimationClip* clip = CurrentClip();
+  return clip && (clip->loop || played_ < clip->length);
+}
+
+void Animator::Advance(float seconds) {
+  const AnimationClip* clip = CurrentClip();
+  if (!clip) return;
+  played_ += seconds * speed_;
+  if (clip->loop) {
+    clipTime_ = std::fmod(played_, clip->length);
+  } else {
+    clipTime_ = std::min(played_, clip->length);
+  }
+  ApplyPose();
+}
+
+void Animator::ApplyPose() {
+  const AnimationClip* clip = CurrentClip();
+  if (!clip) return;
+  for (const AnimationTrack& track : clip->tracks) {
+    const bool self = track.path.empty() || track.path == ".";
+    if (Object* target = self ? &GetObject() : GetObject().Find(track.path))
+      track.Apply(*target, clipTime_);
+  }
+}
+
+void Animator::OnEnable() { AnimatorSystem::Of(GetScene()).Add(*this); }
+
+void Animator::OnStart() {
+  if (current_ < 0 && !defaultClip.empty()) Play(defaultClip);
+}
+
+AnimatorSystem& AnimatorSystem::Of(Scene& scene) {
+  if (auto* system = scene.GetSystem<AnimatorSystem>()) return *system;
+  return scene.AddSystem(std::make_unique<AnimatorSystem>());
+}
+
+void AnimatorSystem::Add(Animator& animator) {
+  const Ref<Animator> ref(animator);
+  if (std::find(animators_.begin(), animators_.end(), ref) == animators_.end())
+    animators_.push_back(ref);
+}
+
+void AnimatorSystem::OnAnimate(Scene&, const FrameTime& time) {
+  // Destroyed animators read empty and leave the list; disabled ones stay for when they return.
+  std::erase_if(animators_, [](const Ref<Animator>& ref) { return !ref; });
+  for (size_t i = 0; i < animators_.size(); ++i) {
+    Animator* animator = animators_[i].Get();
+    if (!animator || !animator->IsActiveAndEnabled()) continue;
+    animator->Advance(animator->startedFrame_ == time.frame ? 0.0f : time.deltaTime);
+  }
+}
+
+}  // namespace engine

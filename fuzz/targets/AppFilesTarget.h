@@ -1,0 +1,45 @@
+// Fuzz targets: the asset lists that other designer data refers to by id (materials, sprites),
+// and the build settings overlay a player or a tester passes with --config. Any bytes give the
+// values or one line naming the file.
+#pragma once
+
+#include <string>
+
+#include "app/AssetCatalog.h"
+#include "app/BuildSettings.h"
+#include "engine/assets/AssetLibrary.h"
+#include "fuzz/targets/FuzzCheck.h"
+#include "fuzz/targets/GameData.h"
+#include "fuzz/targets/MemoryFile.h"
+
+namespace fuzz {
+
+// The first byte picks the list: even, materials; odd, sprites.
+inline int AssetListsOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  static MemoryFile file;
+  file.Write(data + 1, size - 1);
+  engine::AssetLibrary assets;
+  auto loaded = data[0] % 2 == 0 ? app::LoadMaterials(file.Path(), assets)
+                                 : app::LoadSprites(file.Path(), assets);
+  if (!loaded) CheckOneLineAbout(loaded.Error().message, file.Path());
+  return 0;
+}
+
+inline int BuildSettingsOneInput(const uint8_t* data, size_t size) {
+  static MemoryFile overlay;
+  overlay.Write(data, size);
+  app::BuildSettings settings;
+  std::string error;
+  if (!app::LoadBuildSettings(AssetDir() / "build.json", overlay.Path(), settings, error)) {
+    CheckOneLineAbout(error, overlay.Path());
+    return 0;
+  }
+  Check(error.empty(), "a loaded overlay leaves no message");
+  Check(settings.ads.fillRate >= 0 && settings.ads.fillRate <= 1 &&
+            settings.ads.displayFailureRate >= 0 && settings.ads.displayFailureRate <= 1,
+        "the stand-in's rates are fractions");
+  return 0;
+}
+
+}  // namespace fuzz

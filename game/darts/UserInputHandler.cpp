@@ -1,0 +1,109 @@
+#include "game/darts/UserInputHandler.h"
+
+#include "engine/animation/Animator.h"
+#include "engine/core/Object.h"
+#include "engine/core/Scene.h"
+#include "engine/input/TouchInput.h"
+#include "engine/render/Camera.h"
+#include "game/core/GameManager.h"
+#include "game/core/GameSettings.h"
+#include "game/core/ResourceManager.h"
+#include "game/core/SomeUtils.h"
+#include "game/darts/Aim.h"
+#include "game/darts/Dart.h"
+#include "game/darts/LineThrowGauge.h"
+#include "game/feedback/MainCam.h"
+#include "game/services/ThirdPartyManager.h"
+#include "game/stages/Stage.h"
+
+namespace game {
+
+namespace {
+
+bool InPlay(const GameManager& gameManager) {
+  return gameManager.GameState() == GameStates::InGame &&
+         gameManager.SubGameState() == SubGameStates::InGame_Play;
+}
+
+}  // namespace
+
+void UserInputHandler::Inject(engine::Container& container) {
+  _gameManager = &container.Resolve<GameManager>();
+  _thirdPartyManager = &container.Resolve<ThirdPartyManager>();
+  _resourceManager = &container.Resolve<ResourceManager>();
+  _aim = &container.Resolve<Aim>();
+  _mainCam = &container.Resolve<MainCam>();
+  _gameSettings = &container.Resolve<GameSettings>();
+}
+
+void UserInputHandler::OnCreate() {
+  engine::TouchInput& touches = engine::TouchInput::Of(GetScene());
+  touches.OnFingerSet(*this, [this](const engine::Finger& finger) { OnFingerSet(finger); });
+  touches.OnFingerUp(*this, [this](const engine::Finger& finger) { OnFingerUp(finger); });
+}
+
+void UserInputHandler::Initialize() {
+  _subStateSubscription = _gameManager->subGameStateSubject.Subscribe(
+      [this](SubGameStates state) { _OnChangeSubGameState(state); });
+}
+
+void UserInputHandler::_OnChangeSubGameState(SubGameStates state) {
+  if (state == SubGameStates::InGame_Play) _aim->Activate();
+}
+
+void UserInputHandler::OnFingerSet(const engine::Finger& finger) {
+  if (finger.IsOverInterface()) return;
+  // The first touch on the lobby starts the game; whatever that leads to is seen below.
+  if (_gameManager->GameState() == GameStates::Lobby)
+    _gameManager->gameStateSubject.Emit(GameStates::InGame);
+  if (!InPlay(*_gameManager)) return;
+  const engine::Camera* camera = _mainCam->Camera();
+  if (!camera) return;
+  const glm::vec3 p = camera->ScreenToWorldPoint(finger.ScreenPosition(), kDartDepth);
+  LineThrowGauge* gauge = _lineThrowGauge.Get();
+  const Dart* held = _gameManager->ActiveDart();
+  if (!held || held->DartState() != DartStates::Idle) {
+    Stage* stage = _gameManager->ActiveStage();
+    if (!stage) return;
+    stage->SpawnNewDart();
+    _aim->SetMove();
+    if (gauge) gauge->OnStartDrag(p);
+  }
+  if (gauge) gauge->SetPosition(p);
+  if (Dart* dart = _gameManager->ActiveDart()) dart->SetPosition(p);
+}
+
+void UserInputHandler::OnFingerUp(const engine::Finger& finger) {
+  if (finger.IsOverInterface() || !InPlay(*_gameManager)) return;
+  Dart* dart = _gameManager->ActiveDart();
+  // No dart is held when play began after the finger came down: nothing is thrown, and the next
+  // touch picks one up.
+  if (!dart || dart->DartState() != DartStates::Idle) return;
+  const engine::Camera* camera = _mainCam->Camera();
+  if (!camera) return;
+  const glm::vec3 v = camera->ScreenToWorldPoint(finger.ScreenPosition(), _gameSettings->ScreenDelta());
+  const LineThrowGauge* gauge = _lineThrowGauge.Get();
+  _aim->MoveAim(glm::vec3(v.x, 0, v.z), gauge ? gauge->GetLineDistance() : glm::vec3(0));
+  const glm::vec3 target = _aim->GetPosition();
+  dart->ThrowDart(target);
+  _OnFlyDart();
+  _thirdPartyManager->TriggerMediumImpact();
+}
+
+void UserInputHandler::_OnFlyDart() {
+  const Dart* dart = _gameManager->ActiveDart();
+  float ft = dart ? dart->FlyTime() : 0.0f;
+  _aim->OnThrow();
+  engine::Object& marker = _resourceManager->AimSprite();
+  marker.SetWorldPosition(_aim->GetObject().GetWorldPosition());
+  ft += kMarkerExtraSeconds;
+  if (auto* animator = marker.GetComponentInChildren<engine::Animator>()) {
+    animator->SetTrigger(kFlyTrigger);
+    animator->SetSpeed(_flyClip.length / ft);
+  }
+  SomeUtils::timer(*this, ft + kMarkerRemovalSeconds, [this, done = engine::Ref<engine::Object>(marker)] {
+    if (engine::Object* object = done.Get()) GetScene().Destroy(*object);
+  });
+}
+
+}  // namespace game

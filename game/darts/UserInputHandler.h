@@ -1,0 +1,69 @@
+// The touch front of play: a finger on the playfield starts the game from the lobby, picks up a
+// dart that follows it while a gauge records the stroke, and its release places the aim from the
+// release point and the stroke, throws the dart at what the aim's ray meets and shows the aim
+// marker for the flight. Touches over interface elements are left to the interface.
+//
+// A release with no held dart (play began after the finger went down, so none was picked up)
+// throws nothing; the next touch picks one up.
+#pragma once
+
+#include <string_view>
+
+#include "engine/animation/AnimationClip.h"
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+#include "engine/di/Container.h"
+#include "engine/input/Finger.h"
+#include "engine/reactive/Subscription.h"
+#include "game/core/GameStates.h"
+
+namespace game {
+
+class Aim;
+class GameManager;
+class GameSettings;
+class LineThrowGauge;
+class MainCam;
+class ResourceManager;
+class ThirdPartyManager;
+
+class UserInputHandler : public engine::Component, public engine::Initializable {
+ public:
+  // How far in front of the camera (along its view) the held dart floats.
+  static constexpr float kDartDepth = 3.0f;
+  // The aim marker's animation outlasts the flight by this much, and the marker stays this much
+  // longer still.
+  static constexpr float kMarkerExtraSeconds = 0.15f;
+  static constexpr float kMarkerRemovalSeconds = 0.2f;
+  static constexpr const char* kFlyTrigger = "Fly";
+
+  std::string_view TypeName() const override { return "UserInputHandler"; }
+  void Inject(engine::Container& container) override;
+  // Listens to the sub-game state (once, after composition).
+  void Initialize() override;
+
+  void OnFingerSet(const engine::Finger& finger);
+  void OnFingerUp(const engine::Finger& finger);
+
+  // Designer-set (the scene). Only the clip's length is used: it times the marker's animation.
+  engine::AnimationClip _flyClip;
+  engine::Ref<LineThrowGauge> _lineThrowGauge;
+
+ protected:
+  // Registers with the touch input's global finger events, for good.
+  void OnCreate() override;
+
+ private:
+  void _OnChangeSubGameState(SubGameStates state);
+  void _OnFlyDart();
+
+  GameManager* _gameManager = nullptr;
+  ThirdPartyManager* _thirdPartyManager = nullptr;
+  ResourceManager* _resourceManager = nullptr;
+  Aim* _aim = nullptr;
+  MainCam* _mainCam = nullptr;
+  GameSettings* _gameSettings = nullptr;
+  engine::Subscription _subStateSubscription;
+};
+
+}  // namespace game

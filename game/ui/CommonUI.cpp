@@ -1,0 +1,48 @@
+#include "game/ui/CommonUI.h"
+
+#include "engine/core/Object.h"
+#include "game/core/GameManager.h"
+#include "game/ui/StageProgress.h"
+
+namespace game {
+
+void CommonUI::Inject(engine::Container& container) {
+  _gameManager = &container.Resolve<GameManager>();
+}
+
+void CommonUI::Initialize() {
+  _stateSubscription =
+      _gameManager->gameStateSubject.Subscribe([this](GameStates s) { _OnGameStateChange(s); });
+}
+
+void CommonUI::_Show(bool shown) {
+  GetObject().SetActive(shown);
+}
+
+void CommonUI::_OnGameStateChange(GameStates gameState) {
+  _gameState = gameState;
+  switch (gameState) {
+    case GameStates::Lobby:
+    case GameStates::InGameNext:
+      if (StageProgress* progress = _progress.Get(); progress && _gameManager->ActiveColorPair())
+        progress->InitalizeProgress(_gameManager->CurrentStage(), *_gameManager->ActiveColorPair());
+      _Show(true);
+      break;
+    case GameStates::GameLoading:
+      _Show(false);
+      break;
+    case GameStates::InGame:
+    case GameStates::Result:
+      _Show(true);
+      break;
+  }
+}
+
+void CommonUI::OnProgressChange(int idx, float progress, bool isClear) {
+  StageProgress* bar = _progress.Get();
+  if (!bar) return;
+  bar->IncressProgress(idx, progress);
+  if (idx == 1 && isClear) bar->OnCompleteProgress();
+}
+
+}  // namespace game

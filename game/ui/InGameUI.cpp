@@ -1,0 +1,186 @@
+#include "game/ui/InGameUI.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/Object.h"
+#include "engine/core/Random.h"
+#include "engine/tween/ObjectTweens.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "game/core/GameManager.h"
+#include "game/stages/Stage.h"
+#include "game/stages/StageManager.h"
+
+namespace game {
+
+namespace {
+
+// Without a canvas to measure, the reference width of the portrait layout.
+constexpr float kReferenceWidth = 1080.0f;
+
+// A tween of a colour's alpha; with nothing to fade it only keeps the time.
+engine::Tween FadeAlpha(engine::Scene& scene, glm::vec4* color, const engine::Component* owner,
+                        float alpha, float seconds) {
+  if (!color || !owner)
+    return engine::Tweens(scene).DoFloat([] { return 0.0f; }, [](float) {}, 0, seconds);
+  return engine::Tweens(scene).DoFloat([color] { return color->a; },
+                                       [color](float a) { color->a = a; }, alpha, seconds, owner);
+}
+
+engine::Tween ScaleOrWait(engine::Scene& scene, engine::Object* object, float scale,
+                          float seconds) {
+  if (!object) return engine::Tweens(scene).DoFloat([] { return 0.0f; }, [](float) {}, 0, seconds);
+  return engine::DoScale(*object, scale, seconds);
+}
+
+engine::Tween MoveTitleX(engine::Scene& scene, engine::RectTransform* title, float x,
+                         float seconds) {
+  if (!title) return engine::Tweens(scene).DoFloat([] { return 0.0f; }, [](float) {}, 0, seconds);
+  return engine::Tweens(scene).DoFloat([title] { return title->offset.x; },
+                                       [title](float v) { title->offset.x = v; }, x, seconds,
+                                       title);
+}
+
+}  // namespace
+
+void InGameUI::Inject(engine::Container& container) {
+  _gameManager = &container.Resolve<GameManager>();
+  _stageManager = &container.Resolve<StageManager>();
+}
+
+void InGameUI::Initialize() {
+  _stateSubscription =
+      _gameManager->gameStateSubject.Subscribe([this](GameStates s) { _OnGameStateChange(s); });
+}
+
+void InGameUI::_Show(bool shown) {
+  GetObject().SetActive(shown);
+}
+
+void InGameUI::_OnGameStateChange(GameStates gameState) {
+  _gameState = gameState;
+  if (engine::RectTransform* celebration = _celebration.Get())
+    celebration->GetObject().SetActive(false);
+  if (gameState == GameStates::InGame || gameState == GameStates::InGameNext) {
+    _Show(true);
+    if (gameState == GameStates::InGame)
+      _gameManager->subGameStateSubject.Emit(SubGameStates::InGame_Play);
+  } else {
+    _Show(false);
+  }
+}
+
+void InGameUI::ComboReaction(int cnt) {
+  engine::Text* text = _comboText.Get();
+  if (!text) return;
+  const float s = std::clamp(static_cast<float>(cnt) / 10.0f + 1.0f, 1.0f, 2.0f);
+  text->text = "combo " + std::to_string(cnt);
+  engine::Object& object = text->GetObject();
+  object.SetLocalScale(glm::vec3(0));
+  if (_comboSeq.IsActive()) _comboSeq.Kill();
+  engine::Scene& scene = GetScene();
+  _comboSeq = engine::Tweens(scene).NewSequence(this);
+  _comboSeq.Append(FadeAlpha(scene, &text->color, text, 1.0f, 0.0f))
+      .Append(engine::DoScale(object, s, 0.1f))
+      .Append(engine::DoScale(object, s - 0.2f, 0.1f))
+      .Append(FadeAlpha(scene, &text->color, text, 0.0f, 1.8f));
+}
+
+std::shared_ptr<const engine::Sprite> InGameUI::_GetCelebrationSprite() {
+  const Stage* stage = _gameManager->ActiveStage();
+  if (stage && stage->ActiveDartCount() == 1) return _oneshotSprite;
+  // An empty list is a fault of the data; the one-shot picture stands in rather than nothing.
+  if (_celebrationSprites.empty()) return _oneshotSprite;
+  const int pick = engine::Random::Shared().Range(0, static_cast<int>(_celebrationSprites.size()));
+  return _celebrationSprites[static_cast<size_t>(pick)];
+}
+
+engine::Image* InGameUI::_PrepareCelebration() {
+  engine::RectTransform* celebration = _celebration.Get();
+  if (!celebration) return nullptr;
+  engine::Object& object = celebration->GetObject();
+  object.SetActive(true);
+  object.SetLocalScale(glm::vec3(0));
+  auto sprite = _GetCelebrationSprite();
+  engine::Image* image = object.GetComponent<engine::Image>();
+  if (image) {
+    image->sprite = sprite;
+    image->color = {1, 1, 1, 1};
+  }
+  if (sprite)
+    celebration->size = {static_cast<float>(sprite->width), static_cast<float>(sprite->height)};
+  return image;
+}
+
+void InGameUI::_AppendCelebration(engine::Sequence& sequence, engine::Image* image) {
+  engine::Scene& scene = GetScene();
+  engine::Object* picture = _celebration ? &_celebration->GetObject() : nullptr;
+  glm::vec4* color = image ? &image->color : nullptr;
+  sequence.Append(FadeAlpha(scene, color, image, 1.0f, 0.0f))
+      .Append(ScaleOrWait(scene, picture, 2.0f, 0.2f))      // t 0 → 0.2
+      .Append(ScaleOrWait(scene, picture, 2.0f, 0.7f))      // held, t 0.2 → 0.9
+      .Append(FadeAlpha(scene, color, image, 0.0f, 0.3f));  // t 0.9 → 1.2
+}
+
+float InGameUI::_ScreenWidth() const {
+  // The topmost interface rectangle above the display is the canvas, as wide as the screen.
+  const engine::RectTransform* canvas = nullptr;
+  for (const engine::Object* o = &GetObject(); o; o = o->GetParent())
+    if (const auto* rect = o->GetComponent<engine::RectTransform>()) canvas = rect;
+  return canvas && canvas->size.x > 0 ? canvas->size.x : kReferenceWidth;
+}
+
+void InGameUI::OnClearSubStage() {
+  _gameManager->subGameStateSubject.Emit(SubGameStates::InGame_Prepare);
+  engine::RectTransform* title = _nextStageTitle.Get();
+  if (title) title->GetObject().SetActive(false);
+  engine::Image* image = _PrepareCelebration();
+  const float w = _ScreenWidth();
+
+  engine::Scene& scene = GetScene();
+  engine::Sequence sequence = engine::Tweens(scene).NewSequence(this);
+  _AppendCelebration(sequence, image);
+  engine::Ref<engine::RectTransform> titleRef(title);
+  sequence
+      .AppendCallback([this] {
+        if (Stage* stage = _gameManager->ActiveStage()) stage->RemoveDarts();
+      })
+      .AppendCallback([this] { _stageManager->StartRemoveSplash(kSweepSeconds); })
+      .AppendCallback([titleRef] {
+        if (engine::RectTransform* t = titleRef.Get()) t->GetObject().SetActive(true);
+      })
+      .Append(MoveTitleX(scene, title, 1.5f * w, 0.0f))   // just off the right edge
+      .Append(MoveTitleX(scene, title, 0.5f * w, 0.4f))   // t 1.2 → 1.6
+      .Append(MoveTitleX(scene, title, 0.5f * w, 0.5f))   // held, t 1.6 → 2.1
+      .Append(MoveTitleX(scene, title, -1.5f * w, 0.6f))  // out past the left edge, t 2.1 → 2.7
+      .OnComplete([titleRef] {
+        if (engine::RectTransform* t = titleRef.Get()) t->GetObject().SetActive(false);
+      });
+}
+
+void InGameUI::OnClearStage() {
+  _gameManager->subGameStateSubject.Emit(SubGameStates::InGame_Prepare);
+  engine::Image* image = _PrepareCelebration();
+  // The callbacks act on the stage cleared now, whatever becomes active meanwhile.
+  engine::Ref<Stage> cleared(_gameManager->ActiveStage());
+
+  engine::Scene& scene = GetScene();
+  engine::Sequence sequence = engine::Tweens(scene).NewSequence(this);
+  _AppendCelebration(sequence, image);
+  sequence
+      .AppendCallback([cleared] {
+        if (Stage* stage = cleared.Get()) {
+          stage->RemoveDarts();
+          stage->DisappearSplash();
+        }
+      })
+      .Append(FadeAlpha(scene, image ? &image->color : nullptr, image, 0.0f, 1.8f))  // t → 3.0
+      .OnComplete([this] {
+        _gameManager->subGameStateSubject.Emit(SubGameStates::InGame_Success);
+        _gameManager->gameStateSubject.Emit(GameStates::Result);
+      });
+}
+
+}  // namespace game

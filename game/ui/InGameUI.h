@@ -1,0 +1,74 @@
+// The in-game display over play: the combo text that pops up at every burst, and the two clear
+// sequences, which take play out of InGame_Play, celebrate, clear the darts away and then either
+// sweep to the second sub-stage under a sliding next-stage title, or fade the splashes and hand
+// the cleared stage to the result screen.
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+#include "engine/di/Container.h"
+#include "engine/reactive/Subscription.h"
+#include "engine/render/Sprite.h"
+#include "engine/tween/Sequence.h"
+#include "game/core/GameStates.h"
+
+namespace engine {
+class Image;
+class RectTransform;
+class Text;
+}  // namespace engine
+
+namespace game {
+
+class GameManager;
+class StageManager;
+
+class InGameUI : public engine::Component, public engine::Initializable {
+ public:
+  // Times within the clear sequences, from the call.
+  static constexpr float kClearActionTime = 1.2f;  // darts removed, sweep or splash fade begins
+  static constexpr float kSweepSeconds = 1.5f;
+  static constexpr float kSubStageTitleEnd = 2.7f;
+  static constexpr float kStageClearEnd = 3.0f;
+
+  std::string_view TypeName() const override { return "InGameUI"; }
+  void Inject(engine::Container& container) override;
+  // Listens to the game state (once, after composition).
+  void Initialize() override;
+
+  // "combo N" for the N-th burst in a row, popping in and fading over 2 s.
+  void ComboReaction(int cnt);
+  void OnClearSubStage();
+  void OnClearStage();
+
+  // Designer-set.
+  engine::Ref<engine::RectTransform> _celebration;  // carries the celebration Image
+  std::vector<std::shared_ptr<const engine::Sprite>> _celebrationSprites;
+  std::shared_ptr<const engine::Sprite> _oneshotSprite;
+  // The title's horizontal offset is its screen position: lay it out anchored at the left edge of
+  // the full-screen canvas.
+  engine::Ref<engine::RectTransform> _nextStageTitle;
+  engine::Ref<engine::Text> _comboText;
+
+ private:
+  void _OnGameStateChange(GameStates gameState);
+  std::shared_ptr<const engine::Sprite> _GetCelebrationSprite();
+  // Shows the celebration picture at scale 0, white, at the picture's own size; its image or none.
+  engine::Image* _PrepareCelebration();
+  // The celebration's pop and hold, appended to `sequence`; ends transparent at t = 1.2.
+  void _AppendCelebration(engine::Sequence& sequence, engine::Image* image);
+  float _ScreenWidth() const;
+  void _Show(bool shown);
+
+  GameManager* _gameManager = nullptr;
+  StageManager* _stageManager = nullptr;
+  GameStates _gameState = GameStates::GameLoading;
+  engine::Sequence _comboSeq;
+  engine::Subscription _stateSubscription;
+};
+
+}  // namespace game

@@ -1,0 +1,81 @@
+#include "game/ui/LobbyUI.h"
+
+#include <iostream>
+#include <string>
+
+#include "engine/core/Object.h"
+#include "engine/ui/RectTransform.h"
+#include "game/core/DataManager.h"
+#include "game/core/GameManager.h"
+#include "game/services/ThirdPartyManager.h"
+#include "game/ui/ToggleButtonUI.h"
+
+namespace game {
+
+void LobbyUI::Inject(engine::Container& container) {
+  _gameManager = &container.Resolve<GameManager>();
+  _thirdPartyManager = &container.Resolve<ThirdPartyManager>();
+  _dataManager = &container.Resolve<DataManager>();
+}
+
+void LobbyUI::Initialize() {
+  stateSubscription_ = _gameManager->gameStateSubject.Subscribe(
+      [this](GameStates state) { _OnGameStateChange(state); });
+}
+
+void LobbyUI::_OnGameStateChange(GameStates gameState) {
+  GetObject().SetActive(gameState == GameStates::Lobby);
+}
+
+void LobbyUI::OnClickSettings() {
+  if (engine::RectTransform* panel = _settingsPanel.Get()) panel->GetObject().SetActive(true);
+  _DrawSound();
+  _DrawHaptic();
+}
+
+void LobbyUI::OnClickSettingsClose() {
+  if (engine::RectTransform* panel = _settingsPanel.Get()) panel->GetObject().SetActive(false);
+}
+
+// The hub stores the flipped switch before Set returns, so the redraw reads the new value.
+void LobbyUI::OnClickSound() {
+  _thirdPartyManager->soundDisabled.Set(!_thirdPartyManager->soundDisabled.Value());
+  _DrawSound();
+}
+
+void LobbyUI::OnClickHaptic() {
+  _thirdPartyManager->hapticDisabled.Set(!_thirdPartyManager->hapticDisabled.Value());
+  _DrawHaptic();
+}
+
+void LobbyUI::OnClickSocial(std::string_view url) {
+  _thirdPartyManager->OpenSocialURL(url);
+}
+
+void LobbyUI::_DrawSound() {
+  if (ToggleButtonUI* toggle = _soundSettingBtn.Get()) toggle->Draw(!_dataManager->DisabledSound());
+}
+
+void LobbyUI::_DrawHaptic() {
+  if (ToggleButtonUI* toggle = _hapticSettingBtn.Get())
+    toggle->Draw(!_dataManager->DisabledHaptic());
+}
+
+void LobbyUI::OnClick(std::string_view method, std::string_view argument) {
+  if (method == "OnClickSettings") {
+    OnClickSettings();
+  } else if (method == "OnClickSettingsClose") {
+    OnClickSettingsClose();
+  } else if (method == "OnClickSound") {
+    OnClickSound();
+  } else if (method == "OnClickHaptic") {
+    OnClickHaptic();
+  } else if (method == "OnClickSocial") {
+    OnClickSocial(argument);
+  } else {
+    // A mistyped binding in the scene: say so rather than leave a dead button unexplained.
+    std::cerr << "LobbyUI: a button is bound to the unknown method \"" << method << "\"\n";
+  }
+}
+
+}  // namespace game

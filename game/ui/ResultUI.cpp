@@ -1,0 +1,100 @@
+#include "game/ui/ResultUI.h"
+
+#include "engine/core/Object.h"
+#include "engine/tween/ObjectTweens.h"
+#include "engine/ui/RectTransform.h"
+#include "game/core/GameManager.h"
+#include "game/core/SomeUtils.h"
+#include "game/services/ThirdPartyManager.h"
+
+namespace game {
+
+namespace {
+
+void SetShown(engine::Object* object, bool shown) {
+  if (object) object->SetActive(shown);
+}
+
+engine::Object* ObjectOf(engine::RectTransform* rect) { return rect ? &rect->GetObject() : nullptr; }
+
+}  // namespace
+
+void ResultUI::Inject(engine::Container& container) {
+  _gameManager = &container.Resolve<GameManager>();
+  _thirdPartyManager = &container.Resolve<ThirdPartyManager>();
+}
+
+void ResultUI::Initialize() {
+  _stateSubscription =
+      _gameManager->gameStateSubject.Subscribe([this](GameStates s) { _OnGameStateChange(s); });
+}
+
+void ResultUI::_Show(bool shown) { GetObject().SetActive(shown); }
+
+void ResultUI::_OnGameStateChange(GameStates state) {
+  if (state == GameStates::Result) {
+    _Show(true);
+    if (_gameManager->SubGameState() == SubGameStates::InGame_Success) {
+      SetShown(_fanfare.Get(), true);
+      _DrawResultPanel(_successPanel.Get(), kSuccessPop);
+    } else {
+      SomeUtils::timer(*this, kFailDelay, [this] { _DrawResultPanel(_failPanel.Get(), kFailPop); });
+    }
+    return;
+  }
+  // A pop still under way must not arm the buttons of a hidden screen.
+  if (_panelPop.IsActive()) _panelPop.Kill();
+  _Show(false);
+  SetShown(_fanfare.Get(), false);
+  SetShown(ObjectOf(_successPanel.Get()), false);
+  SetShown(ObjectOf(_failPanel.Get()), false);
+  SetShown(_bg.Get(), false);
+  _preparedNext = false;
+}
+
+void ResultUI::_DrawResultPanel(engine::RectTransform* target, float size) {
+  SetShown(_bg.Get(), true);
+  engine::Object* panel = ObjectOf(target);
+  if (_panelPop.IsActive()) _panelPop.Kill();
+  _panelPop = engine::Tweens(*this).NewSequence(this);
+  if (panel) {
+    panel->SetActive(true);
+    _panelPop.Append(engine::DoScale(*panel, 0.0f, 0.0f))
+        .Append(engine::DoScale(*panel, size, kPopSeconds))
+        .Append(engine::DoScale(*panel, 1.0f, kPopSeconds));
+  } else {
+    // Without a panel the buttons still arm after the pop's time.
+    _panelPop.AppendInterval(2 * kPopSeconds);
+  }
+  _panelPop.OnComplete([this] { _preparedNext = true; });
+}
+
+void ResultUI::OnClickNext() {
+  if (!_preparedNext) return;
+  _preparedNext = false;
+  // A shown advert leads on by itself when it is dismissed.
+  if (_thirdPartyManager->TryShowInterstial()) return;
+  SomeUtils::timer(*this, kNextDelay,
+                   [this] { _gameManager->gameStateSubject.Emit(GameStates::InGameNext); });
+}
+
+void ResultUI::OnClickReTry() {
+  if (!_preparedNext) return;
+  _preparedNext = false;
+  SomeUtils::timer(*this, kNextDelay,
+                   [this] { _gameManager->gameStateSubject.Emit(GameStates::InGameNext); });
+}
+
+void ResultUI::OnClickSkip() {}
+
+void ResultUI::OnClick(std::string_view method, std::string_view /*argument*/) {
+  if (method == "OnClickNext") {
+    OnClickNext();
+  } else if (method == "OnClickReTry") {
+    OnClickReTry();
+  } else if (method == "OnClickSkip") {
+    OnClickSkip();
+  }
+}
+
+}  // namespace game

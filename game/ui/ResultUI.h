@@ -1,0 +1,68 @@
+// The result screen: shown on Result with the success panel (and its fanfare) at once, or the
+// failure panel half a second later, each popping in; its buttons answer once the panel has
+// settled. Next asks the service hub for an interstitial and otherwise goes on to the next stage
+// itself; Retry always goes on itself. Any other state hides and disarms the screen.
+#pragma once
+
+#include <string_view>
+
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+#include "engine/di/Container.h"
+#include "engine/reactive/Subscription.h"
+#include "engine/tween/Sequence.h"
+#include "engine/ui/Button.h"
+#include "game/core/GameStates.h"
+
+namespace engine {
+class RectTransform;
+}
+
+namespace game {
+
+class GameManager;
+class ThirdPartyManager;
+
+class ResultUI : public engine::Component,
+                 public engine::Initializable,
+                 public engine::ClickReceiver {
+ public:
+  static constexpr float kSuccessPop = 1.3f;
+  static constexpr float kFailPop = 1.1f;
+  static constexpr float kFailDelay = 0.5f;
+  static constexpr float kPopSeconds = 0.3f;  // each half of the pop
+  static constexpr float kNextDelay = 0.1f;
+
+  std::string_view TypeName() const override { return "ResultUI"; }
+  void Inject(engine::Container& container) override;
+  // Listens to the game state (once, after composition).
+  void Initialize() override;
+
+  void OnClickNext();
+  void OnClickReTry();
+  void OnClickSkip();
+  // The buttons' designer bindings: "OnClickNext", "OnClickReTry", "OnClickSkip".
+  void OnClick(std::string_view method, std::string_view argument) override;
+
+  // True from the moment a panel has finished appearing until a press is accepted.
+  bool PreparedNext() const { return _preparedNext; }
+
+  // Designer-set (the scene).
+  engine::Ref<engine::Object> _fanfare;
+  engine::Ref<engine::RectTransform> _successPanel;
+  engine::Ref<engine::RectTransform> _failPanel;
+  engine::Ref<engine::Object> _bg;
+
+ private:
+  void _OnGameStateChange(GameStates state);
+  void _DrawResultPanel(engine::RectTransform* target, float size);
+  void _Show(bool shown);
+
+  GameManager* _gameManager = nullptr;
+  ThirdPartyManager* _thirdPartyManager = nullptr;
+  bool _preparedNext = false;
+  engine::Sequence _panelPop;
+  engine::Subscription _stateSubscription;
+};
+
+}  // namespace game
