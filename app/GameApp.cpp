@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/AssetCatalog.h"
+#include "app/OutsideServices.h"
 #include "engine/assets/AssetLibrary.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/EngineComponents.h"
@@ -29,7 +30,12 @@
 #include "game/feedback/AudioHandler.h"
 #include "game/feedback/MainCam.h"
 #include "game/feedback/VibrationsHandler.h"
+#include "game/reporting/EveryDay.h"
+#include "game/services/CrossPromotion.h"
+#include "game/services/MaxMediation.h"
 #include "game/services/ThirdPartyManager.h"
+#include "game/ui/LobbyUI.h"
+#include "game/ui/SettingsUI.h"
 #include "game/stages/StageManager.h"
 #include "game/ui/CommonUI.h"
 #include "game/ui/InGameUI.h"
@@ -80,6 +86,7 @@ struct GameApp::Parts {
   engine::Display display;
   std::unique_ptr<engine::AudioDevice> audio;
   platform::DesktopHaptics haptics;
+  std::unique_ptr<OutsideServices> outside;
   std::unique_ptr<engine::Container> container;
   std::unique_ptr<engine::Scene> scene;
   game::GameManager* gameManager = nullptr;
@@ -121,13 +128,20 @@ std::unique_ptr<GameApp> GameApp::Create(const GameAppConfig& config, std::strin
       platform::RemoteSchema{{"UserKey", platform::RemoteValueType::String},
                              {"InterstitialInterval", platform::RemoteValueType::Int32}});
 
+  auto outside = OutsideServices::Create(config.build, assets, config.dataDir, parts->http,
+                                         {config.silent, config.seed});
+  if (!outside) return fail(outside.Error());
+  parts->outside = std::move(*outside);
+
   parts->scene = std::make_unique<engine::Scene>();
   engine::Scene& scene = *parts->scene;
   scene.AddSystem(std::make_unique<HttpPollSystem>(parts->http));
+  parts->outside->Drive(scene);
   engine::PhysicsWorld::Of(scene);
   engine::TweenSystem::Of(scene);
   // The interface layer answers the touch input's hit tests, headless too.
   engine::UiSystem::Of(scene).SetScreenSize(config.viewportSize);
+  if (config.prepareScene) config.prepareScene(scene);
 
   const std::filesystem::path sceneFile = config.sceneFile.empty() ? assets / "scene.json" : config.sceneFile;
   auto roots = engine::LoadScene(scene, sceneFile, parts->registry, parts->assets);
@@ -172,7 +186,14 @@ std::unique_ptr<GameApp> GameApp::Create(const GameAppConfig& config, std::strin
   BindFromScene<game::ResultUI>(container, *roots);
   BindFromScene<game::CommonUI>(container, *roots);
   BindFromScene<game::InGameUI>(container, *roots);
+  BindFromScene<game::LobbyUI>(container, *roots);
+  BindFromScene<game::SettingsUI>(container, *roots);
+  BindFromScene<game::MaxMediation>(container, *roots);
+  BindFromScene<game::CrossPromotion>(container, *roots);
   if (config.bindMoreFromScene) config.bindMoreFromScene(container, *roots);
+  // After the test hook: a test's doubles of the outside services take precedence.
+  parts->outside->Bind(container);
+  parts->outside->SetUpReporting();
 
   // 2 and 3. Every component of the scene is injected, then the creation hooks run.
   scene.SetInjector(container.MakeInjector());
@@ -182,6 +203,8 @@ std::unique_ptr<GameApp> GameApp::Create(const GameAppConfig& config, std::strin
   // 5. The start hooks run in the first frame.
 
   parts->gameManager = &container.Resolve<game::GameManager>();
+  // The publisher's reporting package keeps its own root object, outside the game's wiring.
+  Tavilo::EveryDay::Instance(scene);
   parts->remoteSettings->Fetch();
   return std::unique_ptr<GameApp>(new GameApp(std::move(parts)));
 }
@@ -193,6 +216,7 @@ engine::Scene& GameApp::GetScene() { return *parts_->scene; }
 engine::Container& GameApp::GetContainer() { return *parts_->container; }
 game::GameManager& GameApp::GetGameManager() { return *parts_->gameManager; }
 platform::DesktopHaptics& GameApp::GetHaptics() { return parts_->haptics; }
+OutsideServices& GameApp::GetOutsideServices() { return *parts_->outside; }
 
 void GameApp::SetViewportSize(glm::ivec2 size) {
   for (engine::Object* root : parts_->scene->GetRoots()) {

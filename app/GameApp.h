@@ -30,6 +30,8 @@ class DesktopHaptics;
 
 namespace app {
 
+class OutsideServices;
+
 struct GameAppConfig {
   std::filesystem::path assetDir;
   std::filesystem::path dataDir;
@@ -41,6 +43,10 @@ struct GameAppConfig {
   std::filesystem::path sceneFile;
   std::function<void(engine::ComponentRegistry&)> registerMoreComponents;
   std::function<void(engine::Container&, const std::vector<engine::Object*>& roots)> bindMoreFromScene;
+  // Adds the systems of a window (renderer, touch input) once the engine's own are in place and
+  // before the scene file is built.
+  std::function<void(engine::Scene&)> prepareScene;
+  uint64_t seed = 1;
 };
 
 class GameApp {
@@ -54,6 +60,7 @@ class GameApp {
   game::GameManager& GetGameManager();
   // The outside stand-ins the app and its tools observe (trace, developer overlay).
   platform::DesktopHaptics& GetHaptics();
+  OutsideServices& GetOutsideServices();
   // Tells every camera of the scene the new size of the window's drawable area.
   void SetViewportSize(glm::ivec2 size);
 

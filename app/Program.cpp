@@ -12,11 +12,18 @@
 #include "app/FrameLoop.h"
 #include "app/GameApp.h"
 #include "app/Options.h"
+#include "app/OutsideServices.h"
 #include "app/ScriptedRun.h"
+#include "app/Simulator.h"
 #include "app/Trace.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
+#include "engine/input/TouchInput.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
+#include "engine/ui/UiSystem.h"
+#include "platform/ads/DesktopAdSdk.h"
+#include "platform/social/DesktopSocialSdk.h"
 #include "engine/di/Container.h"
 #include "game/core/GameManager.h"
 #include "game/darts/PlayEvents.h"
@@ -40,6 +47,9 @@ struct TraceHooks {
     game.GetGameManager().gameStateSubject.SetTap({});
     game.GetGameManager().subGameStateSubject.SetTap({});
     game.GetHaptics().SetObserver({});
+    game.GetOutsideServices().Ads().SetEventListener({});
+    game.GetOutsideServices().Social().SetAppEventListener({});
+    game.GetOutsideServices().SetReportListener({});
   }
 };
 
@@ -59,6 +69,16 @@ std::unique_ptr<TraceHooks> HookTrace(GameApp& game, Trace& trace) {
     hooks->subscriptions.push_back(audio->playedSubject.Subscribe(
         [&trace](std::string_view name) { trace.Write({{"event", "sound"}, {"name", std::string(name)}}); }));
   }
+  OutsideServices& outside = game.GetOutsideServices();
+  outside.Ads().SetEventListener([&trace](const platform::AdEvent& event) {
+    trace.Write({{"event", "ad"}, {"kind", platform::ToString(event.format)}, {"action", platform::ToString(event.action)}});
+  });
+  outside.Social().SetAppEventListener([&trace](const platform::AppEvent& event) {
+    nlohmann::ordered_json params = nlohmann::ordered_json::object();
+    for (const auto& [key, value] : event.parameters) params[key] = value;
+    trace.Write({{"event", "analytics"}, {"name", event.name}, {"params", params}});
+  });
+  outside.SetReportListener([&trace](long status) { trace.Write({{"event", "report"}, {"status", status}}); });
   game::PlayEvents& play = game::PlayEvents::Of(game.GetScene());
   hooks->subscriptions.push_back(
       play.thrown.Subscribe([&trace](engine::Unit) { trace.Write({{"event", "throw"}}); }));
@@ -86,7 +106,7 @@ int RunProgram(int argc, char** argv) {
     std::cout << HelpText();
     return 0;
   }
-  if (options.simulate) return Fail("the balance simulator is not built yet");
+  if (options.simulate) return RunSimulator(options.simulateArgs);
 
   GameAppConfig config;
   // A developer or a test points a run at another copy of the assets.
@@ -97,17 +117,32 @@ int RunProgram(int argc, char** argv) {
   if (!LoadBuildSettings(config.assetDir / "build.json", options.configFile, config.build, error))
     return Fail(error);
 
+  if (options.headless && !options.screenshotFile.empty())
+    return Fail("--screenshot needs a window (SDL_VIDEODRIVER=offscreen draws one without a display)");
   std::unique_ptr<engine::Window> window;
   if (!options.headless) {
     window = engine::Window::Open({}, error);
     if (!window) return Fail(error + " (use --headless to run without a window)");
   }
+  // The window's systems join the scene after the engine's own, the renderer last of all.
+  std::string renderError;
+  config.prepareScene = [&](engine::Scene& scene) {
+    if (!window) return;
+    engine::UiSystem::Of(scene).SetScreenSize(window->DrawableSize());
+    engine::TouchInput::Of(scene).Connect(*window);
+    auto render = engine::RenderSystem::Create(*window, {config.assetDir}, renderError);
+    if (!render) return;
+    render->KeepLastFrame(!options.screenshotFile.empty());
+    scene.AddSystem(std::move(render));
+  };
 
   engine::Random::Shared().Seed(options.seed);
   config.silent = options.headless;
+  config.seed = options.seed;
   if (window) config.viewportSize = window->DrawableSize();
   std::unique_ptr<GameApp> game = GameApp::Create(config, error);
   if (!game) return Fail(error);
+  if (!renderError.empty()) return Fail(renderError);
   engine::Scene& scene = game->GetScene();
 
   std::unique_ptr<Trace> trace;
@@ -140,13 +175,16 @@ int RunProgram(int argc, char** argv) {
     if (bot && !bot->Step()) return false;
     if (script && !bot && !limited && !script->Running()) return false;
     if (!window) return true;
+    // The renderer draws and presents inside the frame; here only the window's events.
     open = open && window->PumpEvents();
-    glClearColor(0.93f, 0.95f, 0.98f, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    window->Present();
+    game->GetOutsideServices().Social().SetWindowShown(!window->IsHidden());
     return open;
   });
   traceHooks.reset();
+  if (!options.screenshotFile.empty()) {
+    auto* render = scene.GetSystem<engine::RenderSystem>();
+    if (!render || !render->WriteLastFrame(options.screenshotFile, error)) return Fail(error.empty() ? "no frame was drawn" : error);
+  }
   if (bot) {
     bot->WriteSummary();
     return bot->ExitCode();

@@ -1,4 +1,5 @@
-// libFuzzer entry of the touch script target; the target itself is shared with its corpus replay test.
+// libFuzzer entry of the touch script target; the target itself is shared with its corpus replay
+// test.
 #include "fuzz/targets/TouchScriptTarget.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -8,6 +8,11 @@
 
 namespace engine {
 
+namespace {
+// Summed frame times fall this close short of a sum that should be exact.
+constexpr double kTimeTolerance = 1e-5;
+}  // namespace
+
 void LoadFields(FieldReader& r, AnimatorTrigger& trigger) {
   r.Require("trigger", trigger.trigger);
   r.Require("clip", trigger.clip);
@@ -45,23 +50,21 @@ bool Animator::Play(std::string_view name) {
 
 float Animator::NormalizedTime() const {
   const AnimationClip* clip = CurrentClip();
-  return clip ? played_ / clip->length : 0.0f;
+  return clip ? static_cast<float>(played_ / clip->length) : 0.0f;
 }
 
 bool Animator::IsPlaying() const {
   const AnimationClip* clip = CurrentClip();
-  return clip && (clip->loop || played_ < clip->length);
+  return clip && (clip->loop || played_ < clip->length - kTimeTolerance);
 }
 
 void Animator::Advance(float seconds) {
   const AnimationClip* clip = CurrentClip();
   if (!clip) return;
-  played_ += seconds * speed_;
-  if (clip->loop) {
-    clipTime_ = std::fmod(played_, clip->length);
-  } else {
-    clipTime_ = std::min(played_, clip->length);
-  }
+  played_ += static_cast<double>(seconds) * speed_;
+  if (!clip->loop && played_ >= clip->length - kTimeTolerance) played_ = clip->length;
+  clipTime_ = clip->loop ? static_cast<float>(std::fmod(played_, static_cast<double>(clip->length)))
+                         : static_cast<float>(played_);
   ApplyPose();
 }
 

@@ -48,7 +48,8 @@ class Animator : public Component {
   // 0 at the start of the clip, 1 at its end (a looping clip counts its passes: 2.5 is half-way
   // through the third).
   float NormalizedTime() const;
-  // A clip is playing and has not reached its end (a looping clip never does).
+  // A clip is playing and has not reached its end (a looping clip never does). Frame times that
+  // add up to the clip's length reach it, whatever their rounding.
   bool IsPlaying() const;
 
   // Moves the current clip on by `seconds` of game time and applies its pose.
@@ -70,7 +71,7 @@ class Animator : public Component {
   float speed_ = 1.0f;
   int current_ = -1;
   float clipTime_ = 0;
-  float played_ = 0;  // clip time since the start, loops included
+  double played_ = 0;  // clip time since the start, loops included (summed without drift)
   uint64_t startedFrame_ = 0;  // the frame the clip began in, which does not advance it
 };
 

@@ -3,6 +3,8 @@
 // values or one line naming the file.
 #pragma once
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "app/AssetCatalog.h"
@@ -27,11 +29,20 @@ inline int AssetListsOneInput(const uint8_t* data, size_t size) {
 }
 
 inline int BuildSettingsOneInput(const uint8_t* data, size_t size) {
+  // The base is read once, so that the run does not depend on the file in the work tree.
+  static MemoryFile base;
+  static const bool baseRead = [] {
+    std::ifstream in(AssetDir() / "build.json", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    base.Write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    return true;
+  }();
+  (void)baseRead;
   static MemoryFile overlay;
   overlay.Write(data, size);
   app::BuildSettings settings;
   std::string error;
-  if (!app::LoadBuildSettings(AssetDir() / "build.json", overlay.Path(), settings, error)) {
+  if (!app::LoadBuildSettings(base.Path(), overlay.Path(), settings, error)) {
     CheckOneLineAbout(error, overlay.Path());
     return 0;
   }

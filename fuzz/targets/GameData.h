@@ -23,7 +23,9 @@ struct GameData {
   std::unique_ptr<engine::TemplateLibrary> templates;
 };
 
-inline std::filesystem::path AssetDir() { return POPFIELD_ASSET_DIR; }
+inline std::filesystem::path AssetDir() {
+  return POPFIELD_ASSET_DIR;
+}
 
 // The real assets must load: a target fed by broken assets would only ever test the first error.
 inline const GameData& LoadedGameData() {

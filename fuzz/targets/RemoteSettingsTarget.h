@@ -134,8 +134,9 @@ inline int RemoteSettingsOneInput(const uint8_t* data, size_t size) {
     code = response;
   });
   settings.Fetch();
-  const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                             std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  const std::string answer =
+      "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+      std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
   Check(listener.ServeOne(http, answer, std::chrono::seconds(5)), "the fetch reaches the server");
   Check(http.PollUntilIdle(std::chrono::seconds(5)), "the fetch finishes");
   Check(completions == 1, "one completion per fetch");

@@ -76,7 +76,8 @@ class SavedValues {
  private:
   static std::string Column(sqlite3_stmt* statement, int column) {
     const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
-    return std::string(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(statement, column)));
+    return std::string(bytes ? bytes : "",
+                       static_cast<size_t>(sqlite3_column_bytes(statement, column)));
   }
 
   engine::SecureStore store_;

@@ -34,8 +34,8 @@ inline int SettingsOneInput(const uint8_t* data, size_t size) {
        {&resources.aimSprite, &resources.dartHitParticle, &resources.dartRemoveParticle,
         &resources.splashDisappearParticle, &resources.targetSplashMask,
         &resources.targetExplosionParticle, &resources.bomb, &resources.trolly, &resources.tank,
-        &resources.airPlane, &resources.emptyStage, &resources.basicTarget,
-        &resources.bombTarget, &resources.darkTarget})
+        &resources.airPlane, &resources.emptyStage, &resources.basicTarget, &resources.bombTarget,
+        &resources.darkTarget})
     Check(*prefab != nullptr, "every catalogue entry names a template");
   for (const auto* list : {&resources.dartPrefabList, &resources.nontargets,
                            &resources.movePathPrefaps, &resources.skyMovePathPrefaps})

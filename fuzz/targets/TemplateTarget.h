@@ -23,8 +23,8 @@ inline int TemplateOneInput(const uint8_t* data, size_t size) {
     CheckOneLineAbout(document.Error().message, file);
     return 0;
   }
-  auto loaded = engine::Template::FromJson(*document, file, "fuzzed/template", game.registry,
-                                           game.assets);
+  auto loaded =
+      engine::Template::FromJson(*document, file, "fuzzed/template", game.registry, game.assets);
   if (!loaded) {
     CheckOneLineAbout(loaded.Error().message, file);
     return 0;

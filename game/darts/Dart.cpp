@@ -179,7 +179,10 @@ void Dart::_OnBalloon(engine::Object& touched) {
 }
 
 void Dart::StopDartFly() {
-  if (_dartState != DartStates::Fly) return;
+  // A tip that meets a second surface in the tenth of a second before End (an obstacle standing
+  // on the playfield) finds the landing already under way.
+  if (_dartState != DartStates::Fly || landing_) return;
+  landing_ = true;
   _audio->Play_dart_end();
   SomeUtils::timer(*this, kLandingSeconds, [this] {
     _dartState = DartStates::End;

@@ -63,7 +63,7 @@ class Dart : public engine::Component {
   void ThrowDart(const glm::vec3& to);
   // The same from `from`, without the sound.
   void ThrowDart(const glm::vec3& from, const glm::vec3& to);
-  // Ends a flight (the tip calls it); outside a flight it does nothing.
+  // Ends a flight (the tip calls it), once; outside a flight it does nothing.
   void StopDartFly();
   // Removes the dart; with `useParticle`, a landed dart leaves its removal effect and sound.
   void DestroyDart(bool useParticle);
@@ -95,6 +95,7 @@ class Dart : public engine::Component {
   bool _trollyEntered = false;
   DartStates _dartState = DartStates::Idle;
   int carrierHits_ = 0;
+  bool landing_ = false;  // frozen, waiting the tenth of a second to End
 };
 
 }  // namespace game

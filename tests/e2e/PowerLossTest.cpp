@@ -90,8 +90,8 @@ int CommittedAtLeast(const std::string& output, int before) {
 bool SomethingMovedAside(const fs::path& dir) {
   for (const auto& entry : fs::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
-    if (name.find(".corrupt-") != std::string::npos || name.find(".wrongkey-") != std::string::npos ||
-        name.find(".damaged-") != std::string::npos)
+    if (name.find(".corrupt-") != std::string::npos ||
+        name.find(".wrongkey-") != std::string::npos || name.find(".damaged-") != std::string::npos)
       return true;
   }
   return false;
@@ -118,7 +118,8 @@ TEST(PowerLoss, EveryKillLeavesASoundSaveWithTheCommittedStage) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     // Dead by the kill, not of its own accord before it.
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-        << "the game ended by itself: " << testsupport::ReadWholeFile(out);
+        << "the game ended by itself (exit status " << status
+        << "): " << testsupport::ReadWholeFile(out);
     ++kills;
 
     if (!fs::exists(data / engine::SecureStore::kDatabaseFile)) continue;  // killed before it

@@ -45,9 +45,7 @@ using Target = std::function<int(const uint8_t*, size_t)>;
 inline size_t Replay(const std::vector<std::filesystem::path>& sources, const Target& target) {
   const std::vector<std::filesystem::path> files = InputFiles(sources);
   std::string current;
-  fuzz::Sink() = [&current](const std::string& what) {
-    ADD_FAILURE() << current << ": " << what;
-  };
+  fuzz::Sink() = [&current](const std::string& what) { ADD_FAILURE() << current << ": " << what; };
   for (const auto& file : files) {
     current = file.string();
     std::ifstream in(file, std::ios::binary);

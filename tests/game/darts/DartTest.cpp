@@ -29,7 +29,7 @@ TEST_F(DartFlight, TargetStraightBelowDropsItStraightDown) {
   const glm::vec3 velocity = Body(dart)->GetVelocity();
   EXPECT_EQ(glm::vec2(velocity.x, velocity.z), glm::vec2(0));
   EXPECT_LT(velocity.y, -5.0f) << "falling freely";
-  EXPECT_LT(Position(dart).y, 9.0f - 3.0f);
+  EXPECT_NEAR(Position(dart).y, 9.0f + 0.5f * Gravity() * (40 * kFrame) * (40 * kFrame), 0.1f);
 }
 
 TEST_F(DartFlight, ArrivesOverTheAimedPointAfterItsFlightTime) {
@@ -183,8 +183,8 @@ TEST_F(DartFlight, LandingFinishesATenthOfASecondLaterAndOnlyOnce) {
   EXPECT_FALSE(dart._flyTrail->GetObject().IsActiveSelf());
   EXPECT_TRUE(dart._dartEnd->IsActiveSelf());
   const glm::vec3 landed = Position(dart);
-  dart.StopDartFly();  // a second tip contact
-  EXPECT_EQ(Count("land"), 1u);
+  dart.StopDartFly();  // a second tip contact, on another surface
+  EXPECT_EQ(Count("land"), 1u) << "one landing";
   RunSeconds(0.05f);
   EXPECT_EQ(dart.DartState(), DartStates::Fly);
   RunSeconds(0.07f);

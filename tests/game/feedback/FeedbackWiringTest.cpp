@@ -19,29 +19,6 @@
 namespace game {
 namespace {
 
-// The assets' scene with the feedback objects completed.
-std::filesystem::path WriteWiredScene(const testsupport::TempDir& dir) {
-  auto scene = engine::LoadJsonFile(std::filesystem::path(POPFIELD_ASSET_DIR) / "scene.json");
-  EXPECT_TRUE(scene) << scene.Error().message;
-  engine::Json document = *scene;
-  for (engine::Json& root : document) {
-    if (root["name"] == "Main Camera")
-      root["components"] = engine::Json::parse(
-          R"([{"type": "Camera", "fieldOfView": 60}, {"type": "MainCam", "_camera": "Main Camera#Camera"}])");
-    if (root["name"] == "Audio")
-      root["components"] = engine::Json::parse(
-          R"([{"type": "AudioSource"}, {"type": "AudioHandler", "_audioSource": "Audio#AudioSource"}])");
-  }
-  bool hasHaptics = false;
-  for (const engine::Json& root : document) hasHaptics = hasHaptics || root["name"] == "Haptics";
-  if (!hasHaptics)
-    document.push_back(
-        engine::Json::parse(R"({"name": "Haptics", "components": [{"type": "VibrationsHandler"}]})"));
-  const std::filesystem::path file = dir / "scene.json";
-  std::ofstream(file) << document.dump(2);
-  return file;
-}
-
 template <class T>
 T* FindInScene(engine::Scene& scene) {
   for (engine::Object* root : scene.GetRoots())
@@ -49,10 +26,10 @@ T* FindInScene(engine::Scene& scene) {
   return nullptr;
 }
 
+// The real scene's feedback objects reach their camera, sound source and haptic service.
 TEST(FeedbackWiringTest, TheSceneObjectsReachTheirCameraSourceAndHapticService) {
   testsupport::TempDir data;
   app::GameAppConfig config = testsupport::RealAssetsConfig(data.Path());
-  config.sceneFile = WriteWiredScene(data);
   auto game = testsupport::ComposeGame(config);
   ASSERT_TRUE(game);
   platform::DesktopHaptics& haptics = game->GetHaptics();

@@ -40,15 +40,15 @@ TEST(GameCorpusReplay, AssetLists) {
 }
 
 TEST(GameCorpusReplay, BuildSettingsOverlays) {
-  EXPECT_GE(fuzzreplay::Replay({fuzzreplay::CorpusDir("build_settings")},
-                               fuzz::BuildSettingsOneInput),
-            6u);
+  EXPECT_GE(
+      fuzzreplay::Replay({fuzzreplay::CorpusDir("build_settings")}, fuzz::BuildSettingsOneInput),
+      6u);
 }
 
 TEST(GameCorpusReplay, RemoteSettingsBodies) {
-  EXPECT_GE(fuzzreplay::Replay({fuzzreplay::CorpusDir("remote_settings")},
-                               fuzz::RemoteSettingsOneInput),
-            9u);
+  EXPECT_GE(
+      fuzzreplay::Replay({fuzzreplay::CorpusDir("remote_settings")}, fuzz::RemoteSettingsOneInput),
+      9u);
 }
 
 }  // namespace

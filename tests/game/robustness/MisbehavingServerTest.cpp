@@ -42,11 +42,16 @@ enum class Behaviour { Answers, NeverAnswers, Trickles, ClosesMidResponse, HugeB
 
 const char* NameOf(Behaviour behaviour) {
   switch (behaviour) {
-    case Behaviour::Answers: return "answers";
-    case Behaviour::NeverAnswers: return "never answers";
-    case Behaviour::Trickles: return "trickles byte by byte";
-    case Behaviour::ClosesMidResponse: return "closes mid-response";
-    case Behaviour::HugeBody: return "huge body";
+    case Behaviour::Answers:
+      return "answers";
+    case Behaviour::NeverAnswers:
+      return "never answers";
+    case Behaviour::Trickles:
+      return "trickles byte by byte";
+    case Behaviour::ClosesMidResponse:
+      return "closes mid-response";
+    case Behaviour::HugeBody:
+      return "huge body";
   }
   return "?";
 }
@@ -70,7 +75,8 @@ ServerHandler Misbehave(Behaviour behaviour, std::string body) {
         // About 7 bytes a second, the head included: slower than any client should wait for.
         const std::string answer = Head(body.size()) + body;
         for (char byte : answer)
-          if (!connection.Send(std::string(1, byte)) || !connection.Sleep(milliseconds(150))) return;
+          if (!connection.Send(std::string(1, byte)) || !connection.Sleep(milliseconds(150)))
+            return;
         return;
       }
       case Behaviour::ClosesMidResponse:
@@ -100,9 +106,7 @@ struct FrameTimes {
     longest = std::max(longest, frame);
     ++frames;
   }
-  double LongestMs() const {
-    return std::chrono::duration<double, std::milli>(longest).count();
-  }
+  double LongestMs() const { return std::chrono::duration<double, std::milli>(longest).count(); }
 };
 
 // --- The composed game's remote-settings fetch -------------------------------------------------
@@ -291,8 +295,9 @@ TEST(MisbehavingServer, TheReportGivesUpOnEveryMisbehaviourWithoutStallingAFrame
     EXPECT_EQ(outcome.attempts.front(), 0) << "counted as no answer";
     EXPECT_FALSE(outcome.storedAccess) << "a failed report must not count as today's";
     EXPECT_LT(outcome.times.longest, kStall) << outcome.times.LongestMs() << " ms";
-    std::printf("[ frames   ] report, server %s: gave up after %.2f s, %d frames, longest %.1f ms\n",
-                NameOf(behaviour), seconds, outcome.times.frames, outcome.times.LongestMs());
+    std::printf(
+        "[ frames   ] report, server %s: gave up after %.2f s, %d frames, longest %.1f ms\n",
+        NameOf(behaviour), seconds, outcome.times.frames, outcome.times.LongestMs());
   }
 }
 

@@ -80,7 +80,7 @@ void BindFirst(engine::Container& container, const std::vector<engine::Object*>&
     std::vector<T*> found;
     root->GetComponentsInChildren(found);
     if (!found.empty()) {
-      container.BindInstance<T>(*found.front());
+      if (!container.HasBinding<T>()) container.BindInstance<T>(*found.front());
       return;
     }
   }

@@ -143,8 +143,9 @@ TEST_F(Carrier, TheTemplatesAreWiredAsTheirKind) {
     EXPECT_EQ(object.GetLayer(), Layers::kObstacle);
     ASSERT_NE(object.GetComponent<NonTarget>(), nullptr);
     ASSERT_TRUE(carrier._rigidbody && carrier._collider && carrier._meshRenderer);
-    EXPECT_EQ(object.GetComponent<NonTarget>()->_rigidbody.Get(), carrier._rigidbody.Get())
-        << "blasts push the carrier's own body";
+    EXPECT_FALSE(object.GetComponent<NonTarget>()->_rigidbody)
+        << "a carrier takes a blast its own way only, never pushed twice by one";
+    EXPECT_LE(carrier._rigidbody->GetMass(), 0.05f) << "light: a flung wreck barely moves a balloon";
     EXPECT_EQ(&carrier._collider->GetObject(), &object) << "darts and the roller find it there";
     EXPECT_FALSE(carrier._collider->IsTrigger());
     EXPECT_TRUE(carrier._rigidbody->IsKinematic()) << "it waits in the air for its route";
@@ -491,11 +492,13 @@ TEST_F(Carrier, TheRollerMakesRidingCarriersVanish) {
   EXPECT_FALSE(balloon.IsInactived()) << "shrunk away, not burst";
 }
 
-// The designer routes: every one loops, sets out along +x at its start, keeps over the playfield
-// and within the roller's reach, and each catalogue list holds routes of its own kind only.
-TEST_F(Carrier, EveryRouteLoopsOverThePlayfieldWithinTheRollersReach) {
+// The designer routes: every one loops, sets out along +x at its start, keeps over the playfield,
+// clear of the balloons and within the roller's reach, and each catalogue list holds routes of
+// its own kind only.
+TEST_F(Carrier, EveryRouteLoopsOverThePlayfieldRoundTheBalloonsWithinTheRollersReach) {
   const auto& templates = Container().Resolve<engine::TemplateLibrary>();
   size_t ground = 0, sky = 0;
+  const glm::vec3 balloons = Stages().TargetSpawnPoint();
   for (const std::string& id : templates.Ids()) {
     if (id.rfind("paths/", 0) != 0) continue;
     SCOPED_TRACE(id);
@@ -521,6 +524,11 @@ TEST_F(Carrier, EveryRouteLoopsOverThePlayfieldWithinTheRollersReach) {
       } else {
         ASSERT_EQ(p.y, 0.0f) << "on the playfield, at " << i;
       }
+      // Round the balloons, which fill a cube of 3 around their spawn point (their centres) and
+      // reach 1.5 beyond it: a carrier ploughing through them would push them off the field.
+      const glm::vec2 outside = glm::max(
+          glm::abs(glm::vec2(p.x - balloons.x, p.z - balloons.z)) - glm::vec2(1.5f), glm::vec2(0));
+      ASSERT_GE(glm::length(outside), 2.4f) << "clear of the balloons, at " << i;
       // The roller's head: radius 6 around the line y = 0 from x -2 to 2, capped at both ends.
       const float aside = std::max(0.0f, std::abs(p.x) - 2.0f);
       ASSERT_LE(p.y, std::sqrt(36.0f - aside * aside) - 0.3f) << "the roller reaches it, at " << i;

@@ -1,0 +1,341 @@
+#include "app/sim/Report.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+#include <tuple>
+
+#include "app/sim/Chart.h"
+
+namespace app::sim {
+
+namespace {
+
+constexpr const char* kPlaysHeader =
+    "stage,run,game_seed,bot_seed,cleared,failure,darts,seconds,longest_combo,sub_stage,message";
+
+double Round3(double value) { return std::round(value * 1000.0) / 1000.0; }
+
+std::string Fixed(double value) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  return text;
+}
+
+std::string Fixed(const std::optional<double>& value) { return value ? Fixed(*value) : ""; }
+
+nlohmann::ordered_json JsonNumber(const std::optional<double>& value) {
+  return value ? nlohmann::ordered_json(Round3(*value)) : nlohmann::ordered_json(nullptr);
+}
+
+bool Canonical(const PlayRecord& a, const PlayRecord& b) {
+  return std::tie(a.stage, a.run) < std::tie(b.stage, b.run);
+}
+
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted += "\"\"";
+    else if (c == '\n' || c == '\r') quoted += ' ';
+    else quoted += c;
+  }
+  return quoted + "\"";
+}
+
+// Splits one CSV line; a quoted field may hold commas and doubled quotes.
+std::optional<std::vector<std::string>> SplitCsv(const std::string& line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted) {
+      if (c != '"') fields.back() += c;
+      else if (i + 1 < line.size() && line[i + 1] == '"') fields.back() += '"', ++i;
+      else quoted = false;
+    } else if (c == '"' && fields.back().empty()) {
+      quoted = true;
+    } else if (c == ',') {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  if (quoted) return std::nullopt;
+  return fields;
+}
+
+template <class T>
+bool ParseNumber(const std::string& text, T& out) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end;
+}
+
+bool WriteFileAtomically(const std::filesystem::path& file, const std::string& content,
+                         std::string& error) {
+  const std::filesystem::path temporary = file.string() + ".part";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << content;
+    out.close();
+    if (!out) return error = "cannot write " + temporary.string(), false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(temporary, file, ec);
+  if (ec) return error = "cannot write " + file.string() + ": " + ec.message(), false;
+  return true;
+}
+
+std::optional<std::string> ReadFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+std::optional<double> Quantile(std::vector<double> values, double p) {
+  if (values.empty()) return std::nullopt;
+  std::sort(values.begin(), values.end());
+  const double at = std::clamp(p, 0.0, 1.0) * static_cast<double>(values.size() - 1);
+  const size_t below = static_cast<size_t>(std::floor(at));
+  const size_t above = std::min(below + 1, values.size() - 1);
+  const double f = at - static_cast<double>(below);
+  return values[below] + (values[above] - values[below]) * f;
+}
+
+std::vector<StageSummary> Summarize(const std::vector<PlayRecord>& unsorted) {
+  std::vector<PlayRecord> records = unsorted;
+  std::sort(records.begin(), records.end(), Canonical);
+  std::vector<StageSummary> stages;
+  size_t i = 0;
+  while (i < records.size()) {
+    StageSummary s;
+    s.stage = records[i].stage;
+    std::vector<double> darts, seconds, combos;
+    double playedSeconds = 0;
+    for (; i < records.size() && records[i].stage == s.stage; ++i) {
+      const PlayRecord& r = records[i];
+      ++s.plays;
+      switch (r.failure) {
+        case Failure::None:
+          break;
+        case Failure::Dark:
+          ++s.dark;
+          break;
+        case Failure::Stuck:
+          ++s.stuck;
+          break;
+        case Failure::Other:
+          ++s.other;
+          break;
+        case Failure::Error:
+          ++s.errors;
+          continue;
+      }
+      playedSeconds += r.seconds;
+      combos.push_back(r.longestCombo);
+      s.longestCombo = std::max(s.longestCombo, r.longestCombo);
+      if (!r.cleared) continue;
+      ++s.cleared;
+      darts.push_back(r.darts);
+      seconds.push_back(r.seconds);
+    }
+    const int played = s.plays - s.errors;
+    if (played > 0) s.clearRate = static_cast<double>(s.cleared) / played;
+    s.dartsMedian = Quantile(darts, 0.5);
+    s.dartsP90 = Quantile(darts, 0.9);
+    s.secondsMedian = Quantile(seconds, 0.5);
+    s.secondsP90 = Quantile(seconds, 0.9);
+    if (s.cleared > 0) s.secondsPerClear = playedSeconds / s.cleared;
+    s.comboMedian = Quantile(combos, 0.5);
+    stages.push_back(s);
+  }
+  return stages;
+}
+
+std::vector<PlaySpec> PlanPlays(const SimConfig& config, const Shard& shard) {
+  std::vector<PlaySpec> plays;
+  // Dealt out in turn rather than cut in blocks, so that every shard gets early and late stages
+  // alike and the shards take about as long as each other.
+  size_t index = 0;
+  for (int stage = config.firstStage; stage <= config.lastStage; ++stage)
+    for (int run = 0; run < config.runs; ++run, ++index)
+      if (static_cast<int>(index % static_cast<size_t>(shard.count)) == shard.index - 1)
+        plays.push_back(
+            MakePlaySpec(config.seed, stage, run, config.aimError, config.giveUpSeconds));
+  return plays;
+}
+
+std::string StagesCsv(const std::vector<StageSummary>& stages) {
+  std::string out =
+      "stage,plays,cleared,clear_rate,failed_dark,failed_stuck,failed_other,errors,darts_median,"
+      "darts_p90,seconds_median,seconds_p90,seconds_per_clear,longest_combo,combo_median\n";
+  for (const StageSummary& s : stages) {
+    out += std::to_string(s.stage) + ',' + std::to_string(s.plays) + ',' +
+           std::to_string(s.cleared) + ',' + Fixed(s.clearRate) + ',' + std::to_string(s.dark) +
+           ',' + std::to_string(s.stuck) + ',' + std::to_string(s.other) + ',' +
+           std::to_string(s.errors) + ',' + Fixed(s.dartsMedian) + ',' + Fixed(s.dartsP90) + ',' +
+           Fixed(s.secondsMedian) + ',' + Fixed(s.secondsP90) + ',' + Fixed(s.secondsPerClear) +
+           ',' + std::to_string(s.longestCombo) + ',' + Fixed(s.comboMedian) + '\n';
+  }
+  return out;
+}
+
+std::string SummaryJson(const SimConfig& config, const Shard& shard,
+                        const std::vector<PlayRecord>& records,
+                        const std::vector<StageSummary>& stages) {
+  using Json = nlohmann::ordered_json;
+  Json json;
+  json["config"] = {{"firstStage", config.firstStage},
+                    {"lastStage", config.lastStage},
+                    {"runs", config.runs},
+                    {"seed", config.seed},
+                    {"aimError", Round3(config.aimError)},
+                    {"giveUpSeconds", Round3(config.giveUpSeconds)}};
+  // Only a slice says so: a merge of all slices reads like the whole run.
+  if (!shard.Whole()) json["shard"] = {{"index", shard.index}, {"count", shard.count}};
+  int cleared = 0, errors = 0;
+  for (const PlayRecord& r : records) {
+    cleared += r.cleared ? 1 : 0;
+    errors += r.failure == Failure::Error ? 1 : 0;
+  }
+  json["plays"] = records.size();
+  json["cleared"] = cleared;
+  json["errors"] = errors;
+  Json list = Json::array();
+  for (const StageSummary& s : stages) {
+    list.push_back({{"stage", s.stage},
+                    {"plays", s.plays},
+                    {"cleared", s.cleared},
+                    {"clearRate", JsonNumber(s.clearRate)},
+                    {"failures",
+                     {{"dark", s.dark}, {"stuck", s.stuck}, {"other", s.other}, {"error", s.errors}}},
+                    {"dartsPerClear", {{"median", JsonNumber(s.dartsMedian)}, {"p90", JsonNumber(s.dartsP90)}}},
+                    {"secondsPerClear",
+                     {{"median", JsonNumber(s.secondsMedian)},
+                      {"p90", JsonNumber(s.secondsP90)},
+                      {"withFailedTries", JsonNumber(s.secondsPerClear)}}},
+                    {"longestCombo", s.longestCombo},
+                    {"comboMedian", JsonNumber(s.comboMedian)}});
+  }
+  json["stages"] = std::move(list);
+  return json.dump(2) + "\n";
+}
+
+std::string PlaysCsv(const std::vector<PlayRecord>& records) {
+  std::string out = std::string(kPlaysHeader) + "\n";
+  for (const PlayRecord& r : records) {
+    out += std::to_string(r.stage) + ',' + std::to_string(r.run) + ',' +
+           std::to_string(r.gameSeed) + ',' + std::to_string(r.botSeed) + ',' +
+           (r.cleared ? "1" : "0") + ',' + std::string(ToString(r.failure)) + ',' +
+           std::to_string(r.darts) + ',' + Fixed(r.seconds) + ',' + std::to_string(r.longestCombo) +
+           ',' + std::to_string(r.subStage) + ',' + CsvField(r.message) + '\n';
+  }
+  return out;
+}
+
+std::optional<std::vector<PlayRecord>> ParsePlaysCsv(const std::string& text, std::string& error) {
+  std::istringstream in(text);
+  std::string line;
+  if (!std::getline(in, line) || line != kPlaysHeader) {
+    error = "line 1: not a plays table (its header differs)";
+    return std::nullopt;
+  }
+  std::vector<PlayRecord> records;
+  for (int number = 2; std::getline(in, line); ++number) {
+    if (line.empty()) continue;
+    auto bad = [&](const std::string& what) {
+      error = "line " + std::to_string(number) + ": " + what;
+      return std::nullopt;
+    };
+    const std::optional<std::vector<std::string>> fields = SplitCsv(line);
+    if (!fields || fields->size() != 11) return bad("needs 11 fields");
+    const std::vector<std::string>& f = *fields;
+    PlayRecord r;
+    int cleared = 0;
+    if (!ParseNumber(f[0], r.stage) || r.stage < 0) return bad("bad stage '" + f[0] + "'");
+    if (!ParseNumber(f[1], r.run) || r.run < 0) return bad("bad run '" + f[1] + "'");
+    if (!ParseNumber(f[2], r.gameSeed) || !ParseNumber(f[3], r.botSeed)) return bad("bad seed");
+    if (!ParseNumber(f[4], cleared) || cleared < 0 || cleared > 1) return bad("bad cleared flag");
+    r.cleared = cleared == 1;
+    const std::optional<Failure> failure = FailureFromString(f[5]);
+    if (!failure || (*failure == Failure::None) != r.cleared)
+      return bad("bad failure cause '" + f[5] + "'");
+    r.failure = *failure;
+    if (!ParseNumber(f[6], r.darts) || r.darts < 0) return bad("bad darts '" + f[6] + "'");
+    if (!ParseNumber(f[7], r.seconds) || !std::isfinite(r.seconds) || r.seconds < 0)
+      return bad("bad seconds '" + f[7] + "'");
+    r.seconds = RoundSeconds(r.seconds);
+    if (!ParseNumber(f[8], r.longestCombo) || r.longestCombo < 0) return bad("bad combo");
+    if (!ParseNumber(f[9], r.subStage) || r.subStage < 0) return bad("bad sub-stage");
+    r.message = f[10];
+    records.push_back(std::move(r));
+  }
+  return records;
+}
+
+bool WriteReport(const std::filesystem::path& dir, const SimConfig& config, const Shard& shard,
+                 std::vector<PlayRecord> records, std::string& error) {
+  std::sort(records.begin(), records.end(), Canonical);
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return error = "cannot create " + dir.string() + ": " + ec.message(), false;
+  const std::vector<StageSummary> stages = Summarize(records);
+  return WriteFileAtomically(dir / "plays.csv", PlaysCsv(records), error) &&
+         WriteFileAtomically(dir / "stages.csv", StagesCsv(stages), error) &&
+         WriteFileAtomically(dir / "summary.json", SummaryJson(config, shard, records, stages),
+                             error) &&
+         WriteFileAtomically(dir / "balance.svg", BalanceChartSvg(config, stages), error);
+}
+
+std::optional<ReadBack> ReadReport(const std::filesystem::path& dir, std::string& error) {
+  const std::filesystem::path summaryFile = dir / "summary.json";
+  const std::optional<std::string> summary = ReadFile(summaryFile);
+  if (!summary) return error = summaryFile.string() + ": cannot be read", std::nullopt;
+  const nlohmann::json json = nlohmann::json::parse(*summary, nullptr, false);
+  ReadBack back;
+  try {
+    if (!json.is_object()) throw std::runtime_error("not a JSON object");
+    const nlohmann::json& c = json.at("config");
+    back.config.firstStage = c.at("firstStage").get<int>();
+    back.config.lastStage = c.at("lastStage").get<int>();
+    back.config.runs = c.at("runs").get<int>();
+    back.config.seed = c.at("seed").get<uint64_t>();
+    back.config.aimError = c.at("aimError").get<float>();
+    back.config.giveUpSeconds = c.at("giveUpSeconds").get<double>();
+    if (json.contains("shard")) {
+      back.shard.index = json["shard"].at("index").get<int>();
+      back.shard.count = json["shard"].at("count").get<int>();
+    }
+  } catch (const std::exception& e) {
+    error = summaryFile.string() + ": " + e.what();
+    return std::nullopt;
+  }
+  const SimConfig& c = back.config;
+  if (c.firstStage < 0 || c.lastStage < c.firstStage || c.runs < 1 || back.shard.count < 1 ||
+      back.shard.index < 1 || back.shard.index > back.shard.count) {
+    error = summaryFile.string() + ": the configuration or shard is out of range";
+    return std::nullopt;
+  }
+  const std::filesystem::path playsFile = dir / "plays.csv";
+  const std::optional<std::string> plays = ReadFile(playsFile);
+  if (!plays) return error = playsFile.string() + ": cannot be read", std::nullopt;
+  std::string why;
+  std::optional<std::vector<PlayRecord>> records = ParsePlaysCsv(*plays, why);
+  if (!records) return error = playsFile.string() + " " + why, std::nullopt;
+  back.records = std::move(*records);
+  return back;
+}
+
+}  // namespace app::sim

@@ -1,0 +1,82 @@
+// The simulator's report in one directory: per-stage figures (stages.csv, summary.json), every
+// play (plays.csv, which a merge reads back) and the chart (balance.svg). The figures are a
+// function of the set of plays alone, whatever order they came in.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/sim/Play.h"
+
+namespace app::sim {
+
+struct SimConfig {
+  int firstStage = 0;
+  int lastStage = 0;
+  int runs = 1;
+  uint64_t seed = 1;
+  float aimError = 9.0f;
+  double giveUpSeconds = 240;
+};
+
+// The K-th (from 1) of N slices of a simulation's plays; 1/1 is the whole.
+struct Shard {
+  int index = 1;
+  int count = 1;
+  bool Whole() const { return count == 1; }
+};
+
+struct StageSummary {
+  int stage = 0;
+  int plays = 0;
+  int cleared = 0;
+  int dark = 0;   // failed: a dart burst a dark balloon
+  int stuck = 0;  // failed: no result within the give-up time
+  int other = 0;  // failed for another reason
+  int errors = 0;  // not played (not counted in the clear rate)
+  std::optional<double> clearRate;        // of the plays that were played
+  std::optional<double> dartsMedian;      // darts of a clear
+  std::optional<double> dartsP90;
+  std::optional<double> secondsMedian;    // game seconds of a clear
+  std::optional<double> secondsP90;
+  std::optional<double> secondsPerClear;  // all played seconds, failed tries too, per clear
+  int longestCombo = 0;
+  std::optional<double> comboMedian;      // of each play's longest combo
+};
+
+// The p-th quantile (0..1) with linear interpolation between closest ranks; empty input gives
+// nothing.
+std::optional<double> Quantile(std::vector<double> values, double p);
+
+// One summary per stage number that has plays, in stage order.
+std::vector<StageSummary> Summarize(const std::vector<PlayRecord>& records);
+
+// Which plays of the whole simulation belong to `shard`, in canonical order (stage, then run).
+std::vector<PlaySpec> PlanPlays(const SimConfig& config, const Shard& shard);
+
+// Sorts the records into canonical order and writes the four files (each written to a
+// temporary name first, then renamed). False with one line in `error`.
+bool WriteReport(const std::filesystem::path& dir, const SimConfig& config, const Shard& shard,
+                 std::vector<PlayRecord> records, std::string& error);
+
+struct ReadBack {
+  SimConfig config;
+  Shard shard;
+  std::vector<PlayRecord> records;
+};
+// Reads a report directory's summary.json (configuration and shard) and plays.csv. Nothing, with
+// one line naming the file (and line) in `error`, for a missing or damaged report.
+std::optional<ReadBack> ReadReport(const std::filesystem::path& dir, std::string& error);
+
+// The files' contents, for the writers and the tests.
+std::string StagesCsv(const std::vector<StageSummary>& stages);
+std::string SummaryJson(const SimConfig& config, const Shard& shard,
+                        const std::vector<PlayRecord>& records,
+                        const std::vector<StageSummary>& stages);
+std::string PlaysCsv(const std::vector<PlayRecord>& records);
+std::optional<std::vector<PlayRecord>> ParsePlaysCsv(const std::string& text, std::string& error);
+
+}  // namespace app::sim

@@ -1,0 +1,227 @@
+#include "app/sim/SimOptions.h"
+
+#include "app/Autoplay.h"
+
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <set>
+
+namespace app::sim {
+
+namespace {
+
+// Far beyond any real use, and small enough that counts and indices never overflow.
+constexpr int kMaxStage = 1000000;
+constexpr int kMaxRuns = 100000;
+constexpr int kMaxJobs = 1024;
+constexpr double kMaxAimError = 1000;
+constexpr double kMaxGiveUp = 86400;
+
+template <class T>
+bool ParseNumber(const std::string& text, T& out) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end;
+}
+
+bool ParseStages(const std::string& v, SimConfig& c) {
+  const size_t dash = v.find('-');
+  if (dash == std::string::npos) {
+    if (!ParseNumber(v, c.firstStage)) return false;
+    c.lastStage = c.firstStage;
+  } else if (!ParseNumber(v.substr(0, dash), c.firstStage) ||
+             !ParseNumber(v.substr(dash + 1), c.lastStage)) {
+    return false;
+  }
+  return c.firstStage >= 0 && c.lastStage >= c.firstStage && c.lastStage <= kMaxStage;
+}
+
+bool ParseShard(const std::string& v, Shard& s) {
+  const size_t slash = v.find('/');
+  return slash != std::string::npos && ParseNumber(v.substr(0, slash), s.index) &&
+         ParseNumber(v.substr(slash + 1), s.count) && s.count >= 1 && s.count <= kMaxRuns &&
+         s.index >= 1 && s.index <= s.count;
+}
+
+using Apply = std::function<std::string(SimOptions&, const std::string&)>;
+
+const std::map<std::string, Apply>& RunFlags() {
+  static const std::map<std::string, Apply> flags = {
+      {"--stages", [](SimOptions& o, const std::string& v) {
+         if (!ParseStages(v, o.config)) return "--stages needs A-B with 0 <= A <= B, got '" + v + "'";
+         return std::string();
+       }},
+      {"--runs", [](SimOptions& o, const std::string& v) {
+         if (!ParseNumber(v, o.config.runs) || o.config.runs < 1 || o.config.runs > kMaxRuns)
+           return "--runs needs a positive whole number, got '" + v + "'";
+         return std::string();
+       }},
+      {"--seed", [](SimOptions& o, const std::string& v) {
+         if (!ParseNumber(v, o.config.seed)) return "--seed needs a whole number, got '" + v + "'";
+         return std::string();
+       }},
+      {"--jobs", [](SimOptions& o, const std::string& v) {
+         int jobs = 0;
+         if (!ParseNumber(v, jobs) || jobs < 1 || jobs > kMaxJobs)
+           return "--jobs needs a whole number from 1 to " + std::to_string(kMaxJobs) + ", got '" + v + "'";
+         o.jobs = jobs;
+         return std::string();
+       }},
+      {"--out", [](SimOptions& o, const std::string& v) {
+         if (v.empty()) return std::string("--out needs a directory");
+         o.outDir = v;
+         return std::string();
+       }},
+      {"--aim-error", [](SimOptions& o, const std::string& v) {
+         float px = 0;
+         if (!ParseNumber(v, px) || !std::isfinite(px) || px < 0 || px > kMaxAimError)
+           return "--aim-error needs screen pixels from 0 to 1000, got '" + v + "'";
+         o.config.aimError = px;
+         return std::string();
+       }},
+      {"--give-up", [](SimOptions& o, const std::string& v) {
+         double s = 0;
+         if (!ParseNumber(v, s) || !std::isfinite(s) || s <= 0 || s > kMaxGiveUp)
+           return "--give-up needs game seconds above 0, got '" + v + "'";
+         o.config.giveUpSeconds = s;
+         return std::string();
+       }},
+      {"--shard", [](SimOptions& o, const std::string& v) {
+         if (!ParseShard(v, o.shard)) return "--shard needs K/N with 1 <= K <= N, got '" + v + "'";
+         return std::string();
+       }},
+  };
+  return flags;
+}
+
+const std::map<std::string, Apply>& PlayFlags() {
+  static const std::map<std::string, Apply> flags = {
+      {"--stage", [](SimOptions& o, const std::string& v) {
+         if (!ParseNumber(v, o.play.stage) || o.play.stage < 0 || o.play.stage > kMaxStage)
+           return "--stage needs a stage number, got '" + v + "'";
+         return std::string();
+       }},
+      {"--run", [](SimOptions& o, const std::string& v) {
+         if (!ParseNumber(v, o.play.run) || o.play.run < 0) return "--run needs a run number, got '" + v + "'";
+         return std::string();
+       }},
+      {"--game-seed", [](SimOptions& o, const std::string& v) {
+         if (!ParseNumber(v, o.play.gameSeed)) return "--game-seed needs a whole number, got '" + v + "'";
+         return std::string();
+       }},
+      {"--bot-seed", [](SimOptions& o, const std::string& v) {
+         if (!ParseNumber(v, o.play.botSeed)) return "--bot-seed needs a whole number, got '" + v + "'";
+         return std::string();
+       }},
+      {"--aim-error", [](SimOptions& o, const std::string& v) {
+         if (!ParseNumber(v, o.play.aimError) || !std::isfinite(o.play.aimError) ||
+             o.play.aimError < 0 || o.play.aimError > kMaxAimError)
+           return "--aim-error needs screen pixels from 0 to 1000, got '" + v + "'";
+         return std::string();
+       }},
+      {"--give-up", [](SimOptions& o, const std::string& v) {
+         if (!ParseNumber(v, o.play.giveUpSeconds) || !std::isfinite(o.play.giveUpSeconds) ||
+             o.play.giveUpSeconds <= 0 || o.play.giveUpSeconds > kMaxGiveUp)
+           return "--give-up needs game seconds above 0, got '" + v + "'";
+         return std::string();
+       }},
+      {"--data-dir", [](SimOptions& o, const std::string& v) { o.dataDir = v; return std::string(); }},
+      {"--result", [](SimOptions& o, const std::string& v) { o.resultFile = v; return std::string(); }},
+  };
+  return flags;
+}
+
+// "--name value" or "--name=value"; every flag takes a value. `positional` takes the rest, when
+// the mode has any.
+std::string ParseFlags(const std::vector<std::string>& args, size_t from,
+                       const std::map<std::string, Apply>& flags, SimOptions& options,
+                       std::set<std::string>& seen, std::vector<std::string>* positional) {
+  for (size_t i = from; i < args.size(); ++i) {
+    std::string name = args[i], value;
+    bool inlineValue = false;
+    if (const size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name = name.substr(0, eq);
+      inlineValue = true;
+    }
+    if (name == "--help") return "--help goes alone: popfield simulate --help";
+    const auto it = flags.find(name);
+    if (it == flags.end()) {
+      if (positional && name.rfind("--", 0) != 0) {
+        positional->push_back(args[i]);
+        continue;
+      }
+      return "unknown argument '" + args[i] + "' (see popfield simulate --help)";
+    }
+    if (!inlineValue) {
+      if (i + 1 >= args.size()) return name + " needs a value (see popfield simulate --help)";
+      value = args[++i];
+    }
+    if (!seen.insert(name).second) return name + " is given twice";
+    if (std::string error = it->second(options, value); !error.empty()) return error;
+  }
+  return {};
+}
+
+}  // namespace
+
+SimParse ParseSimOptions(const std::vector<std::string>& args) {
+  SimParse result;
+  SimOptions& o = result.options;
+  // The bot's own default is the human-like aim.
+  o.config.aimError = o.play.aimError = AutoplayConfig{}.aimError;
+  std::set<std::string> seen;
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "help")) {
+    o.mode = SimMode::Help;
+    return result;
+  }
+  if (!args.empty() && args[0] == "merge") {
+    o.mode = SimMode::Merge;
+    static const std::map<std::string, Apply> mergeFlags = {{"--out", RunFlags().at("--out")}};
+    result.error = ParseFlags(args, 1, mergeFlags, o, seen, &o.mergeDirs);
+    if (result.error.empty() && o.mergeDirs.empty())
+      result.error = "merge needs the directories of the shards to merge";
+    return result;
+  }
+  if (!args.empty() && args[0] == "play") {
+    o.mode = SimMode::Play;
+    result.error = ParseFlags(args, 1, PlayFlags(), o, seen, nullptr);
+    if (result.error.empty() && (o.dataDir.empty() || o.resultFile.empty()))
+      result.error = "play needs --data-dir and --result";
+    return result;
+  }
+  o.mode = SimMode::Run;
+  result.error = ParseFlags(args, 0, RunFlags(), o, seen, nullptr);
+  if (result.error.empty() && !seen.count("--stages"))
+    result.error = "simulate needs --stages A-B (see popfield simulate --help)";
+  else if (result.error.empty() && !seen.count("--runs"))
+    result.error = "simulate needs --runs N (see popfield simulate --help)";
+  return result;
+}
+
+std::string SimHelpText() {
+  return R"(popfield simulate - the balance simulator: the bot plays stages headless, many times
+
+usage: popfield simulate --stages A-B --runs N [--seed S] [--jobs J] [--out DIR]
+                         [--aim-error PX] [--give-up SECONDS] [--shard K/N]
+       popfield simulate merge [--out DIR] SHARD_DIR...
+
+  --stages A-B          stage numbers to play (A alone: one stage)
+  --runs N              plays of each stage, each from the lobby to its result (sub-stages 0 and 1)
+  --seed S              seed every play's seeds are made from (default 1)
+  --jobs J              plays at a time, each in its own worker process (default: the cores)
+  --out DIR             where the report goes (default: ./simulation)
+  --aim-error PX        the bot's aim spread in screen pixels (default: the bot's human-like value)
+  --give-up SECONDS     game seconds without a result before a play counts as stuck (default 240)
+  --shard K/N           play only the K-th of N slices (K from 1), for a batch scheduler
+  merge SHARD_DIR...    combine the reports of all N slices into one report in --out
+
+The report in DIR: stages.csv and summary.json (per stage: clear rate, failures by cause, darts
+and seconds per clear, longest combo), plays.csv (every play, with its seeds) and balance.svg.
+Exit code 0, 1 when some plays could not be played, 2 for bad arguments or unreadable input.
+)";
+}
+
+}  // namespace app::sim

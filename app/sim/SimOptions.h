@@ -1,0 +1,37 @@
+// The simulator's command line ("popfield simulate ..."): a run, a merge of shard outputs, or
+// the internal one-play mode the workers run in. Parsed into one record, with one clear line for
+// anything wrong.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/sim/Play.h"
+#include "app/sim/Report.h"
+
+namespace app::sim {
+
+enum class SimMode { Run, Merge, Play, Help };
+
+struct SimOptions {
+  SimMode mode = SimMode::Run;
+  SimConfig config;       // Run
+  Shard shard;            // Run
+  std::optional<int> jobs;  // Run; empty: the machine's cores
+  std::string outDir = "simulation";  // Run and Merge
+  std::vector<std::string> mergeDirs;  // Merge
+  PlaySpec play;            // Play
+  std::string dataDir;      // Play
+  std::string resultFile;   // Play
+};
+
+struct SimParse {
+  SimOptions options;
+  std::string error;  // empty on success
+};
+
+SimParse ParseSimOptions(const std::vector<std::string>& args);
+std::string SimHelpText();
+
+}  // namespace app::sim

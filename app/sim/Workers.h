@@ -1,0 +1,36 @@
+// Runs plays in worker processes: each play is a fresh run of this program in its internal
+// "simulate play" mode, with its own temporary data directory, so plays share nothing (no
+// statics, no save store, no random generator) and their numbers do not depend on how many run
+// side by side or in which order.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/sim/Play.h"
+
+namespace app::sim {
+
+class Progress;
+
+struct WorkerPool {
+  std::filesystem::path executable;  // this program
+  int jobs = 1;                      // plays at a time
+};
+
+// The arguments of the internal mode that plays `spec` and writes its record to `resultFile`.
+std::vector<std::string> PlayArguments(const PlaySpec& spec, const std::filesystem::path& dataDir,
+                                       const std::filesystem::path& resultFile);
+
+// Plays every spec; a play that could not be played comes back as an error record (and a note
+// on the progress line). Nothing, with `error` set, when no worker can be started at all or the
+// run was interrupted (SIGINT, SIGTERM: the running workers are stopped and their directories
+// removed).
+std::optional<std::vector<PlayRecord>> RunPlays(const WorkerPool& pool,
+                                                const std::vector<PlaySpec>& specs,
+                                                Progress& progress, std::string& error);
+
+}  // namespace app::sim

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/RunProgram.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using testsupport::Lines;
+using testsupport::RunPopfield;
+
+// The bot's run from a fresh data directory: its standard output.
+testsupport::ProgramResult Autoplay(int stages, int seed) {
+  testsupport::TempDir data;
+  return RunPopfield({"--headless", "--autoplay", "--stages", std::to_string(stages), "--seed",
+                      std::to_string(seed), "--data-dir", data.Path().string()});
+}
+
+TEST(Autoplay, PlaysTenResultsTheSameWayEveryTime) {
+  const auto first = Autoplay(10, 1);
+  ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+  const std::vector<std::string> lines = Lines(first.out);
+  ASSERT_EQ(lines.size(), 11u) << first.out;
+  const std::regex result(R"(stage \d+ (cleared|failed) darts \d+ time \d+\.\d( dark)?)");
+  int previous = -1;
+  for (size_t i = 0; i < 10; ++i) {
+    EXPECT_TRUE(std::regex_match(lines[i], result)) << lines[i];
+    const int stage = std::stoi(lines[i].substr(6));
+    EXPECT_GE(stage, previous) << "a clear leads on, a failure retries";
+    previous = stage;
+  }
+  EXPECT_TRUE(std::regex_match(
+      lines[10], std::regex(R"(summary results 10 cleared \d+ failed \d+ darts \d+ time \d+\.\d)")))
+      << lines[10];
+  const auto second = Autoplay(10, 1);
+  EXPECT_EQ(second.exitCode, 0);
+  EXPECT_EQ(second.out, first.out) << "a fixed frame time and seed give the same game";
+}
+
+TEST(Autoplay, AScriptedThrowShowsItsStatesInTheTrace) {
+  testsupport::TempDir data;
+  const auto run = RunPopfield({"--headless", "--script",
+                                std::string(POPFIELD_TEST_DATA_DIR) + "/scripts/throw.json",
+                                "--trace", "-", "--data-dir", data.Path().string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  // The lines that tell the throw's story, in order.
+  const std::vector<std::string> story = {"game Lobby", "game InGame", "sub InGame_Play",
+                                          "event throw", "event burst Basic", "event land"};
+  std::vector<std::string> seen;
+  for (const std::string& line : Lines(run.out)) {
+    const auto json = nlohmann::json::parse(line, nullptr, false);
+    ASSERT_FALSE(json.is_discarded()) << line;
+    if (json.contains("game")) seen.push_back("game " + json["game"].get<std::string>());
+    if (json.contains("sub")) seen.push_back("sub " + json["sub"].get<std::string>());
+    if (json.contains("event") && json["event"] != "sound" && json["event"] != "haptic" &&
+        json["event"] != "ad" && json["event"] != "analytics") {
+      std::string event = "event " + json["event"].get<std::string>();
+      if (json.contains("type")) event += " " + json["type"].get<std::string>();
+      seen.push_back(event);
+    }
+  }
+  size_t next = 0;
+  for (const std::string& line : seen)
+    if (next < story.size() && line == story[next]) ++next;
+  EXPECT_EQ(next, story.size()) << "missing: " << (next < story.size() ? story[next] : "") << "\n"
+                                << run.out;
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "event throw"), 1);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "event land"), 1);
+}
+
+TEST(Autoplay, ABadScriptGetsOneLineAndExitCode2) {
+  testsupport::TempDir dir;
+  { std::ofstream(dir / "bad.json") << R"([{"t": 1, "x": 10, "y": 10, "action": "jump"}])"; }
+  const auto run = RunPopfield({"--headless", "--script", (dir / "bad.json").string()});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+  EXPECT_NE(run.err.find("bad.json"), std::string::npos) << run.err;
+}
+
+}  // namespace
