@@ -39,31 +39,34 @@ using game::GameStates;
 using game::SubGameStates;
 
 // Human-like timing, in game seconds unless said otherwise.
-constexpr double kFirstTouchDelay = 0.6;    // from the lobby appearing to the first touch
-constexpr double kReactionMin = 0.25;       // from a release to the next touch, at least
-constexpr double kReactionSpread = 0.35;    // and up to this much more
-constexpr double kFlightWait = 3.0;         // the longest wait for a thrown dart to land
-constexpr double kPressDelay = 0.8;         // from a button appearing to the press
-constexpr double kPressRepeat = 1.0;        // a press that led nowhere is repeated after this
-constexpr int kPressFrames = 2;             // a tap's length, frames
-constexpr int kMinDragFrames = 6;
-constexpr int kMaxDragFrames = 10;          // within the gauge trail's lifetime
-constexpr float kScreenMargin = 12.0f;      // pixels kept clear of the screen's edges
-constexpr float kDarkClearance = 0.35f;     // world units kept between a dart's path and a dark balloon
-constexpr float kBurstMargin = 0.7f;        // an arc counts when it passes this deep into the balloon
-constexpr int kArcSegments = 24;            // straight pieces an arc is checked in
-constexpr int kSearchRings = 6;             // aim points tried around the arc's landing, per side
-constexpr float kSearchStep = 0.25f;        // world units between them
-constexpr int kTargetsPerPlan = 4;          // balloons looked at before throwing at the first
-constexpr double kGiveUpSeconds = 40.0;     // play without a burst before a stage counts as lost
-constexpr double kLookAgain = 1.0;          // after finding nothing to throw at
-constexpr double kTrackSeconds = 0.5;       // how far back a balloon's movement is remembered
-constexpr float kMaxAcceleration = 6.0f;    // what a balloon's turn is trusted up to
+constexpr double kFirstTouchDelay = 0.6;  // from the lobby appearing to the first touch
+constexpr double kReactionMin = 0.25;     // from a release to the next touch, at least
+constexpr double kReactionSpread = 0.35;  // and up to this much more
+constexpr double kFlightWait = 3.0;       // the longest wait for a thrown dart to land
+constexpr double kPressDelay = 0.8;       // from a button appearing to the press
+constexpr double kPressRepeat = 1.0;      // a press that led nowhere is repeated after this
+constexpr int kPressFrames = 2;           // a tap's length, frames
+constexpr int kMinDragFrames = 6;         // a drag's length, frames: within the gauge trail's
+constexpr int kMaxDragFrames = 10;        // lifetime, so that the whole stroke counts
+constexpr double kLookAgain = 1.0;        // after finding nothing to throw at
+
+// Aiming.
+constexpr float kScreenMargin = 12.0f;    // pixels kept clear of the screen's edges
+constexpr float kDarkClearance = 0.7f;    // world units between a dart's path and a dark balloon
+constexpr float kBurstMargin = 0.7f;      // an arc counts when it passes this deep into a balloon
+constexpr int kArcSegments = 24;          // straight pieces an arc is checked in
+constexpr int kSearchRings = 6;           // aim points tried around the arc's landing, per side
+constexpr float kSearchStep = 0.25f;      // world units between them
+constexpr int kTargetsPerPlan = 4;        // balloons looked at before throwing at the first
+constexpr double kTrackSeconds = 0.5;     // how far back a balloon's movement is remembered
+constexpr float kMaxAcceleration = 6.0f;  // what a balloon's turn is trusted up to
 // The touch front's own numbers: the held dart's depth and the aim ray's reach.
 constexpr float kHeldDepth = game::UserInputHandler::kDartDepth;
 constexpr float kAimReach = game::Aim::kRayLength;
 
-const char* ResultWord(bool cleared) { return cleared ? "cleared" : "failed"; }
+const char* ResultWord(bool cleared) {
+  return cleared ? "cleared" : "failed";
+}
 
 std::string Seconds(double seconds) {
   char text[32];
@@ -106,7 +109,9 @@ std::optional<glm::vec2> SolveAffine(F f, glm::vec2 goal, glm::vec2 start) {
   return s;
 }
 
-glm::vec2 Flat(const glm::vec3& v) { return {v.x, v.z}; }
+glm::vec2 Flat(const glm::vec3& v) {
+  return {v.x, v.z};
+}
 
 // The slab test of a segment against an axis-aligned box, in the box's own space.
 bool SegmentMeetsLocalBox(const glm::vec3& a, const glm::vec3& b, const glm::vec3& min,
@@ -155,8 +160,12 @@ Autoplay::Autoplay(GameApp& game, AutoplayConfig config, std::ostream& out)
 
 Autoplay::~Autoplay() = default;
 
-double Autoplay::Now() const { return scene_.Time().time; }
-uint64_t Autoplay::Frame() const { return scene_.Time().frame; }
+double Autoplay::Now() const {
+  return scene_.Time().time;
+}
+uint64_t Autoplay::Frame() const {
+  return scene_.Time().frame;
+}
 
 float Autoplay::Gaussian() {
   const float u1 = std::max(random_.Value(), 1e-7f);
@@ -183,6 +192,7 @@ void Autoplay::OnSubState(SubGameStates state) {
   stage_ = gameManager_.CurrentStage();
   darts_ = 0;
   dark_ = false;
+  gaveUp_ = false;
   startedAt_ = Now();
   progressAt_ = Now();
   lastBurstAt_ = Now();
@@ -191,7 +201,7 @@ void Autoplay::OnSubState(SubGameStates state) {
 void Autoplay::OnResult(bool cleared) {
   playing_ = false;
   progressAt_ = Now();
-  AutoplayResult result{stage_, cleared, darts_, Now() - startedAt_, dark_};
+  AutoplayResult result{stage_, cleared, darts_, Now() - startedAt_, dark_, gaveUp_ && !cleared};
   results_.push_back(result);
   out_ << "stage " << result.stage << ' ' << ResultWord(cleared) << " darts " << result.darts
        << " time " << Seconds(result.seconds) << (result.dark && !cleared ? " dark" : "") << '\n';
@@ -264,7 +274,6 @@ void Autoplay::PushDue() {
     if (due(p)) touches_.Push(p.touch);
   std::erase_if(planned_, due);
 }
-
 
 glm::vec3 Autoplay::HeldAt(glm::vec2 screen) const {
   const engine::Camera* camera = mainCam_.Camera();
@@ -399,7 +408,8 @@ std::vector<game::Target*> Autoplay::Candidates(bool dark) {
   // A person picks among what is in sight, in no fixed order.
   for (auto* list : {&visible, &hidden})
     for (size_t i = list->size(); i > 1; --i)
-      std::swap((*list)[i - 1], (*list)[static_cast<size_t>(random_.Range(0, static_cast<int>(i)))]);
+      std::swap((*list)[i - 1],
+                (*list)[static_cast<size_t>(random_.Range(0, static_cast<int>(i)))]);
   visible.insert(visible.end(), hidden.begin(), hidden.end());
   return visible;
 }
@@ -444,8 +454,7 @@ bool Autoplay::FindShot(const game::Target& target, float releaseIn, glm::vec3& 
   // A moving balloon is met where it will be when the dart comes down to it.
   glm::vec3 start = HeldAt(glm::vec2(camera->ViewportSize()) * 0.5f);
   glm::vec3 centre = target.GetObject().GetWorldPosition();
-  for (int i = 0; i < 2; ++i)
-    centre = Predict(target, releaseIn + FallTime(start.y - centre.y));
+  for (int i = 0; i < 2; ++i) centre = Predict(target, releaseIn + FallTime(start.y - centre.y));
   // Mostly upwards, sideways for what lies beyond the screen's edges.
   const float turns[] = {angle, -0.6f, 0.6f, 0.0f, -1.2f, 1.2f, -1.57f, 1.57f};
   auto tryGround = [&](const glm::vec3& candidate) -> bool {
@@ -539,9 +548,11 @@ void Autoplay::PlanThrow() {
   CollectObstacles();
   // Long without a burst, the stage is out of reach: a person gives up on it the one way the
   // game offers, a dark balloon, and tries again (a generated stage comes out anew).
-  const bool givingUp = Now() - lastBurstAt_ > kGiveUpSeconds;
+  const bool givingUp = config_.giveUpSeconds > 0 && Now() - lastBurstAt_ > config_.giveUpSeconds;
   std::vector<game::Target*> candidates = Candidates(givingUp);
   if (givingUp && candidates.empty()) candidates = Candidates(false);
+  gaveUp_ = gaveUp_ || (givingUp && !candidates.empty() &&
+                        candidates.front()->Type() == game::BalloonTypes::Dark);
   game::Target* chosen = nullptr;
   glm::vec3 ground(0), aimedAt(0);
   Swipe swipe;
@@ -559,7 +570,8 @@ void Autoplay::PlanThrow() {
   if (!chosen) {
     // Nothing found a clean way: throw at the first in line anyway, as a person would try.
     const std::optional<glm::vec3> behind =
-        candidates.empty() ? std::nullopt : GroundBehind(candidates.front()->GetObject().GetWorldPosition());
+        candidates.empty() ? std::nullopt
+                           : GroundBehind(candidates.front()->GetObject().GetWorldPosition());
     const std::optional<Swipe> fit =
         behind ? FitSwipe(*behind, 0, 0, true) : std::optional<Swipe>();
     if (!fit) {
@@ -593,7 +605,9 @@ std::optional<glm::vec2> Autoplay::SolveRelease(const glm::vec3& ground,
   if (!camera) return std::nullopt;
   const float depth = settings_.ScreenDelta();
   const glm::vec2 goal = Flat(ground) - Flat(stroke) * settings_.SwipeDelta();
-  auto release = [camera, depth](glm::vec2 s) { return Flat(camera->ScreenToWorldPoint(s, depth)); };
+  auto release = [camera, depth](glm::vec2 s) {
+    return Flat(camera->ScreenToWorldPoint(s, depth));
+  };
   return SolveAffine(release, goal, glm::vec2(camera->ViewportSize()) * 0.5f);
 }
 
@@ -619,9 +633,9 @@ void Autoplay::Release() {
   glm::vec3 ground = releaseGround_.value_or(glm::vec3(0));
   // Where the balloon will be, seen again now: a drift since the plan shifts the aim with it.
   if (game::Target* target = releaseTarget_.Get(); target && !target->IsInactived()) {
-    const float drop = HeldAt(touches_.FindFinger(0) ? touches_.FindFinger(0)->screenPosition
-                                                     : glm::vec2(0)).y -
-                       releaseAimedAt_.y;
+    const float drop =
+        HeldAt(touches_.FindFinger(0) ? touches_.FindFinger(0)->screenPosition : glm::vec2(0)).y -
+        releaseAimedAt_.y;
     const glm::vec3 moved = Predict(*target, FallTime(drop)) - releaseAimedAt_;
     ground += glm::vec3(moved.x, 0, moved.z);
   }

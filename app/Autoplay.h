@@ -41,19 +41,23 @@ namespace app {
 class GameApp;
 
 struct AutoplayConfig {
-  int stages = 0;        // results to play before stopping; 0 plays on without end
-  uint64_t seed = 1;     // the bot's own choices: which balloon, how it swipes, how it misses
+  int stages = 0;         // results to play before stopping; 0 plays on without end
+  uint64_t seed = 1;      // the bot's own choices: which balloon, how it swipes, how it misses
   float aimError = 9.0f;  // spread (standard deviation) of the release point, screen pixels
+  // Play without a burst this long (game seconds) and the bot gives the stage up the one way
+  // the game offers, on a dark balloon; 0 never gives up.
+  double giveUpSeconds = 40.0;
   // A result that takes longer than this (game seconds) ends the run as stuck.
-  double stuckSeconds = 900.0;
+  double stuckSeconds = 300.0;
 };
 
 struct AutoplayResult {
   int stage = 0;
   bool cleared = false;
   int darts = 0;
-  double seconds = 0;  // from the start of play to the result, game seconds
-  bool dark = false;   // a dart burst a dark balloon
+  double seconds = 0;   // from the start of play to the result, game seconds
+  bool dark = false;    // a dart burst a dark balloon
+  bool gaveUp = false;  // on purpose: the stage was out of reach
 };
 
 class Autoplay {
@@ -182,6 +186,7 @@ class Autoplay {
   int stage_ = 0;
   int darts_ = 0;
   bool dark_ = false;
+  bool gaveUp_ = false;
   double startedAt_ = 0;
 
   std::vector<AutoplayResult> results_;

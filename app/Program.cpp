@@ -117,6 +117,13 @@ int RunProgram(int argc, char** argv) {
   if (!LoadBuildSettings(config.assetDir / "build.json", options.configFile, config.build, error))
     return Fail(error);
 
+  // A bad script stops the program before anything else is made.
+  std::unique_ptr<ScriptedRun> script;
+  if (!options.scriptFile.empty()) {
+    script = ScriptedRun::Load(options.scriptFile, error);
+    if (!script) return Fail(error);
+  }
+
   if (options.headless && !options.screenshotFile.empty())
     return Fail("--screenshot needs a window (SDL_VIDEODRIVER=offscreen draws one without a display)");
   std::unique_ptr<engine::Window> window;
@@ -154,11 +161,7 @@ int RunProgram(int argc, char** argv) {
   }
 
   // Touches from a script or from the bot go through the same touch input as a finger's.
-  std::unique_ptr<ScriptedRun> script;
-  if (!options.scriptFile.empty()) {
-    script = ScriptedRun::Start(scene, options.scriptFile, error);
-    if (!script) return Fail(error);
-  }
+  if (script) script->Start(scene);
   std::unique_ptr<Autoplay> bot;
   if (options.autoplay) {
     AutoplayConfig autoplay;

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/input/TouchScript.h"
+
 namespace engine {
 class Scene;
 }
@@ -18,18 +20,20 @@ class ScriptedRun {
   // Game seconds the run goes on after the script's last touch.
   static constexpr double kTailSeconds = 3.0;
 
-  // Loads `file` and starts playing it on `scene`; nothing, with one line in `error`, for a file
-  // that cannot be read or is not a touch script.
-  static std::unique_ptr<ScriptedRun> Start(engine::Scene& scene,
-                                            const std::filesystem::path& file, std::string& error);
+  // Reads `file` (before the game is made, so that a bad file stops the program at once);
+  // nothing, with one line in `error`, for a file that cannot be read or is not a touch script.
+  static std::unique_ptr<ScriptedRun> Load(const std::filesystem::path& file, std::string& error);
 
-  // False once the last touch is kTailSeconds of game time behind.
+  // Hands the touches to the scene's touch input; they play from the scene's time 0.
+  void Start(engine::Scene& scene);
+  // False once the last touch is kTailSeconds of game time behind (or before Start).
   bool Running() const;
 
  private:
-  ScriptedRun(engine::Scene& scene, double end) : scene_(scene), end_(end) {}
-  engine::Scene& scene_;
-  double end_;
+  explicit ScriptedRun(engine::TouchScript script) : script_(std::move(script)) {}
+  engine::TouchScript script_;
+  engine::Scene* scene_ = nullptr;
+  double end_ = 0;
 };
 
 }  // namespace app

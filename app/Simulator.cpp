@@ -28,6 +28,9 @@ namespace {
 
 using namespace app::sim;
 
+// As a shell reports a program stopped by SIGINT.
+constexpr int kInterrupted = 130;
+
 int Fail(const std::string& message) {
   std::cerr << "popfield simulate: " << message << "\n";
   return 2;
@@ -66,12 +69,16 @@ int RunPlaysMode(const SimOptions& options) {
   pool.jobs = options.jobs.value_or(static_cast<int>(cores));
 
   const std::vector<PlaySpec> specs = PlanPlays(options.config, options.shard);
-  Progress progress(static_cast<int>(specs.size()), stderr, ::isatty(2) != 0);
+  const bool terminal = ::isatty(2) != 0;
+  Progress progress(static_cast<int>(specs.size()), stderr, terminal);
   std::string error;
-  const std::optional<std::vector<PlayRecord>> records = RunPlays(pool, specs, progress, error);
+  bool interrupted = false;
+  const std::optional<std::vector<PlayRecord>> records =
+      RunPlays(pool, specs, progress, error, interrupted);
   if (!records) {
-    std::cerr << "\n";
-    return Fail(error);
+    if (terminal) std::cerr << "\n";
+    Fail(error);
+    return interrupted ? kInterrupted : 2;
   }
   progress.Finish();
   if (!WriteReport(options.outDir, options.config, options.shard, *records, error))

@@ -11,7 +11,7 @@ namespace app {
 
 // `args` are the arguments after "simulate". Returns the exit code: 0, 1 when some plays could
 // not be played (the report says which), 2 for bad arguments or unreadable input (one line on
-// standard error).
+// standard error), 130 when interrupted.
 int RunSimulator(const std::vector<std::string>& args);
 
 }  // namespace app

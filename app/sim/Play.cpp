@@ -122,7 +122,7 @@ PlayRecord PlayOne(const PlaySpec& spec, const std::filesystem::path& assetDir,
       longestCombo = std::max(longestCombo, static_cast<int>(stage->ComboCount()));
   };
   FrameLoop loop(scene, false);
-  loop.Run({std::nullopt, spec.giveUpSeconds + kLeadSeconds}, [&] {
+  const uint64_t frames = loop.Run({std::nullopt, spec.giveUpSeconds + kLeadSeconds}, [&] {
     watchCombo();
     return bot.Step();
   });
@@ -135,6 +135,7 @@ PlayRecord PlayOne(const PlaySpec& spec, const std::filesystem::path& assetDir,
   record.botSeed = spec.botSeed;
   record.longestCombo = longestCombo;
   record.subStage = gameManager.SubStageIdx();
+  record.frames = frames;
   if (bot.Results().empty()) {
     record.failure = Failure::Stuck;
     record.darts = thrown;
@@ -164,6 +165,7 @@ std::string ToJsonLine(const PlayRecord& record) {
                                  {"seconds", record.seconds},
                                  {"longestCombo", record.longestCombo},
                                  {"subStage", record.subStage},
+                                 {"frames", record.frames},
                                  {"message", record.message}};
   return json.dump();
 }
@@ -186,6 +188,7 @@ std::optional<PlayRecord> FromJsonLine(const std::string& line, std::string& err
     record.seconds = json.at("seconds").get<double>();
     record.longestCombo = json.at("longestCombo").get<int>();
     record.subStage = json.at("subStage").get<int>();
+    record.frames = json.value("frames", uint64_t{0});
     record.message = json.at("message").get<std::string>();
   } catch (const nlohmann::json::exception& e) {
     return error = e.what(), std::nullopt;

@@ -24,7 +24,7 @@ struct PlaySpec {
   uint64_t gameSeed = 0;  // the game's shared random generator: stage generation, the world
   uint64_t botSeed = 0;   // the bot's own choices
   float aimError = 9.0f;  // screen pixels
-  double giveUpSeconds = 240;  // game seconds of play without a result before the bot gives up
+  double giveUpSeconds = 120;  // game seconds of play without a result before the bot gives up
 };
 
 struct PlayRecord {
@@ -38,6 +38,7 @@ struct PlayRecord {
   double seconds = 0;  // game seconds from the start of play to the result
   int longestCombo = 0;
   int subStage = 0;    // the sub-stage the play ended on
+  uint64_t frames = 0;  // frames the play ran, from the loading screen on (not in the reports)
   std::string message;  // for an error: what went wrong
 };
 

@@ -19,7 +19,7 @@ struct SimConfig {
   int runs = 1;
   uint64_t seed = 1;
   float aimError = 9.0f;
-  double giveUpSeconds = 240;
+  double giveUpSeconds = 120;
 };
 
 // The K-th (from 1) of N slices of a simulation's plays; 1/1 is the whole.

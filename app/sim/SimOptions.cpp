@@ -214,13 +214,14 @@ usage: popfield simulate --stages A-B --runs N [--seed S] [--jobs J] [--out DIR]
   --jobs J              plays at a time, each in its own worker process (default: the cores)
   --out DIR             where the report goes (default: ./simulation)
   --aim-error PX        the bot's aim spread in screen pixels (default: the bot's human-like value)
-  --give-up SECONDS     game seconds without a result before a play counts as stuck (default 240)
+  --give-up SECONDS     game seconds without a result before a play counts as stuck (default 120)
   --shard K/N           play only the K-th of N slices (K from 1), for a batch scheduler
   merge SHARD_DIR...    combine the reports of all N slices into one report in --out
 
 The report in DIR: stages.csv and summary.json (per stage: clear rate, failures by cause, darts
 and seconds per clear, longest combo), plays.csv (every play, with its seeds) and balance.svg.
-Exit code 0, 1 when some plays could not be played, 2 for bad arguments or unreadable input.
+Exit code 0, 1 when some plays could not be played, 2 for bad arguments or unreadable input,
+130 when interrupted (no report is written then).
 )";
 }
 

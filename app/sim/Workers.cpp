@@ -164,7 +164,9 @@ std::vector<std::string> PlayArguments(const PlaySpec& spec, const std::filesyst
 
 std::optional<std::vector<PlayRecord>> RunPlays(const WorkerPool& pool,
                                                 const std::vector<PlaySpec>& specs,
-                                                Progress& progress, std::string& error) {
+                                                Progress& progress, std::string& error,
+                                                bool& interrupted) {
+  interrupted = false;
   TempRoot root;
   if (root.Path().empty()) return error = "cannot make a temporary directory", std::nullopt;
   InterruptGuard guard;
@@ -202,6 +204,7 @@ std::optional<std::vector<PlayRecord>> RunPlays(const WorkerPool& pool,
     }
     if (gInterrupted) {
       stopAll();
+      interrupted = true;
       error = "interrupted; no report written";
       return std::nullopt;
     }

@@ -31,6 +31,7 @@ std::vector<std::string> PlayArguments(const PlaySpec& spec, const std::filesyst
 // removed).
 std::optional<std::vector<PlayRecord>> RunPlays(const WorkerPool& pool,
                                                 const std::vector<PlaySpec>& specs,
-                                                Progress& progress, std::string& error);
+                                                Progress& progress, std::string& error,
+                                                bool& interrupted);
 
 }  // namespace app::sim

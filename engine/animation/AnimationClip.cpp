@@ -22,7 +22,9 @@ void LoadKey(FieldReader& r, KeyRecord& key) {
   r.Require("value", key.value);
 }
 
-size_t ValueSize(AnimatedProperty property) { return property == AnimatedProperty::Color ? 4 : 3; }
+size_t ValueSize(AnimatedProperty property) {
+  return property == AnimatedProperty::Color ? 4 : 3;
+}
 
 glm::quat FromEulerDegrees(const glm::vec3& degrees) {
   // The same convention as the data files: about x first, then y, then z (fixed axes).

@@ -5,7 +5,8 @@
 // In data files:
 //   {"name": "Fly", "length": 1.0, "loop": false,
 //    "tracks": [{"path": "Ring", "property": "scale",
-//                "keys": [{"time": 0, "value": [1, 1, 1]}, {"time": 1, "value": [0.3, 0.3, 0.3]}]}]}
+//                "keys": [{"time": 0, "value": [1, 1, 1]}, {"time": 1, "value": [0.3, 0.3,
+//                0.3]}]}]}
 // `path` names a descendant of the animator's object ("" or "." is the object itself); values
 // have 3 numbers (position, scale, rotation as Euler degrees) or 4 (colour, r g b a in 0..1).
 #pragma once

@@ -78,7 +78,9 @@ void Animator::ApplyPose() {
   }
 }
 
-void Animator::OnEnable() { AnimatorSystem::Of(GetScene()).Add(*this); }
+void Animator::OnEnable() {
+  AnimatorSystem::Of(GetScene()).Add(*this);
+}
 
 void Animator::OnStart() {
   if (current_ < 0 && !defaultClip.empty()) Play(defaultClip);

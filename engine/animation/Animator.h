@@ -71,7 +71,7 @@ class Animator : public Component {
   float speed_ = 1.0f;
   int current_ = -1;
   float clipTime_ = 0;
-  double played_ = 0;  // clip time since the start, loops included (summed without drift)
+  double played_ = 0;          // clip time since the start, loops included (summed without drift)
   uint64_t startedFrame_ = 0;  // the frame the clip began in, which does not advance it
 };
 

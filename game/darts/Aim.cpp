@@ -17,7 +17,9 @@ void Aim::Inject(engine::Container& container) {
   _gameSettings = &container.Resolve<GameSettings>();
 }
 
-void Aim::OnStart() { _spawnPoint = _stageManager->AimSpawnpoint(); }
+void Aim::OnStart() {
+  _spawnPoint = _stageManager->AimSpawnpoint();
+}
 
 void Aim::Activate() {
   GetObject().SetActive(true);

@@ -35,7 +35,8 @@ constexpr glm::vec3 kWorldUp{0, 1, 0};
 
 // The rotation whose forward (+z) runs along `direction`, its up as close to `up` as it can be.
 // Straight along `up` there is no such turn: the up then comes from the old forward.
-glm::quat LookRotation(const glm::vec3& direction, const glm::vec3& up, const glm::vec3& fallbackUp) {
+glm::quat LookRotation(const glm::vec3& direction, const glm::vec3& up,
+                       const glm::vec3& fallbackUp) {
   const glm::vec3 forward = glm::normalize(direction);
   glm::vec3 right = glm::cross(up, forward);
   if (glm::dot(right, right) < 1e-12f) right = glm::cross(fallbackUp, forward);
@@ -94,7 +95,8 @@ void Dart::_Throw(const glm::vec3& to) {
   if (glm::dot(heading, heading) > 0) body.LookAt(from + heading, kWorldUp);
   const float speed = _GetForce(from, to);
   if (engine::RigidBody* rigidbody = display->Rigidbody()) {
-    if (speed > 0) rigidbody->AddForce(display->Foward() * speed, engine::ForceMode::kVelocityChange);
+    if (speed > 0)
+      rigidbody->AddForce(display->Foward() * speed, engine::ForceMode::kVelocityChange);
     rigidbody->SetUseGravity(true);
   }
   _dartState = DartStates::Fly;
@@ -205,9 +207,10 @@ void Dart::StopDartFly() {
   _thirdPartyManager->TriggerMediumImpact();
   if (engine::Object* dartEnd = _dartEnd.Get()) {
     dartEnd->SetActive(true);
-    engine::DoScaleX(*dartEnd, kDartEndStretch, kDartEndSeconds).OnComplete([end = engine::Ref<engine::Object>(dartEnd)] {
-      if (engine::Object* object = end.Get()) object->SetLocalScale(glm::vec3(1));
-    });
+    engine::DoScaleX(*dartEnd, kDartEndStretch, kDartEndSeconds)
+        .OnComplete([end = engine::Ref<engine::Object>(dartEnd)] {
+          if (engine::Object* object = end.Get()) object->SetLocalScale(glm::vec3(1));
+        });
   }
   PlayEvents::Of(GetScene()).landed.Emit(engine::Unit{});
 }

@@ -23,20 +23,19 @@ void RegisterDartComponents(engine::ComponentRegistry& registry) {
     r.ReadRef("_rigidbody", c._rigidbody);
     r.ReadRef("_dartModel", c._dartModel);
   });
-  registry.Register<DartStoper>("DartStoper", [](DartStoper& c, engine::FieldReader& r) {
-    r.ReadRef("_dart", c._dart);
-  });
-  registry.Register<Aim>("Aim", [](Aim& c, engine::FieldReader& r) {
-    r.ReadRef("_rigidbody", c._rigidbody);
-  });
+  registry.Register<DartStoper>(
+      "DartStoper", [](DartStoper& c, engine::FieldReader& r) { r.ReadRef("_dart", c._dart); });
+  registry.Register<Aim>(
+      "Aim", [](Aim& c, engine::FieldReader& r) { r.ReadRef("_rigidbody", c._rigidbody); });
   registry.Register<UserInputHandler>("UserInputHandler",
                                       [](UserInputHandler& c, engine::FieldReader& r) {
                                         r.Read("_flyClip", c._flyClip);
                                         r.ReadRef("_lineThrowGauge", c._lineThrowGauge);
                                       });
-  registry.Register<LineThrowGauge>("LineThrowGauge", [](LineThrowGauge& c, engine::FieldReader& r) {
-    r.ReadRef("_trailRenderer", c._trailRenderer);
-  });
+  registry.Register<LineThrowGauge>("LineThrowGauge",
+                                    [](LineThrowGauge& c, engine::FieldReader& r) {
+                                      r.ReadRef("_trailRenderer", c._trailRenderer);
+                                    });
 }
 
 }  // namespace game

@@ -5,7 +5,9 @@
 
 namespace game {
 
-void LineThrowGauge::SetPosition(const glm::vec3& pos) { GetObject().SetWorldPosition(pos); }
+void LineThrowGauge::SetPosition(const glm::vec3& pos) {
+  GetObject().SetWorldPosition(pos);
+}
 
 void LineThrowGauge::OnStartDrag(const glm::vec3& pos) {
   GetObject().SetWorldPosition(pos);

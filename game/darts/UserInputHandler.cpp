@@ -81,7 +81,8 @@ void UserInputHandler::OnFingerUp(const engine::Finger& finger) {
   if (!dart || dart->DartState() != DartStates::Idle) return;
   const engine::Camera* camera = _mainCam->Camera();
   if (!camera) return;
-  const glm::vec3 v = camera->ScreenToWorldPoint(finger.ScreenPosition(), _gameSettings->ScreenDelta());
+  const glm::vec3 v =
+      camera->ScreenToWorldPoint(finger.ScreenPosition(), _gameSettings->ScreenDelta());
   const LineThrowGauge* gauge = _lineThrowGauge.Get();
   _aim->MoveAim(glm::vec3(v.x, 0, v.z), gauge ? gauge->GetLineDistance() : glm::vec3(0));
   const glm::vec3 target = _aim->GetPosition();
@@ -101,9 +102,10 @@ void UserInputHandler::_OnFlyDart() {
     animator->SetTrigger(kFlyTrigger);
     animator->SetSpeed(_flyClip.length / ft);
   }
-  SomeUtils::timer(*this, ft + kMarkerRemovalSeconds, [this, done = engine::Ref<engine::Object>(marker)] {
-    if (engine::Object* object = done.Get()) GetScene().Destroy(*object);
-  });
+  SomeUtils::timer(*this, ft + kMarkerRemovalSeconds,
+                   [this, done = engine::Ref<engine::Object>(marker)] {
+                     if (engine::Object* object = done.Get()) GetScene().Destroy(*object);
+                   });
 }
 
 }  // namespace game

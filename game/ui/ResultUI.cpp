@@ -15,7 +15,9 @@ void SetShown(engine::Object* object, bool shown) {
   if (object) object->SetActive(shown);
 }
 
-engine::Object* ObjectOf(engine::RectTransform* rect) { return rect ? &rect->GetObject() : nullptr; }
+engine::Object* ObjectOf(engine::RectTransform* rect) {
+  return rect ? &rect->GetObject() : nullptr;
+}
 
 }  // namespace
 
@@ -29,7 +31,9 @@ void ResultUI::Initialize() {
       _gameManager->gameStateSubject.Subscribe([this](GameStates s) { _OnGameStateChange(s); });
 }
 
-void ResultUI::_Show(bool shown) { GetObject().SetActive(shown); }
+void ResultUI::_Show(bool shown) {
+  GetObject().SetActive(shown);
+}
 
 void ResultUI::_OnGameStateChange(GameStates state) {
   if (state == GameStates::Result) {

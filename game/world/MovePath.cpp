@@ -33,7 +33,8 @@ glm::vec3 MovePath::Point(int index) const {
   const int n = static_cast<int>(waypoints.size());
   if (closed) return waypoints[static_cast<size_t>(((index % n) + n) % n)];
   if (index < 0) return 2.0f * waypoints[0] - waypoints[1];
-  if (index >= n) return 2.0f * waypoints[static_cast<size_t>(n - 1)] - waypoints[static_cast<size_t>(n - 2)];
+  if (index >= n)
+    return 2.0f * waypoints[static_cast<size_t>(n - 1)] - waypoints[static_cast<size_t>(n - 2)];
   return waypoints[static_cast<size_t>(index)];
 }
 

@@ -65,7 +65,8 @@ class AnimatorTest : public ::testing::Test {
 
 TEST_F(AnimatorTest, TrackSamplesBetweenKeysAndHoldsTheEnds) {
   AnimationTrack track;
-  track.keys = {{0.5f, glm::vec4(0)}, {1.5f, glm::vec4(2)}, {1.5f, glm::vec4(5)}, {2.0f, glm::vec4(6)}};
+  track.keys = {
+      {0.5f, glm::vec4(0)}, {1.5f, glm::vec4(2)}, {1.5f, glm::vec4(5)}, {2.0f, glm::vec4(6)}};
   struct Case {
     float time;
     float expected;

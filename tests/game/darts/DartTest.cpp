@@ -34,7 +34,8 @@ TEST_F(DartFlight, TargetStraightBelowDropsItStraightDown) {
 
 TEST_F(DartFlight, ArrivesOverTheAimedPointAfterItsFlightTime) {
   const glm::vec3 start = kSite + glm::vec3(0, 9.3f, 0);
-  const glm::vec3 offsets[] = {{3, 0, 0}, {0, 0, 4.5f}, {-2.5f, 2, -3}, {1, 6, 1}, {-0.2f, 0, 0.1f}};
+  const glm::vec3 offsets[] = {
+      {3, 0, 0}, {0, 0, 4.5f}, {-2.5f, 2, -3}, {1, 6, 1}, {-0.2f, 0, 0.1f}};
   for (const glm::vec3& offset : offsets) {
     SCOPED_TRACE(::testing::Message() << "to " << offset.x << ", " << offset.y << ", " << offset.z);
     const glm::vec3 to = kSite + offset;
@@ -91,7 +92,8 @@ TEST_F(DartFlight, ThreeBalloonsOnOneFlightAreAllReportedBeforeItLands) {
       [&](engine::Unit) { countAtLanding = stage.ActiveTargetCount(); });
   dart.ThrowDart(kSite);
   RunSeconds(2.0f);
-  EXPECT_EQ(events_, (std::vector<std::string>{"throw", "burst Basic", "burst Basic", "burst Basic", "land"}));
+  EXPECT_EQ(events_, (std::vector<std::string>{"throw", "burst Basic", "burst Basic", "burst Basic",
+                                               "land"}));
   EXPECT_EQ(countAtLanding, 0) << "the stage heard every burst before the landing";
   EXPECT_EQ(stage.ComboCount(), 3);
   for (Target* balloon : balloons) EXPECT_TRUE(balloon->IsInactived());
@@ -100,8 +102,8 @@ TEST_F(DartFlight, ThreeBalloonsOnOneFlightAreAllReportedBeforeItLands) {
 
 struct DarkCase {
   const char* name;
-  bool play;            // from the lobby into play
-  bool celebrating;     // then out of play again, as a clear celebration does
+  bool play;         // from the lobby into play
+  bool celebrating;  // then out of play again, as a clear celebration does
   bool fails;
 };
 
@@ -147,8 +149,9 @@ TEST_P(DownDir, BurstingItKeepsOnlyTheVerticalSpeed) {
   // Where the arc is 0.6 s into the flight.
   const float speed = 3.0f / dart.FlyTime();
   const float t = 0.6f;
-  Target& balloon = Balloon(BalloonTypes::Basic,
-                            start + glm::vec3(speed * t, 0.5f * Gravity() * t * t, 0), 0.8f, nullptr);
+  Target& balloon =
+      Balloon(BalloonTypes::Basic, start + glm::vec3(speed * t, 0.5f * Gravity() * t * t, 0), 0.8f,
+              nullptr);
   balloon.isDownDir = downDir;
   while (Count("burst Basic") == 0 && Now() < 3) Frame();
   ASSERT_EQ(Count("burst Basic"), 1u);

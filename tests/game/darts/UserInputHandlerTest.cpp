@@ -81,8 +81,10 @@ TEST_F(TouchPlay, TheHeldDartFollowsTheFingerAndTheReleaseThrowsAlongTheStroke) 
   const glm::vec3 start = Camera().ScreenToWorldPoint(kDown, UserInputHandler::kDartDepth);
   glm::vec3 stroke = held - start;
   stroke.y = 0;
-  const glm::vec3 v = Camera().ScreenToWorldPoint(kEnd, Container().Resolve<GameSettings>().ScreenDelta());
-  const glm::vec3 expected = glm::vec3(v.x, 0, v.z) + stroke * Container().Resolve<GameSettings>().SwipeDelta();
+  const glm::vec3 v =
+      Camera().ScreenToWorldPoint(kEnd, Container().Resolve<GameSettings>().ScreenDelta());
+  const glm::vec3 expected =
+      glm::vec3(v.x, 0, v.z) + stroke * Container().Resolve<GameSettings>().SwipeDelta();
   Lift(kEnd);
   EXPECT_EQ(dart->DartState(), DartStates::Fly);
   EXPECT_EQ(TheAim().State(), AimState::throwing);
@@ -111,7 +113,8 @@ TEST_F(TouchPlay, TheAimMarkerAnimatesForTheFlightAndGoesAfterIt) {
   ASSERT_NE(animator->CurrentClip(), nullptr);
   EXPECT_EQ(animator->CurrentClip()->name, "Fly");
   EXPECT_FLOAT_EQ(animator->CurrentClip()->length, Input()._flyClip.length);
-  EXPECT_LT(glm::distance(marker->GetWorldPosition(), TheAim().GetObject().GetWorldPosition()), 1e-4f);
+  EXPECT_LT(glm::distance(marker->GetWorldPosition(), TheAim().GetObject().GetWorldPosition()),
+            1e-4f);
   const float flight = Held()->FlyTime();
   const int animationFrames = static_cast<int>(std::lround((flight + 0.15f) / kFrame));
   const int removalFrames = static_cast<int>(std::lround((flight + 0.35f) / kFrame));

@@ -102,9 +102,11 @@ TEST(Soak, LongPlayLeavesNoObjectsBehindAndMemoryFlat) {
   std::vector<PlayStart> starts;
   while (scene.Time().time < seconds) {
     if (!bot->Step()) {
-      // A bot that got stuck on a stage gives way to a fresh one with other habits.
+      // A bot that got stuck on a stage gives way to a fresh one with other habits. A new bot
+      // counts its patience from the scene's start, so it is given what has passed already.
       bot.reset();
       botConfig.seed += 1;
+      botConfig.stuckSeconds = scene.Time().time + app::AutoplayConfig{}.stuckSeconds;
       bot = std::make_unique<app::Autoplay>(*game, botConfig, botLines);
       ++bots;
     }

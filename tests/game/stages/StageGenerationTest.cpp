@@ -133,7 +133,8 @@ TEST_F(StageGeneration, EveryRollPlacesWhatTheTableSays) {
     // The rider is drawn right after the roll from the two balloons, in the order placed.
     engine::Random probe(seed);
     for (int i = 0; i < 9; ++i) probe.NextBits();
-    const BalloonTypes riderType = probe.Range(0, 2) == 0 ? BalloonTypes::Basic : BalloonTypes::Bomb;
+    const BalloonTypes riderType =
+        probe.Range(0, 2) == 0 ? BalloonTypes::Basic : BalloonTypes::Bomb;
     Trolly& trolly = *stage.NonTargets().front()->GetObject().GetComponent<Trolly>();
     ASSERT_NE(trolly.CarriedTarget(), nullptr);
     Target& rider = *trolly.CarriedTarget();
