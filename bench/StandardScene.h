@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/BuildSettings.h"
 #include "app/GameApp.h"
 #include "engine/core/Object.h"
 #include "engine/core/Random.h"
@@ -93,6 +94,8 @@ struct BenchGame {
     config.dataDir = data->Path();
     config.silent = true;
     config.seed = seed;
+    if (!app::LoadBuildSettings(config.assetDir / "build.json", {}, config.build, error))
+      return false;
     std::string renderError;
     if (drawn) {
       engine::WindowSettings settings;

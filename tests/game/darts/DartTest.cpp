@@ -105,6 +105,7 @@ struct DarkCase {
   bool play;         // from the lobby into play
   bool celebrating;  // then out of play again, as a clear celebration does
   bool fails;
+  friend void PrintTo(const DarkCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DarkBalloon : public DartGame, public ::testing::WithParamInterface<DarkCase> {};
