@@ -108,8 +108,10 @@ int MergeMode(const SimOptions& options) {
     if (c.firstStage != config.firstStage || c.lastStage != config.lastStage ||
         c.runs != config.runs || c.seed != config.seed || c.aimError != config.aimError ||
         c.giveUpSeconds != config.giveUpSeconds)
-      return Fail(dir + " comes from another simulation (its stages, runs, seed, aim error or "
-                        "give-up time differ from " + options.mergeDirs.front() + ")");
+      return Fail(dir +
+                  " comes from another simulation (its stages, runs, seed, aim error or "
+                  "give-up time differ from " +
+                  options.mergeDirs.front() + ")");
     if (part.shard.count != count)
       return Fail(dir + " is a slice of " + std::to_string(part.shard.count) + ", " +
                   options.mergeDirs.front() + " of " + std::to_string(count));

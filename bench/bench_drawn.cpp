@@ -5,7 +5,9 @@
 
 namespace {
 
-void BM_StandardSceneDrawn(benchmark::State& state) { bench::RunStandardScene(state, true); }
+void BM_StandardSceneDrawn(benchmark::State& state) {
+  bench::RunStandardScene(state, true);
+}
 
 BENCHMARK(BM_StandardSceneDrawn)
     ->ArgNames({"N", "awake"})

@@ -22,7 +22,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
 
 constexpr int kChain = 20;
 // Blast radius at scale 1: 0.6 × the destroyer's 3.0; a balloon's radius is 0.5. Neighbours

@@ -4,7 +4,9 @@
 
 namespace {
 
-void BM_StandardScene(benchmark::State& state) { bench::RunStandardScene(state, false); }
+void BM_StandardScene(benchmark::State& state) {
+  bench::RunStandardScene(state, false);
+}
 
 BENCHMARK(BM_StandardScene)
     ->ArgNames({"N", "awake"})

@@ -46,7 +46,9 @@ struct Frame {
     const double t = last == first ? 0.5 : (stage - first) / span;
     return kLeft + t * (kWidth - kLeft - kRight);
   }
-  double Y(double fraction) const { return kHeight - kBottom - fraction * (kHeight - kTop - kBottom); }
+  double Y(double fraction) const {
+    return kHeight - kBottom - fraction * (kHeight - kTop - kBottom);
+  }
 };
 
 // A line through the stages that have a value; a stage without one breaks it.
@@ -56,8 +58,8 @@ std::string Series(const Frame& frame, const std::vector<StageSummary>& stages,
   std::string out, points;
   auto flush = [&] {
     if (points.empty()) return;
-    out += "<polyline fill=\"none\" stroke=\"" + std::string(colour) +
-           "\" stroke-width=\"2\" " + extra + " points=\"" + points + "\"/>\n";
+    out += "<polyline fill=\"none\" stroke=\"" + std::string(colour) + "\" stroke-width=\"2\" " +
+           extra + " points=\"" + points + "\"/>\n";
     points.clear();
   };
   for (const StageSummary& s : stages) {
@@ -82,18 +84,20 @@ std::string BalanceChartSvg(const SimConfig& config, const std::vector<StageSumm
   frame.first = config.firstStage;
   frame.last = config.lastStage;
   double darts = 0;
-  for (const StageSummary& s : stages) darts = std::max({darts, s.dartsP90.value_or(0), s.dartsMedian.value_or(0)});
-  frame.dartsTop = NiceCeiling(darts);
+  for (const StageSummary& s : stages)
+    darts = std::max({darts, s.dartsP90.value_or(0), s.dartsMedian.value_or(0)});
+  // Five grid steps of a round size.
+  frame.dartsTop = 5 * NiceCeiling(darts / 5);
 
-  std::string svg =
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Num(kWidth) + "\" height=\"" +
-      Num(kHeight) + "\" viewBox=\"0 0 " + Num(kWidth) + " " + Num(kHeight) +
-      "\" font-family=\"DejaVu Sans, Verdana, sans-serif\" font-size=\"12\">\n"
-      "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Num(kWidth) +
+                    "\" height=\"" + Num(kHeight) + "\" viewBox=\"0 0 " + Num(kWidth) + " " +
+                    Num(kHeight) +
+                    "\" font-family=\"DejaVu Sans, Verdana, sans-serif\" font-size=\"12\">\n"
+                    "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
   char title[256];
   std::snprintf(title, sizeof title,
-                "Balance: stages %d-%d, %d run%s each, seed %llu, aim error %g px", config.firstStage,
-                config.lastStage, config.runs, config.runs == 1 ? "" : "s",
+                "Balance: stages %d-%d, %d run%s each, seed %llu, aim error %g px",
+                config.firstStage, config.lastStage, config.runs, config.runs == 1 ? "" : "s",
                 static_cast<unsigned long long>(config.seed), config.aimError);
   svg += "<text x=\"" + Num(kLeft) + "\" y=\"28\" font-size=\"16\" fill=\"" + kInkColour + "\">" +
          title + "</text>\n";
@@ -144,12 +148,14 @@ std::string BalanceChartSvg(const SimConfig& config, const std::vector<StageSumm
   legend(kLeft + 130, kDartsColour, "", "darts per clear, median");
   legend(kLeft + 340, kDartsColour, "stroke-dasharray=\"5,4\"", "darts per clear, 90th percentile");
 
-  svg += Series(frame, stages, [](const StageSummary& s) { return s.dartsP90; }, frame.dartsTop,
-                kDartsColour, "stroke-dasharray=\"5,4\"", false);
-  svg += Series(frame, stages, [](const StageSummary& s) { return s.dartsMedian; }, frame.dartsTop,
-                kDartsColour, "", true);
-  svg += Series(frame, stages, [](const StageSummary& s) { return s.clearRate; }, 1.0, kRateColour,
-                "", true);
+  svg += Series(
+      frame, stages, [](const StageSummary& s) { return s.dartsP90; }, frame.dartsTop, kDartsColour,
+      "stroke-dasharray=\"5,4\"", false);
+  svg += Series(
+      frame, stages, [](const StageSummary& s) { return s.dartsMedian; }, frame.dartsTop,
+      kDartsColour, "", true);
+  svg += Series(
+      frame, stages, [](const StageSummary& s) { return s.clearRate; }, 1.0, kRateColour, "", true);
   svg += "</svg>\n";
   return svg;
 }

@@ -69,7 +69,9 @@ std::optional<Failure> FailureFromString(std::string_view text) {
   return std::nullopt;
 }
 
-double RoundSeconds(double seconds) { return std::round(seconds * 1000.0) / 1000.0; }
+double RoundSeconds(double seconds) {
+  return std::round(seconds * 1000.0) / 1000.0;
+}
 
 PlaySpec MakePlaySpec(uint64_t seed, int stage, int run, float aimError, double giveUpSeconds) {
   const uint64_t play =
@@ -180,8 +182,7 @@ std::optional<PlayRecord> FromJsonLine(const std::string& line, std::string& err
     record.gameSeed = json.at("gameSeed").get<uint64_t>();
     record.botSeed = json.at("botSeed").get<uint64_t>();
     record.cleared = json.at("cleared").get<bool>();
-    const std::optional<Failure> failure =
-        FailureFromString(json.at("failure").get<std::string>());
+    const std::optional<Failure> failure = FailureFromString(json.at("failure").get<std::string>());
     if (!failure) return error = "unknown failure cause", std::nullopt;
     record.failure = *failure;
     record.darts = json.at("darts").get<int>();

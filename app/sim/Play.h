@@ -21,9 +21,9 @@ std::optional<Failure> FailureFromString(std::string_view text);
 struct PlaySpec {
   int stage = 0;
   int run = 0;
-  uint64_t gameSeed = 0;  // the game's shared random generator: stage generation, the world
-  uint64_t botSeed = 0;   // the bot's own choices
-  float aimError = 9.0f;  // screen pixels
+  uint64_t gameSeed = 0;       // the game's shared random generator: stage generation, the world
+  uint64_t botSeed = 0;        // the bot's own choices
+  float aimError = 9.0f;       // screen pixels
   double giveUpSeconds = 120;  // game seconds of play without a result before the bot gives up
 };
 
@@ -37,7 +37,7 @@ struct PlayRecord {
   int darts = 0;
   double seconds = 0;  // game seconds from the start of play to the result
   int longestCombo = 0;
-  int subStage = 0;    // the sub-stage the play ended on
+  int subStage = 0;     // the sub-stage the play ended on
   uint64_t frames = 0;  // frames the play ran, from the loading screen on (not in the reports)
   std::string message;  // for an error: what went wrong
 };

@@ -36,8 +36,9 @@ std::string Progress::Clock(double seconds) {
 std::string Progress::Line(int done, int total, double elapsed) {
   const double fraction = total > 0 ? static_cast<double>(done) / total : 1.0;
   const int filled = static_cast<int>(fraction * kBarWidth);
-  std::string line = "simulate [" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') +
-                     "] " + std::to_string(done) + "/" + std::to_string(total);
+  std::string line = "simulate [" + std::string(filled, '#') +
+                     std::string(kBarWidth - filled, '.') + "] " + std::to_string(done) + "/" +
+                     std::to_string(total);
   if (done >= total) return line + "  " + Clock(elapsed) + " taken";
   if (done == 0) return line + "  time left unknown";
   return line + "  " + Clock(elapsed / done * (total - done)) + " left";
@@ -48,6 +49,7 @@ void Progress::Draw() {
   if (terminal_) {
     if (done_ < total_ && now - lastDraw_ < std::chrono::duration<double>(kRedrawSeconds)) return;
     lastDraw_ = now;
+    finalDrawn_ = done_ >= total_;
     std::fprintf(out_, "\r\033[K%s", Line(done_, total_, Elapsed()).c_str());
   } else {
     const int tenth = total_ > 0 ? done_ * 10 / total_ : 10;
@@ -76,7 +78,8 @@ void Progress::Note(const std::string& line) {
 void Progress::Finish() {
   done_ = total_;
   if (terminal_) {
-    std::fprintf(out_, "\r\033[K%s\n", Line(done_, total_, Elapsed()).c_str());
+    if (!finalDrawn_) std::fprintf(out_, "\r\033[K%s", Line(done_, total_, Elapsed()).c_str());
+    std::fprintf(out_, "\n");
   } else if (lastTenth_ != 10 || total_ == 0) {
     lastTenth_ = 10;
     std::fprintf(out_, "%s\n", Line(done_, total_, Elapsed()).c_str());

@@ -33,6 +33,7 @@ class Progress {
   std::FILE* out_;
   bool terminal_;
   int lastTenth_ = 0;
+  bool finalDrawn_ = false;  // on a terminal: the bar already shows the end
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point lastDraw_;
 };

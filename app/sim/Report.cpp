@@ -21,7 +21,9 @@ namespace {
 constexpr const char* kPlaysHeader =
     "stage,run,game_seed,bot_seed,cleared,failure,darts,seconds,longest_combo,sub_stage,message";
 
-double Round3(double value) { return std::round(value * 1000.0) / 1000.0; }
+double Round3(double value) {
+  return std::round(value * 1000.0) / 1000.0;
+}
 
 std::string Fixed(double value) {
   char text[48];
@@ -29,7 +31,9 @@ std::string Fixed(double value) {
   return text;
 }
 
-std::string Fixed(const std::optional<double>& value) { return value ? Fixed(*value) : ""; }
+std::string Fixed(const std::optional<double>& value) {
+  return value ? Fixed(*value) : "";
+}
 
 nlohmann::ordered_json JsonNumber(const std::optional<double>& value) {
   return value ? nlohmann::ordered_json(Round3(*value)) : nlohmann::ordered_json(nullptr);
@@ -43,9 +47,12 @@ std::string CsvField(const std::string& text) {
   if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
   std::string quoted = "\"";
   for (char c : text) {
-    if (c == '"') quoted += "\"\"";
-    else if (c == '\n' || c == '\r') quoted += ' ';
-    else quoted += c;
+    if (c == '"')
+      quoted += "\"\"";
+    else if (c == '\n' || c == '\r')
+      quoted += ' ';
+    else
+      quoted += c;
   }
   return quoted + "\"";
 }
@@ -57,9 +64,12 @@ std::optional<std::vector<std::string>> SplitCsv(const std::string& line) {
   for (size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
     if (quoted) {
-      if (c != '"') fields.back() += c;
-      else if (i + 1 < line.size() && line[i + 1] == '"') fields.back() += '"', ++i;
-      else quoted = false;
+      if (c != '"')
+        fields.back() += c;
+      else if (i + 1 < line.size() && line[i + 1] == '"')
+        fields.back() += '"', ++i;
+      else
+        quoted = false;
     } else if (c == '"' && fields.back().empty()) {
       quoted = true;
     } else if (c == ',') {
@@ -215,19 +225,21 @@ std::string SummaryJson(const SimConfig& config, const Shard& shard,
   json["errors"] = errors;
   Json list = Json::array();
   for (const StageSummary& s : stages) {
-    list.push_back({{"stage", s.stage},
-                    {"plays", s.plays},
-                    {"cleared", s.cleared},
-                    {"clearRate", JsonNumber(s.clearRate)},
-                    {"failures",
-                     {{"dark", s.dark}, {"stuck", s.stuck}, {"other", s.other}, {"error", s.errors}}},
-                    {"dartsPerClear", {{"median", JsonNumber(s.dartsMedian)}, {"p90", JsonNumber(s.dartsP90)}}},
-                    {"secondsPerClear",
-                     {{"median", JsonNumber(s.secondsMedian)},
-                      {"p90", JsonNumber(s.secondsP90)},
-                      {"withFailedTries", JsonNumber(s.secondsPerClear)}}},
-                    {"longestCombo", s.longestCombo},
-                    {"comboMedian", JsonNumber(s.comboMedian)}});
+    list.push_back(
+        {{"stage", s.stage},
+         {"plays", s.plays},
+         {"cleared", s.cleared},
+         {"clearRate", JsonNumber(s.clearRate)},
+         {"failures",
+          {{"dark", s.dark}, {"stuck", s.stuck}, {"other", s.other}, {"error", s.errors}}},
+         {"dartsPerClear",
+          {{"median", JsonNumber(s.dartsMedian)}, {"p90", JsonNumber(s.dartsP90)}}},
+         {"secondsPerClear",
+          {{"median", JsonNumber(s.secondsMedian)},
+           {"p90", JsonNumber(s.secondsP90)},
+           {"withFailedTries", JsonNumber(s.secondsPerClear)}}},
+         {"longestCombo", s.longestCombo},
+         {"comboMedian", JsonNumber(s.comboMedian)}});
   }
   json["stages"] = std::move(list);
   return json.dump(2) + "\n";

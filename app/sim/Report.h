@@ -33,18 +33,18 @@ struct StageSummary {
   int stage = 0;
   int plays = 0;
   int cleared = 0;
-  int dark = 0;   // failed: a dart burst a dark balloon
-  int stuck = 0;  // failed: no result within the give-up time
-  int other = 0;  // failed for another reason
-  int errors = 0;  // not played (not counted in the clear rate)
-  std::optional<double> clearRate;        // of the plays that were played
-  std::optional<double> dartsMedian;      // darts of a clear
+  int dark = 0;                       // failed: a dart burst a dark balloon
+  int stuck = 0;                      // failed: no result within the give-up time
+  int other = 0;                      // failed for another reason
+  int errors = 0;                     // not played (not counted in the clear rate)
+  std::optional<double> clearRate;    // of the plays that were played
+  std::optional<double> dartsMedian;  // darts of a clear
   std::optional<double> dartsP90;
-  std::optional<double> secondsMedian;    // game seconds of a clear
+  std::optional<double> secondsMedian;  // game seconds of a clear
   std::optional<double> secondsP90;
   std::optional<double> secondsPerClear;  // all played seconds, failed tries too, per clear
   int longestCombo = 0;
-  std::optional<double> comboMedian;      // of each play's longest combo
+  std::optional<double> comboMedian;  // of each play's longest combo
 };
 
 // The p-th quantile (0..1) with linear interpolation between closest ranks; empty input gives

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <set>
@@ -18,6 +19,7 @@ constexpr int kMaxRuns = 100000;
 constexpr int kMaxJobs = 1024;
 constexpr double kMaxAimError = 1000;
 constexpr double kMaxGiveUp = 86400;
+constexpr int64_t kMaxPlays = 10000000;
 
 template <class T>
 bool ParseNumber(const std::string& text, T& out) {
@@ -49,46 +51,56 @@ using Apply = std::function<std::string(SimOptions&, const std::string&)>;
 
 const std::map<std::string, Apply>& RunFlags() {
   static const std::map<std::string, Apply> flags = {
-      {"--stages", [](SimOptions& o, const std::string& v) {
-         if (!ParseStages(v, o.config)) return "--stages needs A-B with 0 <= A <= B, got '" + v + "'";
+      {"--stages",
+       [](SimOptions& o, const std::string& v) {
+         if (!ParseStages(v, o.config))
+           return "--stages needs A-B with 0 <= A <= B, got '" + v + "'";
          return std::string();
        }},
-      {"--runs", [](SimOptions& o, const std::string& v) {
+      {"--runs",
+       [](SimOptions& o, const std::string& v) {
          if (!ParseNumber(v, o.config.runs) || o.config.runs < 1 || o.config.runs > kMaxRuns)
            return "--runs needs a positive whole number, got '" + v + "'";
          return std::string();
        }},
-      {"--seed", [](SimOptions& o, const std::string& v) {
+      {"--seed",
+       [](SimOptions& o, const std::string& v) {
          if (!ParseNumber(v, o.config.seed)) return "--seed needs a whole number, got '" + v + "'";
          return std::string();
        }},
-      {"--jobs", [](SimOptions& o, const std::string& v) {
+      {"--jobs",
+       [](SimOptions& o, const std::string& v) {
          int jobs = 0;
          if (!ParseNumber(v, jobs) || jobs < 1 || jobs > kMaxJobs)
-           return "--jobs needs a whole number from 1 to " + std::to_string(kMaxJobs) + ", got '" + v + "'";
+           return "--jobs needs a whole number from 1 to " + std::to_string(kMaxJobs) + ", got '" +
+                  v + "'";
          o.jobs = jobs;
          return std::string();
        }},
-      {"--out", [](SimOptions& o, const std::string& v) {
+      {"--out",
+       [](SimOptions& o, const std::string& v) {
          if (v.empty()) return std::string("--out needs a directory");
          o.outDir = v;
          return std::string();
        }},
-      {"--aim-error", [](SimOptions& o, const std::string& v) {
+      {"--aim-error",
+       [](SimOptions& o, const std::string& v) {
          float px = 0;
          if (!ParseNumber(v, px) || !std::isfinite(px) || px < 0 || px > kMaxAimError)
            return "--aim-error needs screen pixels from 0 to 1000, got '" + v + "'";
          o.config.aimError = px;
          return std::string();
        }},
-      {"--give-up", [](SimOptions& o, const std::string& v) {
+      {"--give-up",
+       [](SimOptions& o, const std::string& v) {
          double s = 0;
          if (!ParseNumber(v, s) || !std::isfinite(s) || s <= 0 || s > kMaxGiveUp)
            return "--give-up needs game seconds above 0, got '" + v + "'";
          o.config.giveUpSeconds = s;
          return std::string();
        }},
-      {"--shard", [](SimOptions& o, const std::string& v) {
+      {"--shard",
+       [](SimOptions& o, const std::string& v) {
          if (!ParseShard(v, o.shard)) return "--shard needs K/N with 1 <= K <= N, got '" + v + "'";
          return std::string();
        }},
@@ -98,37 +110,54 @@ const std::map<std::string, Apply>& RunFlags() {
 
 const std::map<std::string, Apply>& PlayFlags() {
   static const std::map<std::string, Apply> flags = {
-      {"--stage", [](SimOptions& o, const std::string& v) {
+      {"--stage",
+       [](SimOptions& o, const std::string& v) {
          if (!ParseNumber(v, o.play.stage) || o.play.stage < 0 || o.play.stage > kMaxStage)
            return "--stage needs a stage number, got '" + v + "'";
          return std::string();
        }},
-      {"--run", [](SimOptions& o, const std::string& v) {
-         if (!ParseNumber(v, o.play.run) || o.play.run < 0) return "--run needs a run number, got '" + v + "'";
+      {"--run",
+       [](SimOptions& o, const std::string& v) {
+         if (!ParseNumber(v, o.play.run) || o.play.run < 0)
+           return "--run needs a run number, got '" + v + "'";
          return std::string();
        }},
-      {"--game-seed", [](SimOptions& o, const std::string& v) {
-         if (!ParseNumber(v, o.play.gameSeed)) return "--game-seed needs a whole number, got '" + v + "'";
+      {"--game-seed",
+       [](SimOptions& o, const std::string& v) {
+         if (!ParseNumber(v, o.play.gameSeed))
+           return "--game-seed needs a whole number, got '" + v + "'";
          return std::string();
        }},
-      {"--bot-seed", [](SimOptions& o, const std::string& v) {
-         if (!ParseNumber(v, o.play.botSeed)) return "--bot-seed needs a whole number, got '" + v + "'";
+      {"--bot-seed",
+       [](SimOptions& o, const std::string& v) {
+         if (!ParseNumber(v, o.play.botSeed))
+           return "--bot-seed needs a whole number, got '" + v + "'";
          return std::string();
        }},
-      {"--aim-error", [](SimOptions& o, const std::string& v) {
+      {"--aim-error",
+       [](SimOptions& o, const std::string& v) {
          if (!ParseNumber(v, o.play.aimError) || !std::isfinite(o.play.aimError) ||
              o.play.aimError < 0 || o.play.aimError > kMaxAimError)
            return "--aim-error needs screen pixels from 0 to 1000, got '" + v + "'";
          return std::string();
        }},
-      {"--give-up", [](SimOptions& o, const std::string& v) {
+      {"--give-up",
+       [](SimOptions& o, const std::string& v) {
          if (!ParseNumber(v, o.play.giveUpSeconds) || !std::isfinite(o.play.giveUpSeconds) ||
              o.play.giveUpSeconds <= 0 || o.play.giveUpSeconds > kMaxGiveUp)
            return "--give-up needs game seconds above 0, got '" + v + "'";
          return std::string();
        }},
-      {"--data-dir", [](SimOptions& o, const std::string& v) { o.dataDir = v; return std::string(); }},
-      {"--result", [](SimOptions& o, const std::string& v) { o.resultFile = v; return std::string(); }},
+      {"--data-dir",
+       [](SimOptions& o, const std::string& v) {
+         o.dataDir = v;
+         return std::string();
+       }},
+      {"--result",
+       [](SimOptions& o, const std::string& v) {
+         o.resultFile = v;
+         return std::string();
+       }},
   };
   return flags;
 }
@@ -198,6 +227,11 @@ SimParse ParseSimOptions(const std::vector<std::string>& args) {
     result.error = "simulate needs --stages A-B (see popfield simulate --help)";
   else if (result.error.empty() && !seen.count("--runs"))
     result.error = "simulate needs --runs N (see popfield simulate --help)";
+  else if (result.error.empty() &&
+           static_cast<int64_t>(o.config.lastStage - o.config.firstStage + 1) * o.config.runs >
+               kMaxPlays)
+    result.error = "that is more than " + std::to_string(kMaxPlays) +
+                   " plays; split the stages into several simulations";
   return result;
 }
 

@@ -16,14 +16,14 @@ enum class SimMode { Run, Merge, Play, Help };
 
 struct SimOptions {
   SimMode mode = SimMode::Run;
-  SimConfig config;       // Run
-  Shard shard;            // Run
-  std::optional<int> jobs;  // Run; empty: the machine's cores
-  std::string outDir = "simulation";  // Run and Merge
+  SimConfig config;                    // Run
+  Shard shard;                         // Run
+  std::optional<int> jobs;             // Run; empty: the machine's cores
+  std::string outDir = "simulation";   // Run and Merge
   std::vector<std::string> mergeDirs;  // Merge
-  PlaySpec play;            // Play
-  std::string dataDir;      // Play
-  std::string resultFile;   // Play
+  PlaySpec play;                       // Play
+  std::string dataDir;                 // Play
+  std::string resultFile;              // Play
 };
 
 struct SimParse {

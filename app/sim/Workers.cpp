@@ -25,7 +25,9 @@ namespace {
 
 volatile sig_atomic_t gInterrupted = 0;
 
-void OnInterrupt(int) { gInterrupted = 1; }
+void OnInterrupt(int) {
+  gInterrupted = 1;
+}
 
 // Catches SIGINT and SIGTERM for as long as it lives, without restarting system calls, so that a
 // wait for a worker returns when one arrives.

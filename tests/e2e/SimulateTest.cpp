@@ -24,8 +24,8 @@ const char* const kReportFiles[] = {"stages.csv", "summary.json", "plays.csv", "
 
 // A small run, short give-up time, so that a bot that cannot finish does not hold the test up.
 std::vector<std::string> SmallRun(const fs::path& out, std::vector<std::string> more = {}) {
-  std::vector<std::string> args = {"simulate", "--stages", "0-2", "--runs", "2",  "--seed",
-                                   "3",        "--give-up", "60", "--out",  out.string()};
+  std::vector<std::string> args = {"simulate", "--stages",  "0-2", "--runs", "2",         "--seed",
+                                   "3",        "--give-up", "60",  "--out",  out.string()};
   args.insert(args.end(), more.begin(), more.end());
   return args;
 }
@@ -51,8 +51,8 @@ TEST(Simulate, BadArgumentsGiveOneLineAndExitCode2) {
   }
   const auto help = RunPopfield({"simulate", "--help"});
   EXPECT_EQ(help.exitCode, 0);
-  for (const char* flag : {"--stages", "--runs", "--seed", "--jobs", "--out", "--aim-error",
-                           "--shard", "merge"})
+  for (const char* flag :
+       {"--stages", "--runs", "--seed", "--jobs", "--out", "--aim-error", "--shard", "merge"})
     EXPECT_NE(help.out.find(flag), std::string::npos) << flag;
 }
 
@@ -70,7 +70,8 @@ TEST(Simulate, TheSameReportWhateverTheJobCountAndTheShards) {
     const auto result = f->get();
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_TRUE(result.out.empty());
-    EXPECT_NE(result.err.find(" taken"), std::string::npos) << result.err;  // the progress bar's end
+    EXPECT_NE(result.err.find(" taken"), std::string::npos)
+        << result.err;  // the progress bar's end
   }
 
   // The report of the whole run.
@@ -149,8 +150,8 @@ TEST(Simulate, MergeRefusesSlicesThatDoNotMakeOneWhole) {
     EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
     EXPECT_FALSE(fs::exists(dir / "out"));
   }
-  const auto good = RunPopfield({"simulate", "merge", "--out", out, (dir / "b").string(),
-                                 (dir / "a").string()});
+  const auto good =
+      RunPopfield({"simulate", "merge", "--out", out, (dir / "b").string(), (dir / "a").string()});
   ASSERT_EQ(good.exitCode, 0) << good.err;
   const auto summary = nlohmann::json::parse(ReadWholeFile(dir / "out" / "summary.json"));
   EXPECT_FALSE(summary.contains("shard"));
@@ -160,9 +161,9 @@ TEST(Simulate, MergeRefusesSlicesThatDoNotMakeOneWhole) {
 
 TEST(Simulate, PlaysThatCannotBePlayedAreReportedAndTheExitCodeIs1) {
   testsupport::TempDir dir;
-  const auto result = RunPopfield(
-      {"simulate", "--stages", "0", "--runs", "2", "--out", (dir / "out").string()},
-      {"POPFIELD_ASSET_DIR=" + (dir / "no-assets").string()});
+  const auto result =
+      RunPopfield({"simulate", "--stages", "0", "--runs", "2", "--out", (dir / "out").string()},
+                  {"POPFIELD_ASSET_DIR=" + (dir / "no-assets").string()});
   EXPECT_EQ(result.exitCode, 1) << result.err;
   const std::vector<std::string> plays = Lines(ReadWholeFile(dir / "out" / "plays.csv"));
   ASSERT_EQ(plays.size(), 3u);

@@ -42,13 +42,10 @@ TEST(SimQuantile, InterpolatesBetweenClosestRanks) {
     std::optional<double> expected;
   };
   const Case cases[] = {
-      {{}, 0.5, std::nullopt},
-      {{7}, 0.9, 7.0},
+      {{}, 0.5, std::nullopt},     {{7}, 0.9, 7.0},
       {{4, 1, 3, 2}, 0.5, 2.5},  // unsorted input
-      {{1, 2, 3, 4}, 0.9, 3.7},
-      {{1, 2, 3, 4, 5}, 0.5, 3.0},
-      {{1, 2, 3, 4, 5}, 1.0, 5.0},
-      {{1, 2, 3, 4, 5}, 0.0, 1.0},
+      {{1, 2, 3, 4}, 0.9, 3.7},    {{1, 2, 3, 4, 5}, 0.5, 3.0},
+      {{1, 2, 3, 4, 5}, 1.0, 5.0}, {{1, 2, 3, 4, 5}, 0.0, 1.0},
   };
   for (const Case& c : cases) {
     const std::optional<double> q = Quantile(c.values, c.p);
@@ -61,9 +58,9 @@ TEST(SimQuantile, InterpolatesBetweenClosestRanks) {
 
 TEST(SimSummary, CountsCausesAndTakesFiguresOfClearsOnly) {
   const std::vector<PlayRecord> plays = {
-      Play(3, 0, Failure::None, 6, 10.0, 4),   Play(3, 1, Failure::None, 10, 20.0, 2),
-      Play(3, 2, Failure::Dark, 2, 5.0, 7),    Play(3, 3, Failure::Stuck, 1, 120.0, 1),
-      Play(3, 4, Failure::Error, 0, 0.0, 0),   Play(5, 0, Failure::Dark, 3, 8.0, 3),
+      Play(3, 0, Failure::None, 6, 10.0, 4), Play(3, 1, Failure::None, 10, 20.0, 2),
+      Play(3, 2, Failure::Dark, 2, 5.0, 7),  Play(3, 3, Failure::Stuck, 1, 120.0, 1),
+      Play(3, 4, Failure::Error, 0, 0.0, 0), Play(5, 0, Failure::Dark, 3, 8.0, 3),
   };
   const std::vector<StageSummary> stages = Summarize(plays);
   ASSERT_EQ(stages.size(), 2u);
@@ -138,7 +135,8 @@ TEST(SimPlaysTable, ReadsBackWhatItWrote) {
 
 TEST(SimPlaysTable, DamagedTablesAreRefusedNamingTheLine) {
   const std::string header =
-      "stage,run,game_seed,bot_seed,cleared,failure,darts,seconds,longest_combo,sub_stage,message\n";
+      "stage,run,game_seed,bot_seed,cleared,failure,darts,seconds,longest_combo,sub_stage,"
+      "message\n";
   struct Case {
     std::string text;
     std::string where;
@@ -146,7 +144,7 @@ TEST(SimPlaysTable, DamagedTablesAreRefusedNamingTheLine) {
   const Case cases[] = {
       {"", "line 1"},
       {"stage,run\n0,0\n", "line 1"},
-      {header + "0,0,1,2,1,,4,12.5,3,1\n", "line 2"},                   // a field short
+      {header + "0,0,1,2,1,,4,12.5,3,1\n", "line 2"},                            // a field short
       {header + "0,0,1,2,1,,4,12.5,3,1,\n0,1,1,2,1,dark,4,1,1,1,\n", "line 3"},  // cleared and dark
       {header + "0,0,1,2,0,burnt,4,12.5,3,1,\n", "line 2"},
       {header + "0,0,1,2,1,,-4,12.5,3,1,\n", "line 2"},
@@ -264,6 +262,7 @@ TEST(SimOptions, BadCommandLinesSayWhatIsWrong) {
       {{"--stages", "0-1", "--runs", "1", "--runs", "2"}, "twice"},
       {{"--stages", "0-1", "--runs"}, "needs a value"},
       {{"--stages", "0-1", "--runs", "1", "extra"}, "extra"},
+      {{"--stages", "0-999999", "--runs", "100"}, "more than"},
       {{"--bogus"}, "--bogus"},
       {{"merge"}, "directories"},
       {{"merge", "a", "--jobs", "2"}, "--jobs"},
