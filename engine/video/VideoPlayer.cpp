@@ -82,7 +82,7 @@ void VideoPlayer::OnUpdate() {
 void VideoPlayer::Advance(double seconds) {
   if (!playing_ || !decoder_) return;
   if (std::isfinite(seconds) && seconds > 0) time_ += seconds;
-  Catch();
+  behind_ = true;
 }
 
 // Shows the last frame due at time_, decoding ahead by one frame and looping at the end.

@@ -35,13 +35,31 @@ class VideoPlayer : public Component {
   void Pause() { playing_ = false; }
   // Stops and goes back to the start.
   void Stop();
-  bool IsPlaying() const { return playing_; }
+  // The clip's clock runs every frame, but pictures are decoded only when someone asks for
+  // them (the renderer, a test): a headless run or a hidden panel decodes nothing. Every query
+  // below first catches the decoder up with the clock.
+  bool IsPlaying() {
+    CatchUp();
+    return playing_;
+  }
   // Seconds into the current pass of the clip.
-  double Time() const { return time_; }
+  double Time() {
+    CatchUp();
+    return time_;
+  }
 
-  const VideoFrame* CurrentFrame() const { return hasCurrent_ ? &current_ : nullptr; }
-  uint64_t FrameVersion() const { return version_; }
-  const std::string& Error() const { return error_; }
+  const VideoFrame* CurrentFrame() {
+    CatchUp();
+    return hasCurrent_ ? &current_ : nullptr;
+  }
+  uint64_t FrameVersion() {
+    CatchUp();
+    return version_;
+  }
+  const std::string& Error() {
+    CatchUp();
+    return error_;
+  }
 
   // Moves the playing clip on by `seconds` (OnUpdate does this with the frame's scaled time).
   void Advance(double seconds);
@@ -53,6 +71,10 @@ class VideoPlayer : public Component {
   bool EnsureOpen();
   void Restart();
   void Catch();
+  void CatchUp() {
+    if (behind_ && playing_ && decoder_) Catch();
+    behind_ = false;
+  }
 
   VideoClip clip_;
   std::unique_ptr<VideoDecoder> decoder_;
@@ -61,6 +83,7 @@ class VideoPlayer : public Component {
   bool hasCurrent_ = false;
   bool hasNext_ = false;
   bool playing_ = false;
+  bool behind_ = false;  // the clock moved since the last decode
   double time_ = 0;
   uint64_t version_ = 0;
   std::string error_;
