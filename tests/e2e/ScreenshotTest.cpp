@@ -1,0 +1,119 @@
+// The real program in a real GL context (the offscreen video driver), driven by scripted touches
+// or the bot, judged by the pixels of its last frame. The checks look at regions and colours of the
+// 540 × 960 window, never at whole-image hashes, so lighting or font changes do not break them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../support/PngImage.h"
+#include "../support/RunProgram.h"
+#include "../support/TempDir.h"
+
+namespace {
+
+using testsupport::HexColour;
+using testsupport::PixelRegion;
+using testsupport::PngImage;
+
+const std::string kScripts = std::string(POPFIELD_TEST_DATA_DIR) + "/scripts/";
+
+// Stage 0's colour pair: the background and balloons, and the paint of their splashes.
+const glm::ivec3 kStageColour = HexColour("#FF6F61");
+const glm::ivec3 kSplashColour = HexColour("#2EC4B6");
+const glm::ivec3 kLobbyButton = {139, 69, 63};  // the lobby's dark translucent buttons over coral
+const glm::ivec3 kNextGreen = HexColour("#7BC950");
+
+// Regions of the portrait window.
+constexpr PixelRegion kFollowButton{30, 36, 140, 80};
+constexpr PixelRegion kTapToPlay{120, 688, 420, 732};
+constexpr PixelRegion kBalloonRow{10, 230, 530, 392};
+constexpr PixelRegion kToMarker{402, 122, 438, 158};
+constexpr PixelRegion kBelowTheFinger{258, 480, 274, 660};
+constexpr PixelRegion kSplashSpot{200, 400, 330, 500};
+constexpr PixelRegion kResultPanel{80, 330, 460, 630};
+constexpr PixelRegion kNextButton{150, 530, 390, 595};
+constexpr PixelRegion kSoundSwitchLeft{342, 430, 382, 468};
+constexpr PixelRegion kSoundSwitchRight{398, 430, 438, 468};
+
+// Runs the windowed program to its end and reads the last frame.
+PngImage Shoot(const testsupport::TempDir& dir, const std::string& name, std::vector<std::string> args) {
+  const std::filesystem::path shot = dir / (name + ".png");
+  args.insert(args.end(), {"--data-dir", (dir / "data").string(), "--screenshot", shot.string()});
+  const testsupport::ProgramResult run =
+      testsupport::RunPopfield(args, {"SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  PngImage image = PngImage::Load(shot);
+  EXPECT_EQ(image.Width(), 540) << name;
+  EXPECT_EQ(image.Height(), 960) << name;
+  return image;
+}
+
+// The share of a region's pixels clearly darker than the stage colour: the shaded sides of balloons.
+double ShareOfShading(const PngImage& image, PixelRegion region) {
+  long dark = 0, total = 0;
+  for (int y = region.y0; y < region.y1; ++y)
+    for (int x = region.x0; x < region.x1; ++x, ++total) {
+      const glm::ivec3 c = image.At(x, y);
+      dark += c.r < kStageColour.r * 0.8 && c.g < kStageColour.g * 0.8;
+    }
+  return static_cast<double>(dark) / total;
+}
+
+class Screenshot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lobby_ = Shoot(dir_, "lobby", {"--seconds", "1.6"});
+    ASSERT_GT(lobby_.Width(), 0);
+  }
+  testsupport::TempDir dir_;
+  PngImage lobby_;
+};
+
+TEST_F(Screenshot, TheLobbyIsDrawnOverThePreparedStage) {
+  EXPECT_GT(lobby_.ShareNear(kFollowButton, kLobbyButton, 30), 0.5) << "the lobby's buttons";
+  EXPECT_GT(lobby_.ShareBrighterThan(kTapToPlay, 190), 0.08) << "the play hint, blinking or not";
+  EXPECT_GT(ShareOfShading(lobby_, kBalloonRow), 0.05) << "stage 0's balloons under the lobby";
+  EXPECT_GT(lobby_.ShareBrighterThan(kToMarker, 240), 0.5) << "the progress bar's next-stage marker";
+  EXPECT_GT(lobby_.ShareNear(kBelowTheFinger, kStageColour, 40), 0.9) << "an empty playfield";
+}
+
+TEST_F(Screenshot, ATouchStartsPlayWithADartUnderTheFinger) {
+  const PngImage play = Shoot(dir_, "play", {"--script", kScripts + "hold.json", "--seconds", "2.2"});
+  EXPECT_LT(play.ShareNear(kFollowButton, kLobbyButton, 30), 0.05) << "the lobby is gone";
+  EXPECT_LT(play.ShareBrighterThan(kTapToPlay, 190), 0.01);
+  EXPECT_GT(ShareOfShading(play, kBalloonRow), 0.05) << "the stage stays";
+  EXPECT_LT(play.ShareNear(kBelowTheFinger, kStageColour, 40), 0.5) << "a dart stands under the finger";
+}
+
+TEST_F(Screenshot, ABurstPaintsASplashOfTheStageColourOnThePlayfield) {
+  EXPECT_LT(lobby_.ShareNear(kSplashSpot, kSplashColour, 30), 0.01);
+  const PngImage burst = Shoot(dir_, "burst", {"--script", kScripts + "throw.json", "--seconds", "3.0"});
+  EXPECT_GT(burst.ShareNear(kSplashSpot, kSplashColour, 30), 0.25);
+}
+
+TEST_F(Screenshot, AClearedStageShowsTheResultPanelWithItsNextButton) {
+  const PngImage result = Shoot(dir_, "result", {"--autoplay", "--stages", "1"});
+  EXPECT_GT(result.ShareBrighterThan(kResultPanel, 240), 0.6) << "the white result panel";
+  EXPECT_GT(result.ShareNear(kNextButton, kNextGreen, 30), 0.6) << "the next button";
+}
+
+TEST_F(Screenshot, ASettingsSwitchFlipsAndStaysFlippedAfterARestart) {
+  const glm::ivec3 onGreen = HexColour("#7BAC15");  // the switch ball when on
+  const PngImage before = Shoot(dir_, "before", {"--script", kScripts + "settings-open.json", "--seconds", "2.0"});
+  EXPECT_GT(before.ShareNear(kSoundSwitchRight, onGreen, 40), 0.6) << "sound starts on";
+
+  const PngImage flipped =
+      Shoot(dir_, "flipped", {"--script", kScripts + "settings-flip-sound.json", "--seconds", "2.4"});
+  EXPECT_LT(flipped.ShareNear(kSoundSwitchRight, onGreen, 40), 0.05);
+  EXPECT_GT(flipped.ShareBrighterThan(kSoundSwitchRight, 200), 0.6) << "the ball has left the right";
+  EXPECT_LT(flipped.ShareBrighterThan(kSoundSwitchLeft, 200), 0.4) << "and stands grey on the left";
+
+  // A new run over the same save opens the panel only: the switch is drawn as it was left.
+  const PngImage restarted =
+      Shoot(dir_, "restarted", {"--script", kScripts + "settings-open.json", "--seconds", "2.0"});
+  EXPECT_LT(restarted.ShareNear(kSoundSwitchRight, onGreen, 40), 0.05);
+  EXPECT_LT(restarted.ShareBrighterThan(kSoundSwitchLeft, 200), 0.4);
+}
+
+}  // namespace
