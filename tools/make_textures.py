@@ -6,6 +6,8 @@
   fringe where filtering mixes in transparent texels).
 - logo.png (512 x 256): the game's name in rounded strokes, white with a dark outline and a
   soft shadow, with three balloons, on a transparent background.
+- cheer_great/super/wow/nice.png (512 x 192): the celebration words shown when a sub-stage is
+  cleared, coloured letters with a white rim and a dark outline.
 
 The output is deterministic: running the script again writes the same bytes.
 
@@ -103,18 +105,26 @@ LETTERS = {
     "L": ([[(0, 0), (0, 100), (48, 100)]], 52),
     "D": ([[(0, 0), (0, 100), (18, 100)] + _arc(18, 50, 40, 50, math.pi / 2, -math.pi / 2, 16)
            + [(0, 0)]], 64),
+    "G": ([_arc(32, 50, 32, 50, -0.35 * math.pi, -2.0 * math.pi + 0.1, 26) + [(64, 55), (38, 55)]], 70),
+    "R": ([[(0, 100), (0, 0), (28, 0)] + _arc(28, 25, 24, 25, -math.pi / 2, math.pi / 2, 10)
+           + [(0, 50)], [(24, 50), (54, 100)]], 62),
+    "A": ([[(0, 100), (30, 0), (60, 100)], [(12, 64), (48, 64)]], 64),
+    "T": ([[(0, 0), (56, 0)], [(28, 0), (28, 100)]], 58),
+    "N": ([[(0, 100), (0, 0), (52, 100), (52, 0)]], 60),
+    "C": ([_arc(32, 50, 32, 50, -0.3 * math.pi, -1.7 * math.pi, 24)], 64),
+    "S": ([_arc(28, 25, 26, 25, -0.1 * math.pi, -1.5 * math.pi, 12)
+           + _arc(28, 75, 28, 25, -0.5 * math.pi, 0.9 * math.pi, 14)], 60),
+    "U": ([[(0, 0), (0, 70)] + _arc(28, 70, 28, 30, math.pi, 0, 12) + [(56, 0)]], 62),
+    "W": ([[(0, 0), (16, 100), (36, 30), (56, 100), (72, 0)]], 76),
+    "!": ([[(6, 0), (6, 66)], [(6, 98), (6, 100)]], 14),
 }
 
 
-def logo(width=512, height=256):
-    text = "POPFIELD"
-    scale = 0.72
-    half_stroke = 9.0
-    outline = 5.0
-    gap = 13
+def stroke_distances(text, width, height, scale, gap, baseline, reach):
+    """Each pixel's distance to the nearest stroke of `text`, laid out centred on the width."""
     total = sum(LETTERS[c][1] for c in text) * scale + gap * (len(text) - 1)
     left = (width - total) / 2
-    top = 150 - 50 * scale
+    top = baseline - 50 * scale
     segments = []
     x = left
     for c in text:
@@ -126,7 +136,6 @@ def logo(width=512, height=256):
 
     far = 1e9
     distance = [far] * (width * height)
-    reach = half_stroke + outline + 3
     for (ax, ay), (bx, by) in segments:
         x0, x1 = int(max(min(ax, bx) - reach, 0)), int(min(max(ax, bx) + reach + 1, width))
         y0, y1 = int(max(min(ay, by) - reach, 0)), int(min(max(ay, by) + reach + 1, height))
@@ -140,6 +149,14 @@ def logo(width=512, height=256):
                 d = math.hypot(wx - vx * t, wy - vy * t)
                 if d < distance[row + px]:
                     distance[row + px] = d
+    return distance, top
+
+
+def logo(width=512, height=256):
+    half_stroke = 9.0
+    outline = 5.0
+    distance, top = stroke_distances("POPFIELD", width, height, 0.72, 13, 150,
+                                     half_stroke + outline + 3)
 
     balloons = [(112, 58, 22, (236, 72, 88)), (256, 44, 24, (255, 196, 40)), (400, 58, 22, (40, 190, 200))]
     ink = (38, 52, 96)
@@ -182,6 +199,51 @@ def logo(width=512, height=256):
     return pixels
 
 
+def cheer(text, fill, width=512, height=192):
+    """A celebration word: bold letters in `fill` with a white rim, a dark outline and a shadow."""
+    half_stroke = 11.0
+    rim = 4.0
+    outline = 5.0
+    scale = min(1.0, (width - 40) / (sum(LETTERS[c][1] for c in text) + 16 * (len(text) - 1)))
+    distance, _ = stroke_distances(text, width, height, scale, 16 * scale, height / 2 + 4,
+                                   half_stroke + rim + outline + 4)
+    ink = (38, 52, 96)
+    pixels = bytearray(width * height * 4)
+    for py in range(height):
+        for px in range(width):
+            layers = []
+            sx, sy = px - 5, py - 7
+            if 0 <= sx < width and 0 <= sy < height:
+                d = distance[sy * width + sx]
+                layers.append(((0, 0, 0), 0.3 * (1 - smoothstep(half_stroke + rim + outline - 2,
+                                                                half_stroke + rim + outline + 4, d))))
+            d = distance[py * width + px]
+            edge = half_stroke + rim + outline
+            layers.append((ink, 1 - smoothstep(edge - 0.7, edge + 0.7, d)))
+            layers.append(((255, 255, 255), 1 - smoothstep(half_stroke + rim - 0.7, half_stroke + rim + 0.7, d)))
+            # A lighter top half on the fill, like a glossy sticker.
+            gloss = 0.35 * (1 - smoothstep(height * 0.35, height * 0.55, py))
+            shade = tuple(min(255, int(c + (255 - c) * gloss)) for c in fill)
+            layers.append((shade, 1 - smoothstep(half_stroke - 0.7, half_stroke + 0.7, d)))
+            r = g = b = 255.0
+            a = 0.0
+            for color, alpha in layers:
+                if alpha <= 0:
+                    continue
+                out = alpha + a * (1 - alpha)
+                r = (color[0] * alpha + r * a * (1 - alpha)) / out
+                g = (color[1] * alpha + g * a * (1 - alpha)) / out
+                b = (color[2] * alpha + b * a * (1 - alpha)) / out
+                a = out
+            i = (py * width + px) * 4
+            pixels[i:i + 4] = bytes((int(round(r)), int(round(g)), int(round(b)), int(round(a * 255))))
+    return pixels
+
+
+CHEERS = [("great", "GREAT!", (255, 182, 39)), ("super", "SUPER!", (46, 196, 182)),
+          ("wow", "WOW!", (236, 72, 88)), ("nice", "NICE!", (123, 201, 80))]
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "assets", "textures")
@@ -189,6 +251,8 @@ def main():
     for index in range(1, 5):
         write_png(os.path.join(out_dir, "splash_%d.png" % index), 256, 256, splash(seed=index * 7919))
     write_png(os.path.join(out_dir, "logo.png"), 512, 256, logo())
+    for name, text, fill in CHEERS:
+        write_png(os.path.join(out_dir, "cheer_%s.png" % name), 512, 192, cheer(text, fill))
 
 
 if __name__ == "__main__":
