@@ -25,6 +25,7 @@ const std::map<std::string, Flag>& Flags() {
       {"--headless", {false, [](Options& o, const std::string&) { o.headless = true; return std::string(); }}},
       {"--realtime", {false, [](Options& o, const std::string&) { o.realtime = true; return std::string(); }}},
       {"--autoplay", {false, [](Options& o, const std::string&) { o.autoplay = true; return std::string(); }}},
+      {"--dev", {false, [](Options& o, const std::string&) { o.dev = true; return std::string(); }}},
       {"--help", {false, [](Options& o, const std::string&) { o.help = true; return std::string(); }}},
       {"--frames", {true, [](Options& o, const std::string& v) {
          uint64_t n = 0;
@@ -98,6 +99,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
   }
   if (options.frames && options.seconds) result.error = "--frames and --seconds cannot be used together";
   else if (options.stages && !options.autoplay) result.error = "--stages only goes with --autoplay";
+  else if (options.dev && options.headless) result.error = "--dev needs a window (SDL_VIDEODRIVER=offscreen draws one without a display)";
   return result;
 }
 
@@ -119,6 +121,7 @@ usage: popfield [options]
   --trace FILE|-        state changes and game events as JSON lines ('-' is standard output)
   --screenshot FILE     write the last frame as PNG (window and offscreen)
   --config FILE         overlay a JSON object on the build settings (assets/build.json)
+  --dev                 show the developer overlay (F1 toggles it)
   --help                this text
 )";
 }

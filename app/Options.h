@@ -21,6 +21,7 @@ struct Options {
   std::string traceFile;  // "-" is standard output
   std::string screenshotFile;
   std::string configFile;
+  bool dev = false;  // the developer overlay from the start
   bool help = false;
   std::vector<std::string> simulateArgs;  // set when the first argument is "simulate"
   bool simulate = false;

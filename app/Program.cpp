@@ -9,6 +9,7 @@
 
 #include "app/Autoplay.h"
 #include "app/BuildSettings.h"
+#include "app/DevOverlay.h"
 #include "app/FrameLoop.h"
 #include "app/GameApp.h"
 #include "app/Options.h"
@@ -151,6 +152,16 @@ int RunProgram(int argc, char** argv) {
   if (!game) return Fail(error);
   if (!renderError.empty()) return Fail(renderError);
   engine::Scene& scene = game->GetScene();
+
+  // With a window the overlay is always there for F1; --dev only shows it from the start. It
+  // goes before the game and the window, which it hooks into.
+  std::unique_ptr<DevOverlay> overlay;
+  if (window) {
+    overlay = DevOverlay::Create(*window, *game, options.dev, error);
+    if (!overlay && options.dev) return Fail(error);
+    if (!overlay) std::cerr << "popfield: " << error << " (F1 shows nothing)\n";
+    error.clear();
+  }
 
   std::unique_ptr<Trace> trace;
   std::unique_ptr<TraceHooks> traceHooks;

@@ -58,6 +58,7 @@ void TouchInput::Disconnect() {
 
 void TouchInput::HandleEvent(const SDL_Event& event, glm::ivec2 windowSize,
                              glm::ivec2 drawableSize) {
+  if (windowEventFilter_ && !windowEventFilter_(event)) return;
   const glm::vec2 window(glm::max(windowSize, glm::ivec2(1)));
   const glm::vec2 drawable(glm::max(drawableSize, glm::ivec2(1)));
   const glm::vec2 pointScale = drawable / window;

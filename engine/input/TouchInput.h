@@ -76,6 +76,13 @@ class TouchInput : public SceneSystem {
   // the connection.
   void Connect(Window& window);
   void Disconnect();
+  // Decides, for each SDL event (from HandleEvent or the connected window), whether it reaches
+  // the fingers; an event it turns down is as if it never came (a debug overlay keeps the clicks
+  // meant for itself). Empty lets every event through. Touches pushed by code and by a script
+  // are never filtered.
+  void SetWindowEventFilter(std::function<bool(const SDL_Event&)> accept) {
+    windowEventFilter_ = std::move(accept);
+  }
 
   // Fingers touching the screen now, in index order (they are up to date after OnInput).
   const std::vector<Finger>& Fingers() const { return fingers_; }
@@ -116,6 +123,7 @@ class TouchInput : public SceneSystem {
   bool mouseDown_ = false;
   Window* window_ = nullptr;
   int listenerId_ = 0;
+  std::function<bool(const SDL_Event&)> windowEventFilter_;
 };
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/render/RenderSystem.h"
 
+#include <epoxy/gl.h>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/Object.h"
@@ -194,6 +196,21 @@ void RenderSystem::Render(Scene& scene) {
     renderer_->DrawWorld();
   }
   renderer_->DrawInterface(ui.Layout(), size);
+  if (overlayDrawer_) DrawOverlay(size);
+}
+
+void RenderSystem::DrawOverlay(glm::ivec2 size) {
+  glViewport(0, 0, size.x, size.y);
+  overlayDrawer_();
+  // The renderer sets its own blending, depth and culling per pass but relies on these staying
+  // at their defaults: a scissor left on would clip the next frame's clear.
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_STENCIL_TEST);
+  glDisable(GL_PRIMITIVE_RESTART);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glBindVertexArray(0);
+  glUseProgram(0);
+  glActiveTexture(GL_TEXTURE0);
 }
 
 bool RenderSystem::WriteLastFrame(const std::filesystem::path& file, std::string& error) const {

@@ -1,6 +1,7 @@
 // Draws the scene into the window every frame: the world from the main camera (the first active
 // Camera, in hierarchy order), lit by the first active DirectionalLight, then the interface
-// layer on top; then shows the frame. It also keeps the cameras' viewports and the interface's
+// layer on top, then an overlay when one is set (a developer's debug UI); then shows the frame.
+// It also keeps the cameras' viewports and the interface's
 // screen size equal to the window's drawable size.
 //
 // Frame pacing: the window swaps with vsync where the driver offers it; the frame loop paces to
@@ -8,6 +9,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
@@ -39,6 +41,11 @@ class RenderSystem : public SceneSystem {
   // Draws the frame into the back buffer without presenting it (tests read it back).
   void Render(Scene& scene);
 
+  // Draws over every frame after the interface layer, before the frame is kept and presented,
+  // with the viewport on the whole drawable area; empty for none. The drawer may change any GL
+  // state: the next frame starts from the state the renderer sets up itself.
+  void SetOverlayDrawer(std::function<void()> drawer) { overlayDrawer_ = std::move(drawer); }
+
   // Keeps a copy of every frame drawn from now on, read before it is presented, so that the
   // last one can be written as a screenshot (costs a read-back per frame).
   void KeepLastFrame(bool keep) { keepLastFrame_ = keep; }
@@ -58,6 +65,7 @@ class RenderSystem : public SceneSystem {
   RenderSystem(Window& window, RenderSettings settings)
       : window_(window), settings_(std::move(settings)) {}
   void Collect(Scene& scene);
+  void DrawOverlay(glm::ivec2 size);
 
   Window& window_;
   RenderSettings settings_;
@@ -66,6 +74,7 @@ class RenderSystem : public SceneSystem {
   std::vector<unsigned char> lastFrame_;
   glm::ivec2 lastFrameSize_{0};
   Camera* lastCamera_ = nullptr;
+  std::function<void()> overlayDrawer_;
 };
 
 }  // namespace engine

@@ -49,6 +49,10 @@ class Window {
   // Makes this window's GL context the current one (after another context was used).
   void MakeCurrent();
   bool HasVsync() const { return vsync_; }
+  // The SDL window and its GL context, for code that drives them directly (the debug UI's
+  // platform and GL back ends).
+  SDL_Window* SdlWindow() const { return window_; }
+  SDL_GLContext GlContext() const { return context_; }
   // Reads the last drawn frame back as tightly packed RGBA rows, top row first.
   std::vector<unsigned char> ReadPixels(glm::ivec2& size) const;
 

@@ -44,6 +44,16 @@ void DesktopHaptics::Record(HapticRequest request) {
   requests_.push_back(request);
   if (requests_.size() > kMaxRecorded) requests_.pop_front();
   if (observer_) observer_(request);
+  for (const auto& [id, listener] : listeners_) listener(request);
+}
+
+int DesktopHaptics::AddListener(Observer listener) {
+  listeners_.emplace_back(nextListenerId_, std::move(listener));
+  return nextListenerId_++;
+}
+
+void DesktopHaptics::RemoveListener(int id) {
+  std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
 }
 
 }  // namespace platform

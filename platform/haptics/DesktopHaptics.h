@@ -1,11 +1,13 @@
 // The desktop stand-in for the haptic-feedback service and the platform vibration: it records
-// every request and shows it to an observer (the app writes haptic lines of its trace there).
+// every request and shows it to an observer (the app writes haptic lines of its trace there) and
+// to any listeners beside it (the developer overlay).
 #pragma once
 
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/haptics/DeviceVibrator.h"
@@ -54,6 +56,10 @@ class DesktopHaptics final : public HapticFeedback {
 
   // Called for every request, after it is recorded; empty to stop observing.
   void SetObserver(Observer observer) { observer_ = std::move(observer); }
+  // More observers beside that one, called after it in the order they were added; the id
+  // removes the listener again. A listener may not add or remove listeners.
+  int AddListener(Observer listener);
+  void RemoveListener(int id);
 
   const std::deque<HapticRequest>& Requests() const { return requests_; }
   size_t TotalRequests() const { return total_; }
@@ -77,6 +83,8 @@ class DesktopHaptics final : public HapticFeedback {
   DesktopHapticsConfig config_;
   PlatformVibrator vibrator_{*this};
   Observer observer_;
+  std::vector<std::pair<int, Observer>> listeners_;
+  int nextListenerId_ = 1;
   std::deque<HapticRequest> requests_;
   size_t total_ = 0;
   bool prepared_ = false;

@@ -14,7 +14,8 @@ TEST(Program, HelpListsEveryFlag) {
   auto result = RunPopfield({"--help"});
   EXPECT_EQ(result.exitCode, 0);
   for (const char* flag : {"--headless", "--frames", "--seconds", "--realtime", "--seed", "--data-dir",
-                           "--script", "--autoplay", "--stages", "--trace", "--screenshot", "--config"})
+                           "--script", "--autoplay", "--stages", "--trace", "--screenshot", "--config",
+                           "--dev"})
     EXPECT_NE(result.out.find(flag), std::string::npos) << flag;
 }
 
@@ -23,7 +24,7 @@ TEST(Program, BadArgumentsGiveOneLineAndExitCode2) {
   const std::string missingConfig = (dir / "missing.json").string();
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"--bogus"}, {"--frames"}, {"--frames", "ten"}, {"--frames", "0"}, {"--seconds", "-1"},
-           {"--headless", "--config", missingConfig}, {"--stages", "3"}, {"--headless=yes"}}) {
+           {"--headless", "--config", missingConfig}, {"--stages", "3"}, {"--headless=yes"}, {"--headless", "--dev"}}) {
     auto result = RunPopfield(args);
     EXPECT_EQ(result.exitCode, 2) << args[0];
     EXPECT_EQ(Lines(result.err).size(), 1u) << result.err;

@@ -40,8 +40,11 @@ constexpr PixelRegion kSoundSwitchRight{398, 430, 438, 468};
 PngImage Shoot(const testsupport::TempDir& dir, const std::string& name, std::vector<std::string> args) {
   const std::filesystem::path shot = dir / (name + ".png");
   args.insert(args.end(), {"--data-dir", (dir / "data").string(), "--screenshot", shot.string()});
-  const testsupport::ProgramResult run =
-      testsupport::RunPopfield(args, {"SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null"});
+  // The GL driver keeps a little memory until it is unloaded at exit, which the leak checker of
+  // the sanitizer build would report as the program's; the game's own code is leak-checked in the
+  // tests that keep one window open.
+  const testsupport::ProgramResult run = testsupport::RunPopfield(
+      args, {"SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null", "ASAN_OPTIONS=detect_leaks=0"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   PngImage image = PngImage::Load(shot);
   EXPECT_EQ(image.Width(), 540) << name;
