@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/GameApp.h"
+#include "app/OutsideServices.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "engine/di/Container.h"
@@ -30,6 +31,8 @@
 #include "game/world/Layers.h"
 #include "game/world/NonTarget.h"
 #include "game/world/Target.h"
+#include "platform/ads/AdOverlayView.h"
+#include "platform/ads/DesktopAdSdk.h"
 
 namespace app {
 
@@ -141,6 +144,8 @@ Autoplay::Autoplay(GameApp& game, AutoplayConfig config, std::ostream& out)
       settings_(game.GetContainer().Resolve<game::GameSettings>()),
       mainCam_(game.GetContainer().Resolve<game::MainCam>()),
       touches_(engine::TouchInput::Of(game.GetScene())),
+      ads_(game.GetOutsideServices().Ads()),
+      adView_(game.GetOutsideServices().AdView()),
       config_(config),
       out_(out),
       random_(config.seed) {
@@ -242,6 +247,14 @@ bool Autoplay::Step() {
   if (releaseFrame_ && Frame() >= *releaseFrame_) Release();
   PushDue();
   if (fingerDown_ || !planned_.empty() || Now() < nextActionAt_) return true;
+
+  // An advert covers the game: nothing underneath can be played until it is closed.
+  if (ads_.Overlay()) {
+    PlanClose();
+    PushDue();
+    return true;
+  }
+  closeSeenAt_ = -1;
 
   switch (gameManager_.GameState()) {
     case GameStates::Lobby:
@@ -687,6 +700,25 @@ void Autoplay::PlanPress() {
   }
   if (!at) return;
   lastPressAt_ = Now();
+  const uint64_t first = Frame() + 1;
+  planned_.push_back({first, {0, *at, engine::TouchAction::Down, 0}});
+  planned_.push_back({first + kPressFrames, {0, *at, engine::TouchAction::Up, 0}});
+}
+
+void Autoplay::PlanClose() {
+  const engine::Object* close = adView_ ? adView_->CloseControl() : nullptr;
+  if (!close) {
+    // The countdown is still running (or, headless, the advert will close by itself).
+    closeSeenAt_ = -1;
+    return;
+  }
+  if (closeSeenAt_ < 0) closeSeenAt_ = Now();
+  if (Now() - closeSeenAt_ < kPressDelay) return;
+  if (lastCloseAt_ >= 0 && Now() - lastCloseAt_ < kPressRepeat) return;
+  engine::UiSystem* ui = scene_.GetSystem<engine::UiSystem>();
+  const std::optional<glm::vec2> at = ui ? ui->ScreenPositionOf(*close) : std::nullopt;
+  if (!at) return;
+  lastCloseAt_ = Now();
   const uint64_t first = Frame() + 1;
   planned_.push_back({first, {0, *at, engine::TouchAction::Down, 0}});
   planned_.push_back({first + kPressFrames, {0, *at, engine::TouchAction::Up, 0}});

@@ -4,6 +4,9 @@
 // balloon it chose, and presses the result screen's buttons with taps. It never calls a game
 // operation: every effect it has goes through the fingers it pushes.
 //
+// While an advert covers the game the bot plays nothing: it waits for the advert's close control
+// and taps it, as a person does.
+//
 // One line per stage result on its output ("stage 3 cleared darts 7 time 21.4", "stage 6 failed
 // darts 4 time 12.0 dark"), then a summary line once it stops.
 #pragma once
@@ -35,6 +38,11 @@ class LineThrowGauge;
 class MainCam;
 class Target;
 }  // namespace game
+
+namespace platform {
+class AdOverlayView;
+class DesktopAdSdk;
+}  // namespace platform
 
 namespace app {
 
@@ -108,6 +116,8 @@ class Autoplay {
 
   void PlanThrow();
   void PlanPress();
+  // A tap on the advert's close control once it is offered and read.
+  void PlanClose();
   void Release();
 
   // The active stage's obstacles, gathered once per plan.
@@ -157,6 +167,8 @@ class Autoplay {
   const game::GameSettings& settings_;
   game::MainCam& mainCam_;
   engine::TouchInput& touches_;
+  platform::DesktopAdSdk& ads_;
+  platform::AdOverlayView* adView_;
   AutoplayConfig config_;
   std::ostream& out_;
   engine::Random random_;
@@ -179,6 +191,8 @@ class Autoplay {
   double buttonSeenAt_ = -1;
   double progressAt_ = 0;  // the last start of play or result
   double lastPressAt_ = -1;
+  double closeSeenAt_ = -1;
+  double lastCloseAt_ = -1;
   double lastBurstAt_ = 0;
 
   // The result being played.

@@ -7,6 +7,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/storage/PreferenceStore.h"
 #include "game/reporting/EveryDay.h"
+#include "platform/ads/AdOverlayView.h"
 #include "platform/ads/DesktopAdSdk.h"
 #include "platform/ads/DesktopAdSettings.h"
 #include "platform/browser/BrowserOpener.h"
@@ -102,7 +103,11 @@ void OutsideServices::Bind(engine::Container& container) {
   if (!container.HasBinding<platform::BrowserOpener>()) container.BindInstance<platform::BrowserOpener>(*browser_);
 }
 
-void OutsideServices::Drive(engine::Scene& scene) { scene.AddSystem(std::make_unique<StandInSystem>(*ads_, *social_)); }
+void OutsideServices::Drive(engine::Scene& scene) {
+  scene.AddSystem(std::make_unique<StandInSystem>(*ads_, *social_));
+  // Right after the update, so a touch in the frame an advert appears lands on its panel.
+  adView_ = &scene.AddSystem(std::make_unique<platform::AdOverlayView>(scene, *ads_));
+}
 
 void OutsideServices::SetUpReporting() {
   Reporting& r = *reporting_;

@@ -19,6 +19,7 @@ class HttpClient;
 class Scene;
 }  // namespace engine
 namespace platform {
+class AdOverlayView;
 class BrowserOpener;
 class DesktopAdSdk;
 class DesktopSocialSdk;
@@ -43,7 +44,8 @@ class OutsideServices {
 
   // Binds what the game resolves, unless a test bound its own double first.
   void Bind(engine::Container& container);
-  // Adds the system that advances the stand-ins every frame in real time.
+  // Adds the system that advances the stand-ins every frame in real time, and the one that
+  // shows the ad stand-in's advert and banner as interface objects of the scene.
   void Drive(engine::Scene& scene);
   // Hands the reporting package its services; call before the scene comes to life.
   void SetUpReporting();
@@ -52,6 +54,9 @@ class OutsideServices {
 
   platform::DesktopAdSdk& Ads() { return *ads_; }
   platform::DesktopSocialSdk& Social() { return *social_; }
+  // The advert's interface objects (the bot presses their close control); nothing before
+  // Drive. It lives as long as the scene it was added to.
+  platform::AdOverlayView* AdView() { return adView_; }
 
  private:
   OutsideServices();
@@ -60,6 +65,7 @@ class OutsideServices {
   engine::Random adRandom_;
   platform::AdIdentifiers adIds_;
   std::unique_ptr<platform::DesktopAdSdk> ads_;
+  platform::AdOverlayView* adView_ = nullptr;  // owned by the scene
   std::unique_ptr<platform::DesktopSocialSdk> social_;
   std::unique_ptr<platform::BrowserOpener> browser_;
   std::unique_ptr<Reporting> reporting_;
