@@ -8,6 +8,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/video/VideoPlayer.h"
 
 namespace engine {
 
@@ -50,6 +51,7 @@ struct UiParts {
   Image* image = nullptr;
   Text* text = nullptr;
   Button* button = nullptr;
+  VideoPlayer* video = nullptr;
   Canvas* canvas = nullptr;
   bool any = false;
 };
@@ -79,6 +81,8 @@ UiParts PartsOf(const Object& object) {
     } else if (auto* b = As<Button>(c, name, "Button")) {
       if (!parts.button && b->IsEnabled()) parts.button = b;
       parts.any = true;
+    } else if (auto* v = As<VideoPlayer>(c, name, "VideoPlayer")) {
+      if (!parts.video && v->IsEnabled()) parts.video = v;
     } else if (auto* cv = As<Canvas>(c, name, "Canvas")) {
       if (!parts.canvas && cv->IsEnabled()) parts.canvas = cv;
     }
@@ -159,6 +163,7 @@ void UiSystem::LayOut(Object& object, const glm::mat3& parentToScreen, glm::vec2
   element.image = parts.image;
   element.text = parts.text;
   element.button = parts.button;
+  element.video = parts.rect ? parts.video : nullptr;
   element.parentToScreen = parentToScreen;
 
   if (parts.canvas) {

@@ -10,6 +10,8 @@
 // centred at the sprite's pixel size). Every object's local position (reference pixels, y down),
 // scale and rotation about z apply on top, so object tweens move, scale and turn elements.
 // Drawing order is depth-first in child order; canvases with a higher sort order come later.
+// A VideoPlayer beside a RectTransform makes the element a screen: the clip's current picture is
+// drawn in the rectangle (before the element's own image, which may tint or flash over it).
 #pragma once
 
 #include <array>
@@ -29,6 +31,7 @@ class Image;
 class Object;
 class RectTransform;
 class Text;
+class VideoPlayer;
 
 // One laid-out element. Own space: reference pixels, y down, origin at the pivot.
 struct UiElement {
@@ -37,6 +40,7 @@ struct UiElement {
   Image* image = nullptr;         // the first enabled one, if any
   Text* text = nullptr;
   Button* button = nullptr;
+  VideoPlayer* video = nullptr;   // a playing clip's picture fills the rectangle, under an image
   glm::vec2 min{0}, max{0};     // the rectangle in own space
   glm::mat3 toScreen{1};        // own space to screen pixels (2D affine)
   glm::mat3 parentToScreen{1};  // the parent's own space to screen pixels

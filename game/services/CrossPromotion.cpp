@@ -60,4 +60,8 @@ void CrossPromotion::OnClickCP() {
   browser_->Open(_currentCP.aos_downloadURL);
 }
 
+void CrossPromotion::OnClick(std::string_view method, std::string_view /*argument*/) {
+  if (method == "OnClickCP") OnClickCP();
+}
+
 }  // namespace game

@@ -10,6 +10,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/video/VideoPlayer.h"
@@ -21,7 +22,7 @@ class BrowserOpener;
 
 namespace game {
 
-class CrossPromotion : public engine::Component {
+class CrossPromotion : public engine::Component, public engine::ClickReceiver {
  public:
   std::string_view TypeName() const override { return "CrossPromotion"; }
   // The browser is optional: without one a tap opens nothing.
@@ -38,6 +39,8 @@ class CrossPromotion : public engine::Component {
   void HideCP();
   // Opens the Android store address of the entry on show; nothing before the first showing.
   void OnClickCP();
+  // The panel's tap control binds "OnClickCP".
+  void OnClick(std::string_view method, std::string_view argument) override;
 
   // The entry on show (nullptr before the first showing) and the rotation counter.
   const CPInfo* CurrentCP() const { return hasCurrent_ ? &_currentCP : nullptr; }

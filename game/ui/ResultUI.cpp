@@ -89,7 +89,12 @@ void ResultUI::OnClickReTry() {
                    [this] { _gameManager->gameStateSubject.Emit(GameStates::InGameNext); });
 }
 
-void ResultUI::OnClickSkip() {}
+// The failure panel's way past a stage the player is stuck on: a rewarded video, which the hub
+// turns into the next stage through the lobby once it closes. With no video ready nothing
+// happens and the panel stays (retry is still there).
+void ResultUI::OnClickSkip() {
+  if (_thirdPartyManager) _thirdPartyManager->TryShowReward();
+}
 
 void ResultUI::OnClick(std::string_view method, std::string_view /*argument*/) {
   if (method == "OnClickNext") {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../../support/TempDir.h"
+#include "../support/GameFixture.h"
 #include "engine/assets/AssetLibrary.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/EngineComponents.h"
@@ -14,7 +15,9 @@
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "engine/di/Container.h"
+#include "engine/input/TouchInput.h"
 #include "engine/tween/TweenSystem.h"
+#include "engine/ui/UiSystem.h"
 #include "game/GameComponents.h"
 #include "platform/browser/BrowserOpener.h"
 
@@ -157,6 +160,36 @@ TEST(CPListTest, AFaultyListGivesOneLineNamingTheField) {
   auto list = LoadCPList(dir / "cp.json");
   ASSERT_TRUE(list) << list.Error().message;
   EXPECT_EQ((*list)[0].clip.file, (dir / "a.mp4").string());
+}
+
+// In the composed game the lobby's tile answers a finger: the store page of the game on show.
+TEST(CPSceneTest, ATapOnTheLobbysTileOpensTheGameOnShow) {
+  testsupport::TempDir data;
+  auto game = testsupport::ComposeGame(testsupport::RealAssetsConfig(data.Path()));
+  ASSERT_TRUE(game);
+  engine::Scene& scene = game->GetScene();
+  testsupport::RunSeconds(scene, 1.2f);
+  auto* browser =
+      dynamic_cast<platform::RecordingBrowserOpener*>(&game->GetContainer().Resolve<platform::BrowserOpener>());
+  ASSERT_NE(browser, nullptr) << "headless runs record the addresses they would open";
+  const CrossPromotion& cp = game->GetContainer().Resolve<CrossPromotion>();
+  ASSERT_NE(cp.CurrentCP(), nullptr) << "the lobby shows a promoted game";
+  std::optional<glm::vec2> tile;
+  for (const engine::UiElement& element : engine::UiSystem::Of(scene).Layout())
+    if (element.button && !element.button->onClick.empty() &&
+        element.button->onClick[0].method == "OnClickCP") {
+      glm::vec2 sum(0);
+      for (const glm::vec2& corner : element.ScreenCorners()) sum += corner;
+      tile = sum * 0.25f;
+    }
+  ASSERT_TRUE(tile) << "the tile carries a tap control";
+  auto& touches = engine::TouchInput::Of(scene);
+  touches.PushDown(0, *tile);
+  scene.Frame(kFrame);
+  touches.PushUp(0, *tile);
+  scene.Frame(kFrame);
+  EXPECT_EQ(browser->opened, std::vector<std::string>{cp.CurrentCP()->aos_downloadURL});
+  EXPECT_EQ(game->GetGameManager().GameState(), GameStates::Lobby) << "the tap starts no play";
 }
 
 TEST(CPSceneTest, TheSceneNamesTheListFileBesideIt) {

@@ -15,6 +15,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiSystem.h"
+#include "game/core/DataManager.h"
 #include "game/core/GameManager.h"
 
 namespace game {
@@ -175,6 +176,43 @@ TEST_F(ResultScreen, ItsButtonsAnswerATapOfTheFinger) {
   Frame();
   Run(0.2f);
   EXPECT_EQ(nextAt_.size(), 1u);
+}
+
+// Skip on the failure panel asks for a rewarded video; its close skips to the next stage through
+// the lobby. Without a video ready the press does nothing and the panel stays.
+TEST_F(ResultScreen, SkipOnTheFailurePanelPlaysARewardedVideoThatSkipsTheStage) {
+  DataManager& data = game_->GetContainer().Resolve<DataManager>();
+  struct Case {
+    int stage;
+    bool videoReady;  // rewarded videos are prepared from stage 1
+  };
+  for (const Case& c : {Case{0, false}, Case{4, true}}) {
+    SCOPED_TRACE(::testing::Message() << "stage " << c.stage);
+    data.CurrentStage(c.stage);
+    Manager().gameStateSubject.Emit(GameStates::Lobby);
+    Run(2.0f);  // the ad network starts and fills what the hub asked for
+    Manager().gameStateSubject.Emit(GameStates::InGame);
+    Finish(SubGameStates::InGame_Fail);
+    RunUntil(1.0, Panel(false));
+    const std::optional<glm::vec2> skip = ButtonCentre("OnClickSkip");
+    ASSERT_TRUE(skip) << "the failure panel shows a skip control";
+    std::vector<GameStates> heard;
+    auto watch = Manager().gameStateSubject.Subscribe([&](GameStates s) { heard.push_back(s); });
+    auto& touches = engine::TouchInput::Of(Scene());
+    touches.PushDown(0, *skip);
+    Frame();
+    touches.PushUp(0, *skip);
+    Frame();
+    Run(6.0f);  // a headless advert closes itself after a few seconds
+    if (c.videoReady) {
+      EXPECT_EQ(heard, std::vector<GameStates>{GameStates::Lobby});
+      EXPECT_EQ(data.CurrentStage(), c.stage + 1);
+    } else {
+      EXPECT_TRUE(heard.empty());
+      EXPECT_EQ(Manager().GameState(), GameStates::Result);
+      EXPECT_EQ(data.CurrentStage(), c.stage);
+    }
+  }
 }
 
 }  // namespace
