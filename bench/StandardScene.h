@@ -231,6 +231,11 @@ inline void RunStandardScene(benchmark::State& state, bool drawn) {
   for (int i = 0; i < kWarmUpFrames; ++i) world.Frame();
   for (auto _ : state) world.Frame();
   state.counters["bursts"] = world.bursts;
+  // What the last frame drew, to tell the renderer's share from the scene's.
+  if (auto* render = world.Scene().GetSystem<engine::RenderSystem>()) {
+    state.counters["draws"] = render->Stats().drawCalls;
+    state.counters["mesh_triangles"] = render->Stats().meshTriangles;
+  }
   state.SetLabel(awake ? "awake" : "sleeping");
 }
 

@@ -1,5 +1,7 @@
 #include "engine/render/Mesh.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace engine {
@@ -7,8 +9,16 @@ namespace engine {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-constexpr float kSphereDetail1Below = 50;
-constexpr float kSphereDetail2Below = 25;
+constexpr float kCapsuleDetail1Below = 50;
+constexpr float kCapsuleDetail2Below = 25;
+// The full sphere splits each icosahedron face 6 x 6 (720 triangles, within a pixel and a half
+// of the true outline up to a radius of about 190 pixels); each coarser level one step less,
+// down to 2 x 2 (80 triangles).
+constexpr int kSphereFrequency = 6;
+constexpr int kSphereLowestFrequency = 2;
+// How far inside the true outline a coarser sphere's flattest face may sink on screen. With the
+// smooth per-pixel shading, a pixel and a half reads as round at a phone's density.
+constexpr float kOutlineGapPixels = 1.5f;
 
 void AddQuad(MeshData& mesh, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
   mesh.indices.insert(mesh.indices.end(), {a, b, c, a, c, d});
@@ -62,22 +72,74 @@ void Disc(MeshData& mesh, float y, float radius, float facing, int segments) {
 
 }  // namespace
 
-MeshData MakeSphere(int segments, int rings) {
-  MeshData mesh;
-  std::vector<glm::vec2> profile, normals;
-  for (int r = 0; r <= rings; ++r) {
-    const float polar = kPi * static_cast<float>(r) / static_cast<float>(rings) - kPi / 2;
-    const glm::vec2 point(std::cos(polar), std::sin(polar));
-    profile.push_back(point * 0.5f);
-    normals.push_back(point);
+MeshData MakeSphere(int frequency) {
+  frequency = std::max(frequency, 1);
+  // The icosahedron's corners on the unit sphere: the poles, and two rings of five at latitudes
+  // +-atan(1/2), the lower ring half a step round from the upper.
+  std::array<glm::vec3, 12> corners;
+  corners[0] = {0, 1, 0};
+  corners[11] = {0, -1, 0};
+  const float latitude = std::atan(0.5f);
+  const float ringY = std::sin(latitude), ringRadius = std::cos(latitude);
+  for (int i = 0; i < 5; ++i) {
+    const float upper = 2 * kPi * static_cast<float>(i) / 5, lower = upper + kPi / 5;
+    corners[1 + i] = {ringRadius * std::cos(upper), ringY, ringRadius * std::sin(upper)};
+    corners[6 + i] = {ringRadius * std::cos(lower), -ringY, ringRadius * std::sin(lower)};
   }
-  // The poles have no radius (cos(pi / 2) is a hair below 0 in floats, which would fold the
-  // last ring inside out); their normals get a hair of radius to keep a direction.
-  profile.front().x = profile.back().x = 0;
-  normals.front() = {1e-4f, -1};
-  normals.back() = {1e-4f, 1};
-  Revolve(mesh, profile, normals, segments);
+  std::vector<std::array<int, 3>> faces;
+  for (int i = 0; i < 5; ++i) {
+    const int j = (i + 1) % 5;
+    faces.push_back({0, 1 + j, 1 + i});
+    faces.push_back({1 + i, 1 + j, 6 + i});
+    faces.push_back({6 + i, 1 + j, 6 + j});
+    faces.push_back({11, 6 + i, 6 + j});
+  }
+
+  MeshData mesh;
+  // Faces share the points of their common edges; those come out of different sums, so they
+  // are matched by distance rather than bit for bit.
+  auto vertexAt = [&](glm::vec3 point) {
+    const glm::vec3 normal = glm::normalize(point);
+    for (size_t v = 0; v < mesh.vertices.size(); ++v)
+      if (glm::dot(mesh.vertices[v].normal - normal, mesh.vertices[v].normal - normal) < 1e-10f)
+        return static_cast<uint32_t>(v);
+    mesh.vertices.push_back({normal * 0.5f, normal});
+    return static_cast<uint32_t>(mesh.vertices.size() - 1);
+  };
+  const float n = static_cast<float>(frequency);
+  for (const auto& face : faces) {
+    const glm::vec3 a = corners[face[0]], b = corners[face[1]], c = corners[face[2]];
+    // Row i runs from a towards b, column j from a towards c.
+    auto point = [&](int i, int j) {
+      return vertexAt(a + (b - a) * (static_cast<float>(i) / n) +
+                      (c - a) * (static_cast<float>(j) / n));
+    };
+    for (int i = 0; i < frequency; ++i) {
+      for (int j = 0; i + j < frequency; ++j) {
+        // Both small triangles keep the face's turn (i towards b, then j towards c).
+        mesh.indices.insert(mesh.indices.end(), {point(i, j), point(i + 1, j), point(i, j + 1)});
+        if (i + j + 1 < frequency)
+          mesh.indices.insert(mesh.indices.end(),
+                              {point(i + 1, j), point(i + 1, j + 1), point(i, j + 1)});
+      }
+    }
+  }
   return mesh;
+}
+
+float SphereOutlineGap(const MeshData& sphere) {
+  float gap = 0;
+  for (size_t i = 0; i + 2 < sphere.indices.size(); i += 3) {
+    const glm::vec3 a = sphere.vertices[sphere.indices[i]].position;
+    const glm::vec3 b = sphere.vertices[sphere.indices[i + 1]].position;
+    const glm::vec3 c = sphere.vertices[sphere.indices[i + 2]].position;
+    const glm::vec3 face = glm::cross(b - a, c - a);
+    const float area = glm::length(face);
+    if (area < 1e-12f) continue;
+    // A flat face is farthest inside the sphere where its plane is: at the plane's distance.
+    gap = std::max(gap, 1 - std::abs(glm::dot(face / area, a)) / 0.5f);
+  }
+  return gap;
 }
 
 MeshData MakeBox() {
@@ -151,7 +213,7 @@ MeshData MakeCapsule(int segments, int capRings) {
 }
 
 std::optional<MeshData> MakeBuiltInMesh(std::string_view name) {
-  if (name == "sphere") return MakeSphere();
+  if (name == "sphere") return MakeSphere(kSphereFrequency);
   if (name == "box") return MakeBox();
   if (name == "cylinder") return MakeCylinder();
   if (name == "cone") return MakeCone();
@@ -161,17 +223,24 @@ std::optional<MeshData> MakeBuiltInMesh(std::string_view name) {
 }
 
 std::optional<MeshData> MakeLowDetailMesh(std::string_view name, int level, float& belowPixels) {
+  if (level < 1) return std::nullopt;
+  if (name == "sphere") {
+    const int frequency = kSphereFrequency - level;
+    if (frequency < kSphereLowestFrequency) return std::nullopt;
+    MeshData coarser = MakeSphere(frequency);
+    belowPixels = kOutlineGapPixels / SphereOutlineGap(coarser);
+    return coarser;
+  }
   // An n-sided outline misses the circle by r (1 - cos(pi / n)): 16 sides stay within a pixel up
   // to a radius of 50 pixels, 12 sides up to 25 (smooth normals hide the rest).
-  if (name != "sphere" && name != "capsule") return std::nullopt;
-  const bool sphere = name == "sphere";
+  if (name != "capsule") return std::nullopt;
   switch (level) {
     case 1:
-      belowPixels = kSphereDetail1Below;
-      return sphere ? MakeSphere(16, 10) : MakeCapsule(16, 4);
+      belowPixels = kCapsuleDetail1Below;
+      return MakeCapsule(16, 4);
     case 2:
-      belowPixels = kSphereDetail2Below;
-      return sphere ? MakeSphere(12, 8) : MakeCapsule(12, 3);
+      belowPixels = kCapsuleDetail2Below;
+      return MakeCapsule(12, 3);
     default:
       return std::nullopt;
   }

@@ -23,7 +23,14 @@ struct MeshData {
   std::vector<uint32_t> indices;  // triangles
 };
 
-MeshData MakeSphere(int segments = 24, int rings = 14);
+// A geodesic sphere: the icosahedron (a corner at each pole) with each face cut into
+// frequency x frequency triangles pushed out onto the sphere, 20 frequency^2 triangles in all.
+// Near-equal triangles make it rounder for its count than rings and segments, which crowd the
+// poles with slivers.
+MeshData MakeSphere(int frequency = 6);
+// How far inside the sphere of radius 0.5 the mesh's flattest face lies, as a share of the
+// radius: times the radius on screen, the outline's largest error in pixels.
+float SphereOutlineGap(const MeshData& sphere);
 MeshData MakeBox();
 MeshData MakeCylinder(int segments = 24);
 MeshData MakeCone(int segments = 24);
@@ -33,8 +40,8 @@ MeshData MakeCapsule(int segments = 20, int capRings = 6);
 // The built-in mesh of that name ("sphere", "box", ...), or nothing.
 std::optional<MeshData> MakeBuiltInMesh(std::string_view name);
 // Coarser versions of the round built-in meshes, `level` 1, 2, ... until nothing: each is meant
-// for shapes whose radius on screen is below `belowPixels`. Vertex work is what a software
-// renderer spends its single-threaded time on, and a small balloon does not need 24 sides.
+// for shapes whose radius on screen is below `belowPixels`. Per-triangle work is what a software
+// renderer spends its single-threaded time on, and a small balloon does not need 720 of them.
 std::optional<MeshData> MakeLowDetailMesh(std::string_view name, int level, float& belowPixels);
 
 }  // namespace engine

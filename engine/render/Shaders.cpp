@@ -18,8 +18,8 @@ uniform mat4 uViewProjection;
 
 out vec3 vNormal;
 out vec3 vWorld;
-out vec4 vColor;
-out vec3 vSurface;
+flat out vec4 vColor;
+flat out vec3 vSurface;
 
 void main() {
   mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
@@ -38,8 +38,8 @@ void main() {
 constexpr std::string_view kLitFragment = R"(
 in vec3 vNormal;
 in vec3 vWorld;
-in vec4 vColor;
-in vec3 vSurface;
+flat in vec4 vColor;
+flat in vec3 vSurface;
 
 uniform vec3 uLightDirection;  // towards the light, unit length
 uniform vec3 uLightColor;

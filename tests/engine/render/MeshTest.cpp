@@ -2,6 +2,7 @@
 // other side), with normals that agree, inside the unit cube.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,6 +65,54 @@ TEST(MeshTest, EveryBuiltInShapeFacesOutwardsAndFitsTheUnitCube) {
     EXPECT_EQ(inward, 0);
     EXPECT_EQ(disagreeing, 0);
   }
+}
+
+// Every sphere level is one closed skin: each edge is shared by exactly two triangles running it
+// in opposite directions. Faces of the icosahedron that failed to share their edge points would
+// leave cracks the background shows through.
+TEST(MeshTest, EverySphereLevelIsClosedWithoutCracks) {
+  std::vector<MeshData> levels{MakeSphere()};
+  float below = 0;
+  for (int level = 1; auto coarser = MakeLowDetailMesh("sphere", level, below); ++level)
+    levels.push_back(std::move(*coarser));
+  ASSERT_GE(levels.size(), 2u);
+  for (size_t l = 0; l < levels.size(); ++l) {
+    SCOPED_TRACE("level " + std::to_string(l));
+    const MeshData& mesh = levels[l];
+    std::map<std::pair<uint32_t, uint32_t>, int> edges;
+    for (size_t i = 0; i < mesh.indices.size(); i += 3)
+      for (size_t k = 0; k < 3; ++k) ++edges[{mesh.indices[i + k], mesh.indices[i + (k + 1) % 3]}];
+    int unmatched = 0;
+    for (const auto& [edge, count] : edges) {
+      const auto reverse = edges.find({edge.second, edge.first});
+      if (count != 1 || reverse == edges.end() || reverse->second != 1) ++unmatched;
+    }
+    EXPECT_EQ(unmatched, 0);
+    // Closed and of genus 0: V - E + F = 2.
+    const auto v = static_cast<int>(mesh.vertices.size());
+    const auto f = static_cast<int>(mesh.indices.size() / 3);
+    EXPECT_EQ(v - static_cast<int>(edges.size() / 2) + f, 2);
+    for (const MeshVertex& vertex : mesh.vertices)
+      EXPECT_NEAR(glm::length(vertex.position), 0.5f, 1e-5f);
+  }
+}
+
+// A coarser sphere is only offered while its outline stays as close to round on screen as the
+// finer one's: each level's gap times the largest radius it is used at is the same few pixels.
+TEST(MeshTest, CoarserSpheresAreUsedOnlyWhereTheirOutlineErrorStaysSmall) {
+  float previousGap = SphereOutlineGap(MakeSphere());
+  EXPECT_GT(previousGap, 0.0f);
+  float below = 0;
+  int levels = 0;
+  for (int level = 1; auto coarser = MakeLowDetailMesh("sphere", level, below); ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    const float gap = SphereOutlineGap(*coarser);
+    EXPECT_GT(gap, previousGap);
+    EXPECT_LE(gap * below, 2.0f);  // pixels
+    previousGap = gap;
+    ++levels;
+  }
+  EXPECT_GE(levels, 2);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // blended over it, the interface on top at its anchored place, screenshots, and bad assets.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/GlTestSupport.h"
 #include "engine/render/Light.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSystem.h"
@@ -101,6 +103,54 @@ TEST_F(RenderTest, ABoxAndASphereShowInTheirColoursOverTheBackground) {
             camera_->WorldToScreenPoint({-1.5f, 0, 0}).y);
   EXPECT_GT(camera_->WorldToScreenPoint({1.5f, 0, 2}).x, 270);  // +x is to the right
   EXPECT_EQ(render_->Stats().meshInstances, 2);
+}
+
+// Spheres small on screen are drawn coarser, large ones in full, and the full one is round: its
+// outline lies within a pixel or two of the true circle all the way round.
+TEST_F(RenderTest, SpheresAreDrawnInFullDetailWhenLargeOnScreenAndCoarserWhenSmall) {
+  const int full = static_cast<int>(MakeBuiltInMesh("sphere")->indices.size() / 3);
+  float below = 0;
+  int coarsest = full;
+  for (int level = 1; auto coarser = MakeLowDetailMesh("sphere", level, below); ++level)
+    coarsest = static_cast<int>(coarser->indices.size() / 3);
+  ASSERT_LT(coarsest, full);
+
+  // The camera is 10 above the floor: radius 3 is about 250 pixels, radius 0.1 about 8.
+  Object& big = AddMesh("Big", "sphere", {0, 0, 0}, Flat({0.1f, 0.8f, 0.2f}));
+  big.SetLocalScale(glm::vec3(6));
+  Draw();
+  EXPECT_EQ(render_->Stats().meshTriangles, full);
+  const glm::vec2 centre(camera_->WorldToScreenPoint({0, 0, 0}));
+  const float radius = glm::distance(centre, glm::vec2(camera_->WorldToScreenPoint({3, 0, 0})));
+  // Seen from 10 away the outline is the cone of sight touching the sphere: a little wider than
+  // the radius measured in the plane of its centre.
+  const float outline = radius / std::sqrt(1 - 9.0f / 100);
+  for (int step = 0; step < 24; ++step) {
+    const float angle = glm::radians(15.0f * static_cast<float>(step) + 7.0f);
+    const glm::vec2 way(std::cos(angle), std::sin(angle));
+    EXPECT_TRUE(ColorNear(At(centre + way * (outline - 3)), {0.1f, 0.8f, 0.2f})) << step;
+    EXPECT_TRUE(ColorNear(At(centre + way * (outline + 3)), kSky)) << step;
+  }
+
+  big.SetLocalScale(glm::vec3(0.2f));
+  Draw();
+  EXPECT_EQ(render_->Stats().meshTriangles, coarsest);
+  EXPECT_TRUE(ColorNear(At(centre), {0.1f, 0.8f, 0.2f}));
+}
+
+// Blended meshes of the same shape share one draw and still go back to front: the nearer
+// half-transparent plane is mixed over the farther one, not under it, whichever was added first.
+TEST_F(RenderTest, BlendedMeshesAreMixedFarthestFirst) {
+  AddMesh("Near", "plane", {0, 2, 0}, Flat({0, 0, 1}, 0.5f)).SetLocalScale({2, 1, 2});
+  AddMesh("Far", "plane", {0, 0, 0}, Flat({1, 0, 0}, 0.5f)).SetLocalScale({4, 1, 4});
+  AddMesh("Farthest", "plane", {0, -1, 0}, Flat({0, 1, 0}, 0.5f)).SetLocalScale({6, 1, 6});
+  Draw();
+  const glm::vec3 farthest = glm::mix(kSky, glm::vec3(0, 1, 0), 0.5f);
+  const glm::vec3 far = glm::mix(farthest, glm::vec3(1, 0, 0), 0.5f);
+  EXPECT_TRUE(ColorNear(AtWorld({0, 2, 0}), glm::mix(far, glm::vec3(0, 0, 1), 0.5f), 8));
+  EXPECT_TRUE(ColorNear(AtWorld({1.6f, 0, 1.6f}), far, 8));
+  EXPECT_TRUE(ColorNear(AtWorld({2.6f, -1, 2.6f}), farthest, 8));
+  EXPECT_EQ(render_->Stats().meshInstances, 3);
 }
 
 TEST_F(RenderTest, LightShadesTheFacesAndTheNearerObjectHidesTheFarther) {
