@@ -1,11 +1,13 @@
 // Frame times while the bot plays real stages in the drawn game (offscreen window, 540 × 960): the
 // whole frame — the bot's touches, logic, physics, drawing and presenting — timed one by one,
-// reported as percentiles. A stage's hitches (a bomb chain, a stage being built, a celebration)
+// reported as percentiles. Each frame is waited for until it is drawn. A stage's hitches (a bomb chain, a stage being built, a celebration)
 // show in the 95th percentile and the maximum, which a mean would hide.
 #include <algorithm>
 #include <chrono>
 #include <sstream>
 #include <vector>
+
+#include <epoxy/gl.h>
 
 #include "StandardScene.h"
 #include "app/Autoplay.h"
@@ -40,6 +42,9 @@ void BM_PlayedStagesDrawn(benchmark::State& state) {
       const auto before = Clock::now();
       if (!bot.Step()) break;
       bench.Scene().Frame(bench::kFrame);
+      // The software rasteriser queues frames and draws them on its own threads; waiting for
+      // each one, as a display does, puts the drawing in the frame that asked for it.
+      glFinish();
       frames.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
     }
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - started).count());

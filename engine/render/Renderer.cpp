@@ -17,16 +17,26 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
+#include "engine/video/VideoPlayer.h"
 
 namespace engine {
 
 namespace {
 
 constexpr GLuint kInstanceAttribute = 2;  // model matrix columns 2..5, colour 6, surface 7
+constexpr GLuint kInstanceVectors = 6;
 
 const Material& PlainMaterial() {
   static const Material plain;
   return plain;
+}
+
+// Replaces the contents of the bound array buffer with a fresh store, so that the upload never
+// has to wait for a draw still reading the old one (a same-sized upload may otherwise be written
+// in place).
+void StreamUpload(const void* data, size_t bytes) {
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
 }
 
 // Vertices of a quad as two triangles, corners in order round the quad.
@@ -55,6 +65,12 @@ struct Renderer::MeshInstance {
   float depth;
 };
 
+// What the lit shader reads per instance, as laid out in the instance buffer.
+struct Renderer::InstanceData {
+  glm::mat4 model;
+  glm::vec4 color, surface;
+};
+
 struct Renderer::BlendedItem {
   int pass;
   int order;
@@ -64,7 +80,9 @@ struct Renderer::BlendedItem {
   size_t sequence;
 };
 
-// Gathers coloured triangles that share a texture and a mode into one draw.
+// Gathers coloured triangles that share a texture and a mode into one draw. Each draw uploads its
+// own triangles: measured on the software renderer, one upload of the whole pass drawn in
+// ranges was well over twice as slow.
 class Renderer::Batcher {
  public:
   Batcher(GlProgram& program, GLuint vao, GLuint buffer, RenderStats& stats)
@@ -82,14 +100,20 @@ class Renderer::Batcher {
 
   void Flush() {
     if (vertices_.empty()) return;
-    glUniform1i(program_.Uniform("uMode"), mode_);
-    glUniform2fv(program_.Uniform("uUvScale"), 1, glm::value_ptr(uvScale_));
-    glActiveTexture(GL_TEXTURE0);
+    // Only what changed since this batcher's last draw: every change costs revalidation.
+    if (!drawn_ || mode_ != drawnMode_) glUniform1i(program_.Uniform("uMode"), mode_);
+    if (!drawn_ || uvScale_ != drawnUvScale_)
+      glUniform2fv(program_.Uniform("uUvScale"), 1, glm::value_ptr(uvScale_));
+    if (!drawn_) {
+      glActiveTexture(GL_TEXTURE0);
+      glBindVertexArray(vao_);
+      glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    }
     glBindTexture(GL_TEXTURE_2D, texture_);
-    glBindVertexArray(vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(ColoredVertex)),
-                 vertices_.data(), GL_STREAM_DRAW);
+    drawn_ = true;
+    drawnMode_ = mode_;
+    drawnUvScale_ = uvScale_;
+    StreamUpload(vertices_.data(), vertices_.size() * sizeof(ColoredVertex));
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
     ++stats_.drawCalls;
     vertices_.clear();
@@ -102,6 +126,9 @@ class Renderer::Batcher {
   GLuint texture_ = 0;
   int mode_ = 0;
   glm::vec2 uvScale_{1, 1};
+  bool drawn_ = false;
+  int drawnMode_ = 0;
+  glm::vec2 drawnUvScale_{1, 1};
   std::vector<ColoredVertex> vertices_;
 };
 
@@ -183,10 +210,10 @@ Renderer::GpuMesh& Renderer::Upload(std::string name, const MeshData& data) {
                GL_STATIC_DRAW);
   // The per-instance attributes come from the shared instance buffer, refilled for each draw.
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-  const auto stride = static_cast<GLsizei>(sizeof(glm::mat4) + 2 * sizeof(glm::vec4));
-  for (GLuint i = 0; i < 6; ++i) {
+  static_assert(sizeof(InstanceData) == kInstanceVectors * sizeof(glm::vec4));
+  for (GLuint i = 0; i < kInstanceVectors; ++i) {
     glEnableVertexAttribArray(kInstanceAttribute + i);
-    glVertexAttribPointer(kInstanceAttribute + i, 4, GL_FLOAT, GL_FALSE, stride,
+    glVertexAttribPointer(kInstanceAttribute + i, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
                           reinterpret_cast<void*>(static_cast<uintptr_t>(i * sizeof(glm::vec4))));
     glVertexAttribDivisor(kInstanceAttribute + i, 1);
   }
@@ -202,6 +229,7 @@ Renderer::~Renderer() {
     glDeleteBuffers(1, &mesh->vertexBuffer);
     glDeleteBuffers(1, &mesh->indexBuffer);
   }
+  for (auto& [key, video] : videoTextures_) glDeleteTextures(1, &video.id);
   if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
   if (dynamicVao_) glDeleteVertexArrays(1, &dynamicVao_);
   if (dynamicBuffer_) glDeleteBuffers(1, &dynamicBuffer_);
@@ -291,18 +319,37 @@ void Renderer::DrawWorld() {
   // A mirrored view (a left-handed world seen through a right-handed camera) turns the meshes'
   // anticlockwise fronts clockwise on screen.
   glFrontFace(glm::determinant(glm::mat3(view_)) < 0 ? GL_CW : GL_CCW);
-  DrawOpaqueMeshes();
+  SortInstances();
+  if (!opaque_.empty()) {
+    UseLitProgram();
+    DrawInstances(opaque_);
+  }
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
   DrawBlendedItems();
-  DrawBlendedMeshes();
+  if (!blendedMeshes_.empty()) {
+    // Back to front, both faces (the inside shows through); a run of the same mesh is one draw,
+    // whose instances are drawn in order.
+    glDisable(GL_CULL_FACE);
+    UseLitProgram();
+    DrawInstances(blendedMeshes_);
+  }
   glDepthMask(GL_TRUE);
   glBindVertexArray(0);
 }
 
-void Renderer::DrawOpaqueMeshes() {
-  if (opaque_.empty()) return;
+void Renderer::SortInstances() {
+  // Nearest first inside each mesh, so that hidden fragments fail the depth test before they
+  // are shaded; by the meshes' fixed order, not their addresses, so that every run draws alike.
+  std::sort(opaque_.begin(), opaque_.end(), [](const MeshInstance& a, const MeshInstance& b) {
+    return a.mesh != b.mesh ? a.mesh->order < b.mesh->order : a.depth < b.depth;
+  });
+  std::stable_sort(blendedMeshes_.begin(), blendedMeshes_.end(),
+                   [](const MeshInstance& a, const MeshInstance& b) { return a.depth > b.depth; });
+}
+
+void Renderer::UseLitProgram() {
   lit_->Use();
   const glm::mat4 viewProjection = projection_ * view_;
   glUniformMatrix4fv(lit_->Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
@@ -312,49 +359,28 @@ void Renderer::DrawOpaqueMeshes() {
   glUniform3fv(lit_->Uniform("uLightColor"), 1, glm::value_ptr(lightColor));
   glUniform3fv(lit_->Uniform("uAmbient"), 1, glm::value_ptr(light_.ambient));
   glUniform3fv(lit_->Uniform("uCameraPosition"), 1, glm::value_ptr(eye_));
-  // One draw per mesh; nearest first inside it, so that hidden fragments fail the depth test
-  // before they are shaded.
-  std::sort(opaque_.begin(), opaque_.end(), [](const MeshInstance& a, const MeshInstance& b) {
-    // By the meshes' fixed order, not their addresses, so that every run draws alike.
-    return a.mesh != b.mesh ? a.mesh->order < b.mesh->order : a.depth < b.depth;
-  });
-  struct Packed {
-    glm::mat4 model;
-    glm::vec4 color, surface;
-  };
-  std::vector<Packed> packed;
-  packed.reserve(opaque_.size());
-  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-  for (size_t first = 0; first < opaque_.size();) {
-    size_t last = first;
-    packed.clear();
-    while (last < opaque_.size() && opaque_[last].mesh == opaque_[first].mesh) {
-      packed.push_back({opaque_[last].model, opaque_[last].color, opaque_[last].surface});
-      ++last;
-    }
-    GpuMesh& mesh = *opaque_[first].mesh;
-    glBindVertexArray(mesh.vao);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(packed.size() * sizeof(Packed)),
-                 packed.data(), GL_STREAM_DRAW);
-    glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
-                            static_cast<GLsizei>(packed.size()));
-    ++stats_.drawCalls;
-    stats_.meshInstances += static_cast<int>(packed.size());
-    first = last;
-  }
 }
 
-void Renderer::DrawBlendedMeshes() {
-  if (blendedMeshes_.empty()) return;
-  std::stable_sort(blendedMeshes_.begin(), blendedMeshes_.end(),
-                   [](const MeshInstance& a, const MeshInstance& b) { return a.depth > b.depth; });
-  std::vector<MeshInstance> one;
-  std::swap(one, opaque_);
-  for (const MeshInstance& instance : blendedMeshes_) {
-    opaque_.assign(1, instance);
-    DrawOpaqueMeshes();
+void Renderer::DrawInstances(const std::vector<MeshInstance>& list) {
+  // One draw per run of the same mesh, each refilling the shared instance buffer from its start.
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+  for (size_t first = 0; first < list.size();) {
+    size_t last = first;
+    instanceData_.clear();
+    while (last < list.size() && list[last].mesh == list[first].mesh) {
+      instanceData_.push_back({list[last].model, list[last].color, list[last].surface});
+      ++last;
+    }
+    GpuMesh& mesh = *list[first].mesh;
+    glBindVertexArray(mesh.vao);
+    StreamUpload(instanceData_.data(), instanceData_.size() * sizeof(InstanceData));
+    const auto count = static_cast<GLsizei>(last - first);
+    glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, count);
+    ++stats_.drawCalls;
+    stats_.meshInstances += count;
+    stats_.meshTriangles += count * (mesh.indexCount / 3);
+    first = last;
   }
-  std::swap(one, opaque_);
 }
 
 void Renderer::DrawBlendedItems() {
@@ -397,8 +423,11 @@ void Renderer::DrawBlendedItems() {
 }
 
 unsigned Renderer::FontTexture(Font& font, unsigned& texture, unsigned long long& version) {
-  if (!texture) glGenTextures(1, &texture);
-  if (version == font.AtlasVersion()) return texture;
+  if (texture && version == font.AtlasVersion()) return texture;
+  // A new texture for every change of the atlas: re-filling the one that queued frames still
+  // read would make the driver wait for them (a visible hitch when a new glyph appears).
+  if (texture) glDeleteTextures(1, &texture);
+  glGenTextures(1, &texture);
   version = font.AtlasVersion();
   glBindTexture(GL_TEXTURE_2D, texture);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -425,6 +454,7 @@ void Renderer::DrawInterface(const std::vector<UiElement>& elements, glm::ivec2 
   {
     Batcher batch(*textured_, dynamicVao_, dynamicBuffer_, stats_);
     for (const UiElement& element : elements) {
+      if (element.video) DrawVideo(element, batch);
       if (const Image* image = element.image) {
         glm::vec4 color = image->color;
         if (element.button && element.button->IsPressed())
@@ -460,7 +490,65 @@ void Renderer::DrawInterface(const std::vector<UiElement>& elements, glm::ivec2 
       if (element.text) DrawText(element, batch);
     }
   }
+  ForgetUnseenVideos();
   glEnable(GL_DEPTH_TEST);
+}
+
+void Renderer::DrawVideo(const UiElement& element, Batcher& batch) {
+  VideoPlayer& player = *element.video;
+  const VideoFrame* frame = player.CurrentFrame();
+  if (!frame || frame->width <= 0 || frame->height <= 0) return;
+  const HandleId handle = player.GetHandleId();
+  VideoTexture& texture = videoTextures_[{handle.index, handle.generation}];
+  texture.seen = true;
+  const uint64_t version = player.FrameVersion();
+  if (!texture.id || texture.version != version) {
+    // A fresh texture for every picture: re-filling one that queued frames still read would
+    // make the driver wait for them.
+    if (texture.id) glDeleteTextures(1, &texture.id);
+    glGenTextures(1, &texture.id);
+    glBindTexture(GL_TEXTURE_2D, texture.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, frame->width, frame->height, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, frame->rgba.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    texture.version = version;
+  }
+  // The picture keeps its own aspect, centred in the rectangle.
+  glm::vec2 min = element.min, max = element.max;
+  const glm::vec2 box = max - min;
+  const float aspect = static_cast<float>(frame->width) / static_cast<float>(frame->height);
+  glm::vec2 fit = box;
+  if (box.x / std::max(box.y, 1e-6f) > aspect)
+    fit.x = box.y * aspect;
+  else
+    fit.y = box.x / aspect;
+  const glm::vec2 centre = (min + max) * 0.5f;
+  min = centre - fit * 0.5f;
+  max = centre + fit * 0.5f;
+  auto toScreen = [&](glm::vec2 p) {
+    return glm::vec3(glm::vec2(element.toScreen * glm::vec3(p, 1)), 0);
+  };
+  batch.Use(texture.id, 0, {1, 1});
+  PushQuad(batch.Vertices(),
+           {toScreen(min), toScreen({max.x, min.y}), toScreen(max), toScreen({min.x, max.y})},
+           {glm::vec2(0, 0), glm::vec2(1, 0), glm::vec2(1, 1), glm::vec2(0, 1)}, glm::vec4(1));
+  ++stats_.interfaceElements;
+}
+
+void Renderer::ForgetUnseenVideos() {
+  for (auto it = videoTextures_.begin(); it != videoTextures_.end();) {
+    if (it->second.seen) {
+      it->second.seen = false;
+      ++it;
+      continue;
+    }
+    glDeleteTextures(1, &it->second.id);
+    it = videoTextures_.erase(it);
+  }
 }
 
 void Renderer::DrawText(const UiElement& element, Batcher& batch) {

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <glm/glm.hpp>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,6 +41,7 @@ struct ColoredVertex {
 struct RenderStats {
   int drawCalls = 0;
   int meshInstances = 0;
+  int meshTriangles = 0;  // of the meshes drawn, each at the detail chosen for its size on screen
   int blendedTriangles = 0;
   int interfaceElements = 0;
 };
@@ -85,16 +88,20 @@ class Renderer {
  private:
   struct GpuMesh;
   struct MeshInstance;
+  struct InstanceData;
   struct BlendedItem;
   class Batcher;
 
   Renderer() = default;
   GpuMesh* FindMesh(std::string_view name);
   GpuMesh& Upload(std::string name, const MeshData& data);
-  void DrawOpaqueMeshes();
-  void DrawBlendedMeshes();
+  void SortInstances();
+  void UseLitProgram();
+  void DrawInstances(const std::vector<MeshInstance>& list);
   void DrawBlendedItems();
   void DrawText(const UiElement& element, Batcher& batch);
+  void DrawVideo(const UiElement& element, Batcher& batch);
+  void ForgetUnseenVideos();
   unsigned TextureIdOf(const Sprite* sprite, bool softDisc);
   unsigned FontTexture(Font& font, unsigned& texture, unsigned long long& version);
 
@@ -103,6 +110,14 @@ class Renderer {
   std::unique_ptr<Font> regular_, bold_;
   unsigned regularTexture_ = 0, boldTexture_ = 0;
   unsigned long long regularVersion_ = 0, boldVersion_ = 0;
+  // One texture per clip on screen, keyed by its player's handle; dropped in the first frame
+  // the clip is not drawn.
+  struct VideoTexture {
+    unsigned id = 0;
+    uint64_t version = 0;
+    bool seen = false;
+  };
+  std::map<std::pair<uint32_t, uint32_t>, VideoTexture> videoTextures_;
   std::vector<std::unique_ptr<GpuMesh>> meshes_;
   std::vector<std::string> unknownMeshes_;
   unsigned instanceBuffer_ = 0;
@@ -113,6 +128,7 @@ class Renderer {
   glm::vec3 eye_{0};
   LightSettings light_;
   std::vector<MeshInstance> opaque_, blendedMeshes_;
+  std::vector<InstanceData> instanceData_;
   std::vector<BlendedItem> blended_;
   std::vector<ColoredVertex> blendedVertices_;
   RenderStats stats_;

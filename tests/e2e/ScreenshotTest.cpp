@@ -31,6 +31,7 @@ constexpr PixelRegion kBalloonRow{10, 230, 530, 392};
 constexpr PixelRegion kToMarker{402, 122, 438, 158};
 constexpr PixelRegion kBelowTheFinger{258, 480, 274, 660};
 constexpr PixelRegion kSplashSpot{200, 400, 330, 500};
+constexpr PixelRegion kPromotionTile{418, 736, 520, 924};
 constexpr PixelRegion kResultPanel{80, 330, 460, 630};
 constexpr PixelRegion kNextButton{150, 530, 390, 595};
 constexpr PixelRegion kSoundSwitchLeft{342, 430, 382, 468};
@@ -79,6 +80,8 @@ TEST_F(Screenshot, TheLobbyIsDrawnOverThePreparedStage) {
   EXPECT_GT(ShareOfShading(lobby_, kBalloonRow), 0.05) << "stage 0's balloons under the lobby";
   EXPECT_GT(lobby_.ShareBrighterThan(kToMarker, 240), 0.5) << "the progress bar's next-stage marker";
   EXPECT_GT(lobby_.ShareNear(kBelowTheFinger, kStageColour, 40), 0.9) << "an empty playfield";
+  // The promoted game's clip plays in the corner tile: its first picture is a dark night sky.
+  EXPECT_GT(lobby_.ShareNear(kPromotionTile, {29, 52, 86}, 30), 0.5) << "the cross-promotion clip";
 }
 
 TEST_F(Screenshot, ATouchStartsPlayWithADartUnderTheFinger) {
