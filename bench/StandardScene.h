@@ -157,6 +157,10 @@ struct StandardScene {
     // The lobby's stage steps aside: the benchmark brings its own balloons.
     if (game::Stage* lobby = bench.game->GetGameManager().ActiveStage())
       lobby->GetObject().SetActive(false);
+    // The scene is the playfield alone: the lobby's interface (and the promotion clip it plays)
+    // would otherwise be measured with it.
+    for (engine::Object* root : Scene().GetRoots())
+      if (root->GetName() == "Canvas") root->SetActive(false);
     game::Stage& stage = catalogue.EmptyStage();
     engine::Random& random = engine::Random::Shared();
     std::vector<game::Target*> targets;
