@@ -40,6 +40,19 @@ void StreamUpload(const void* data, size_t bytes) {
 }
 
 // Vertices of a quad as two triangles, corners in order round the quad.
+// Shrinks the rectangle [min, max] to the largest one of width / height `aspect` centred in it.
+void FitAspect(float aspect, glm::vec2& min, glm::vec2& max) {
+  const glm::vec2 box = max - min;
+  glm::vec2 fit = box;
+  if (box.x / std::max(box.y, 1e-6f) > aspect)
+    fit.x = box.y * aspect;
+  else
+    fit.y = box.x / aspect;
+  const glm::vec2 centre = (min + max) * 0.5f;
+  min = centre - fit * 0.5f;
+  max = centre + fit * 0.5f;
+}
+
 void PushQuad(std::vector<ColoredVertex>& out, const std::array<glm::vec3, 4>& corners,
               const std::array<glm::vec2, 4>& uvs, glm::vec4 color) {
   constexpr int kOrder[6] = {0, 1, 2, 0, 2, 3};
@@ -462,20 +475,9 @@ void Renderer::DrawInterface(const std::vector<UiElement>& elements, glm::ivec2 
         if (color.a > 0) {
           glm::vec2 min = element.min, max = element.max;
           const Sprite* sprite = image->sprite.get();
-          if (image->preserveAspect && sprite && sprite->width > 0 && sprite->height > 0) {
-            // Fit the sprite's aspect inside the rectangle, centred.
-            const glm::vec2 box = max - min;
-            const float aspect =
-                static_cast<float>(sprite->width) / static_cast<float>(sprite->height);
-            glm::vec2 fit = box;
-            if (box.x / std::max(box.y, 1e-6f) > aspect)
-              fit.x = box.y * aspect;
-            else
-              fit.y = box.x / aspect;
-            const glm::vec2 centre = (min + max) * 0.5f;
-            min = centre - fit * 0.5f;
-            max = centre + fit * 0.5f;
-          }
+          if (image->preserveAspect && sprite && sprite->width > 0 && sprite->height > 0)
+            FitAspect(static_cast<float>(sprite->width) / static_cast<float>(sprite->height), min,
+                      max);
           auto toScreen = [&](glm::vec2 p) {
             return glm::vec3(glm::vec2(element.toScreen * glm::vec3(p, 1)), 0);
           };
@@ -517,18 +519,9 @@ void Renderer::DrawVideo(const UiElement& element, Batcher& batch) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     texture.version = version;
   }
-  // The picture keeps its own aspect, centred in the rectangle.
+  // The picture keeps its own aspect.
   glm::vec2 min = element.min, max = element.max;
-  const glm::vec2 box = max - min;
-  const float aspect = static_cast<float>(frame->width) / static_cast<float>(frame->height);
-  glm::vec2 fit = box;
-  if (box.x / std::max(box.y, 1e-6f) > aspect)
-    fit.x = box.y * aspect;
-  else
-    fit.y = box.x / aspect;
-  const glm::vec2 centre = (min + max) * 0.5f;
-  min = centre - fit * 0.5f;
-  max = centre + fit * 0.5f;
+  FitAspect(static_cast<float>(frame->width) / static_cast<float>(frame->height), min, max);
   auto toScreen = [&](glm::vec2 p) {
     return glm::vec3(glm::vec2(element.toScreen * glm::vec3(p, 1)), 0);
   };
