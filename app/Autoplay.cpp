@@ -23,7 +23,7 @@
 #include "game/darts/Aim.h"
 #include "game/darts/Dart.h"
 #include "game/darts/LineThrowGauge.h"
-#include "game/darts/PlayEvents.h"
+#include "game/world/PlayEvents.h"
 #include "game/darts/UserInputHandler.h"
 #include "game/feedback/MainCam.h"
 #include "game/stages/Stage.h"

@@ -27,7 +27,7 @@
 #include "platform/social/DesktopSocialSdk.h"
 #include "engine/di/Container.h"
 #include "game/core/GameManager.h"
-#include "game/darts/PlayEvents.h"
+#include "game/world/PlayEvents.h"
 #include "game/feedback/AudioHandler.h"
 #include "platform/haptics/DesktopHaptics.h"
 
@@ -83,7 +83,8 @@ std::unique_ptr<TraceHooks> HookTrace(GameApp& game, Trace& trace) {
   game::PlayEvents& play = game::PlayEvents::Of(game.GetScene());
   hooks->subscriptions.push_back(
       play.thrown.Subscribe([&trace](engine::Unit) { trace.Write({{"event", "throw"}}); }));
-  hooks->subscriptions.push_back(play.burst.Subscribe([&trace](game::BalloonTypes type) {
+  // Every burst, a dart's or a blast's, so that a bomb chain shows balloon by balloon.
+  hooks->subscriptions.push_back(play.popped.Subscribe([&trace](game::BalloonTypes type) {
     trace.Write({{"event", "burst"}, {"type", game::ToString(type)}});
   }));
   hooks->subscriptions.push_back(

@@ -1,7 +1,8 @@
 // Frame times while the bot plays real stages in the drawn game (offscreen window, 540 × 960): the
 // whole frame — the bot's touches, logic, physics, drawing and presenting — timed one by one,
-// reported as percentiles. Each frame is waited for until it is drawn. A stage's hitches (a bomb chain, a stage being built, a celebration)
-// show in the 95th percentile and the maximum, which a mean would hide.
+// reported as percentiles. Each frame is waited for until it is drawn. A stage's hitches (a bomb
+// chain, a stage being built, a celebration) show in the 95th percentile and the maximum, which a
+// mean would hide.
 #include <algorithm>
 #include <chrono>
 #include <sstream>

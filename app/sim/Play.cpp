@@ -15,7 +15,7 @@
 #include "engine/di/Container.h"
 #include "game/core/DataManager.h"
 #include "game/core/GameManager.h"
-#include "game/darts/PlayEvents.h"
+#include "game/world/PlayEvents.h"
 #include "game/stages/Stage.h"
 
 namespace app::sim {

@@ -18,7 +18,7 @@
 #include "game/core/SomeUtils.h"
 #include "game/darts/Aim.h"
 #include "game/darts/DartDisplay.h"
-#include "game/darts/PlayEvents.h"
+#include "game/world/PlayEvents.h"
 #include "game/feedback/AudioHandler.h"
 #include "game/services/ThirdPartyManager.h"
 #include "game/world/Hierarchy.h"

@@ -15,6 +15,7 @@
 #include "game/stages/StageManager.h"
 #include "game/world/Bomb.h"
 #include "game/world/Hierarchy.h"
+#include "game/world/PlayEvents.h"
 #include "game/world/TargetExplosionParticle.h"
 #include "game/world/TargetSplashMask.h"
 #include "game/world/Trolly.h"
@@ -45,6 +46,7 @@ void Target::ActiveTarget() {
 
 void Target::OnExplosion() {
   if (_inactived) return;
+  PlayEvents::Of(GetScene()).popped.Emit(_type);
   const glm::vec3 position = GetObject().GetWorldPosition();
   switch (_type) {
     case BalloonTypes::Basic:

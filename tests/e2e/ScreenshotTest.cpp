@@ -38,7 +38,8 @@ constexpr PixelRegion kSoundSwitchLeft{342, 430, 382, 468};
 constexpr PixelRegion kSoundSwitchRight{398, 430, 438, 468};
 
 // Runs the windowed program to its end and reads the last frame.
-PngImage Shoot(const testsupport::TempDir& dir, const std::string& name, std::vector<std::string> args) {
+PngImage Shoot(const testsupport::TempDir& dir, const std::string& name,
+               std::vector<std::string> args) {
   const std::filesystem::path shot = dir / (name + ".png");
   args.insert(args.end(), {"--data-dir", (dir / "data").string(), "--screenshot", shot.string()});
   // The GL driver keeps a little memory until it is unloaded at exit, which the leak checker of
@@ -53,7 +54,8 @@ PngImage Shoot(const testsupport::TempDir& dir, const std::string& name, std::ve
   return image;
 }
 
-// The share of a region's pixels clearly darker than the stage colour: the shaded sides of balloons.
+// The share of a region's pixels clearly darker than the stage colour: the shaded sides of
+// balloons.
 double ShareOfShading(const PngImage& image, PixelRegion region) {
   long dark = 0, total = 0;
   for (int y = region.y0; y < region.y1; ++y)
@@ -78,23 +80,27 @@ TEST_F(Screenshot, TheLobbyIsDrawnOverThePreparedStage) {
   EXPECT_GT(lobby_.ShareNear(kFollowButton, kLobbyButton, 30), 0.5) << "the lobby's buttons";
   EXPECT_GT(lobby_.ShareBrighterThan(kTapToPlay, 190), 0.08) << "the play hint, blinking or not";
   EXPECT_GT(ShareOfShading(lobby_, kBalloonRow), 0.05) << "stage 0's balloons under the lobby";
-  EXPECT_GT(lobby_.ShareBrighterThan(kToMarker, 240), 0.5) << "the progress bar's next-stage marker";
+  EXPECT_GT(lobby_.ShareBrighterThan(kToMarker, 240), 0.5)
+      << "the progress bar's next-stage marker";
   EXPECT_GT(lobby_.ShareNear(kBelowTheFinger, kStageColour, 40), 0.9) << "an empty playfield";
   // The promoted game's clip plays in the corner tile: its first picture is a dark night sky.
   EXPECT_GT(lobby_.ShareNear(kPromotionTile, {29, 52, 86}, 30), 0.5) << "the cross-promotion clip";
 }
 
 TEST_F(Screenshot, ATouchStartsPlayWithADartUnderTheFinger) {
-  const PngImage play = Shoot(dir_, "play", {"--script", kScripts + "hold.json", "--seconds", "2.2"});
+  const PngImage play =
+      Shoot(dir_, "play", {"--script", kScripts + "hold.json", "--seconds", "2.2"});
   EXPECT_LT(play.ShareNear(kFollowButton, kLobbyButton, 30), 0.05) << "the lobby is gone";
   EXPECT_LT(play.ShareBrighterThan(kTapToPlay, 190), 0.01);
   EXPECT_GT(ShareOfShading(play, kBalloonRow), 0.05) << "the stage stays";
-  EXPECT_LT(play.ShareNear(kBelowTheFinger, kStageColour, 40), 0.5) << "a dart stands under the finger";
+  EXPECT_LT(play.ShareNear(kBelowTheFinger, kStageColour, 40), 0.5)
+      << "a dart stands under the finger";
 }
 
 TEST_F(Screenshot, ABurstPaintsASplashOfTheStageColourOnThePlayfield) {
   EXPECT_LT(lobby_.ShareNear(kSplashSpot, kSplashColour, 30), 0.01);
-  const PngImage burst = Shoot(dir_, "burst", {"--script", kScripts + "throw.json", "--seconds", "3.0"});
+  const PngImage burst =
+      Shoot(dir_, "burst", {"--script", kScripts + "throw.json", "--seconds", "3.0"});
   EXPECT_GT(burst.ShareNear(kSplashSpot, kSplashColour, 30), 0.25);
 }
 
@@ -106,13 +112,15 @@ TEST_F(Screenshot, AClearedStageShowsTheResultPanelWithItsNextButton) {
 
 TEST_F(Screenshot, ASettingsSwitchFlipsAndStaysFlippedAfterARestart) {
   const glm::ivec3 onGreen = HexColour("#7BAC15");  // the switch ball when on
-  const PngImage before = Shoot(dir_, "before", {"--script", kScripts + "settings-open.json", "--seconds", "2.0"});
+  const PngImage before =
+      Shoot(dir_, "before", {"--script", kScripts + "settings-open.json", "--seconds", "2.0"});
   EXPECT_GT(before.ShareNear(kSoundSwitchRight, onGreen, 40), 0.6) << "sound starts on";
 
-  const PngImage flipped =
-      Shoot(dir_, "flipped", {"--script", kScripts + "settings-flip-sound.json", "--seconds", "2.4"});
+  const PngImage flipped = Shoot(
+      dir_, "flipped", {"--script", kScripts + "settings-flip-sound.json", "--seconds", "2.4"});
   EXPECT_LT(flipped.ShareNear(kSoundSwitchRight, onGreen, 40), 0.05);
-  EXPECT_GT(flipped.ShareBrighterThan(kSoundSwitchRight, 200), 0.6) << "the ball has left the right";
+  EXPECT_GT(flipped.ShareBrighterThan(kSoundSwitchRight, 200), 0.6)
+      << "the ball has left the right";
   EXPECT_LT(flipped.ShareBrighterThan(kSoundSwitchLeft, 200), 0.4) << "and stands grey on the left";
 
   // A new run over the same save opens the panel only: the switch is drawn as it was left.

@@ -23,7 +23,8 @@ class PngImage {
   static PngImage Load(const std::filesystem::path& file) {
     PngImage image;
     int channels = 0;
-    unsigned char* pixels = stbi_load(file.string().c_str(), &image.width_, &image.height_, &channels, 4);
+    unsigned char* pixels =
+        stbi_load(file.string().c_str(), &image.width_, &image.height_, &channels, 4);
     if (!pixels) return {};
     image.rgba_.assign(pixels, pixels + static_cast<size_t>(image.width_) * image.height_ * 4);
     stbi_image_free(pixels);

@@ -23,7 +23,7 @@
 #include "game/core/ResourceManager.h"
 #include "game/darts/Dart.h"
 #include "game/darts/DartDisplay.h"
-#include "game/darts/PlayEvents.h"
+#include "game/world/PlayEvents.h"
 #include "game/stages/Stage.h"
 #include "game/world/Layers.h"
 #include "game/world/NonTarget.h"

@@ -169,8 +169,8 @@ TEST(CPSceneTest, ATapOnTheLobbysTileOpensTheGameOnShow) {
   ASSERT_TRUE(game);
   engine::Scene& scene = game->GetScene();
   testsupport::RunSeconds(scene, 1.2f);
-  auto* browser =
-      dynamic_cast<platform::RecordingBrowserOpener*>(&game->GetContainer().Resolve<platform::BrowserOpener>());
+  auto* browser = dynamic_cast<platform::RecordingBrowserOpener*>(
+      &game->GetContainer().Resolve<platform::BrowserOpener>());
   ASSERT_NE(browser, nullptr) << "headless runs record the addresses they would open";
   const CrossPromotion& cp = game->GetContainer().Resolve<CrossPromotion>();
   ASSERT_NE(cp.CurrentCP(), nullptr) << "the lobby shows a promoted game";

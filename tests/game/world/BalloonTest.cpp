@@ -11,6 +11,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "game/core/GameSettings.h"
 #include "game/world/Bomb.h"
+#include "game/world/PlayEvents.h"
 #include "game/world/TargetExplosionParticle.h"
 #include "game/world/TargetSplashMask.h"
 
@@ -139,6 +140,9 @@ TEST_F(Balloon, BombsChainOneAfterAnother) {
   Target& dark = Add(&ResourceManager::DarkTarget, {5, 3, 12});
   Target& far = Add(&ResourceManager::BasicTarget, {9, 3, 12});
   Stage& stage = Build();
+  std::vector<BalloonTypes> popped;
+  auto watch =
+      PlayEvents::Of(Scene()).popped.Subscribe([&](BalloonTypes type) { popped.push_back(type); });
   std::vector<double> burstAt(5, -1);
   const double start = Now();
   chain[0]->OnExplosion();
@@ -157,6 +161,10 @@ TEST_F(Balloon, BombsChainOneAfterAnother) {
   ASSERT_NE(dark.SplashMask(), nullptr);
   EXPECT_EQ(dark.SplashMask()->_spriteRenderer->color, glm::vec4(0, 0, 0, 1));
   EXPECT_EQ(stage.ComboCount(), 5) << "every burst of the chain is reported and chains the combo";
+  const std::vector<BalloonTypes> chainOrder{BalloonTypes::Bomb, BalloonTypes::Bomb,
+                                             BalloonTypes::Bomb, BalloonTypes::Bomb,
+                                             BalloonTypes::Dark};
+  EXPECT_EQ(popped, chainOrder) << "each burst of the chain is told, in order, once";
   EXPECT_EQ(stage.ActiveTargetCount(), 1);
   RunSeconds(2.0f);
   EXPECT_EQ(RootsNamed("Bomb"), 0u) << "blasts remove themselves";

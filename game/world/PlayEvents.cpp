@@ -1,4 +1,4 @@
-#include "game/darts/PlayEvents.h"
+#include "game/world/PlayEvents.h"
 
 #include <memory>
 
