@@ -28,6 +28,11 @@ void LoadSprite(engine::FieldReader& r, engine::Sprite& s) {
   r.Require("height", s.height);
   r.Check(s.width > 0, "width", "the size must be positive");
   r.Check(s.height > 0, "height", "the size must be positive");
+  if (r.Read("uvRect", s.uvRect)) {
+    const glm::vec4& uv = s.uvRect;
+    r.Check(uv.x >= 0 && uv.y >= 0 && uv.z <= 1 && uv.w <= 1 && uv.x < uv.z && uv.y < uv.w,
+            "uvRect", "must be [left, top, right, bottom] with 0 <= left < right <= 1 and 0 <= top < bottom <= 1");
+  }
 }
 
 // Reads {"<key>": [records]} and registers each record under its id.

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Generates the game's textures into assets/textures/ (Python 3 standard library only).
 
-- splash_1..4.png (256 x 256): white paint splashes with soft edges in the alpha channel; the
-  game tints them with the stage colour, so the colour channels stay white everywhere (no dark
-  fringe where filtering mixes in transparent texels).
+- splashes.png (512 x 512): four 256 x 256 white paint splashes, two by two, with soft edges in
+  the alpha channel; the game tints them with the stage colour, so the colour channels stay white
+  everywhere (no dark fringe where filtering mixes in transparent texels).
 - logo.png (512 x 256): the game's name in rounded strokes, white with a dark outline and a
   soft shadow, with three balloons, on a transparent background.
 - cheer_great/super/wow/nice.png (512 x 192): the celebration words shown when a sub-stage is
@@ -244,12 +244,26 @@ CHEERS = [("great", "GREAT!", (255, 182, 39)), ("super", "SUPER!", (46, 196, 182
           ("wow", "WOW!", (236, 72, 88)), ("nice", "NICE!", (123, 201, 80))]
 
 
+def splash_sheet():
+    """The four splashes side by side, two by two, so that the game draws them from one texture
+    (sprites.json names each one's quarter). Each blob keeps a clear margin of 20 pixels or more,
+    so that filtering never mixes in a neighbour."""
+    size = 256
+    sheet = bytearray(2 * size * 2 * size * 4)
+    for index in range(4):
+        pixels = splash(seed=(index + 1) * 7919)
+        left, top = (index % 2) * size, (index // 2) * size
+        for y in range(size):
+            row = ((top + y) * 2 * size + left) * 4
+            sheet[row:row + size * 4] = pixels[y * size * 4:(y + 1) * size * 4]
+    return sheet
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "assets", "textures")
     os.makedirs(out_dir, exist_ok=True)
-    for index in range(1, 5):
-        write_png(os.path.join(out_dir, "splash_%d.png" % index), 256, 256, splash(seed=index * 7919))
+    write_png(os.path.join(out_dir, "splashes.png"), 512, 512, splash_sheet())
     write_png(os.path.join(out_dir, "logo.png"), 512, 256, logo())
     for name, text, fill in CHEERS:
         write_png(os.path.join(out_dir, "cheer_%s.png" % name), 512, 192, cheer(text, fill))

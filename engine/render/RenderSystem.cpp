@@ -68,11 +68,12 @@ void AddSprite(Renderer& renderer, const SpriteRenderer& sprite) {
   if (half.x <= 0 || half.y <= 0 || sprite.color.a <= 0) return;
   const glm::mat4 world = sprite.GetObject().GetWorldMatrix();
   auto at = [&](float x, float y) { return glm::vec3(world * glm::vec4(x, y, 0, 1)); };
+  const Sprite& picture = *sprite.sprite;
   // The picture's top row is at local +y.
-  const ColoredVertex corners[4] = {{at(-half.x, half.y), {0, 0}, sprite.color},
-                                    {at(half.x, half.y), {1, 0}, sprite.color},
-                                    {at(half.x, -half.y), {1, 1}, sprite.color},
-                                    {at(-half.x, -half.y), {0, 1}, sprite.color}};
+  const ColoredVertex corners[4] = {{at(-half.x, half.y), picture.Uv({0, 0}), sprite.color},
+                                    {at(half.x, half.y), picture.Uv({1, 0}), sprite.color},
+                                    {at(half.x, -half.y), picture.Uv({1, 1}), sprite.color},
+                                    {at(-half.x, -half.y), picture.Uv({0, 1}), sprite.color}};
   const ColoredVertex triangles[6] = {corners[0], corners[1], corners[2],
                                       corners[0], corners[2], corners[3]};
   renderer.AddBlended(BlendPass::Sprites, sprite.sortingOrder, sprite.sprite.get(), false,

@@ -482,10 +482,13 @@ void Renderer::DrawInterface(const std::vector<UiElement>& elements, glm::ivec2 
             return glm::vec3(glm::vec2(element.toScreen * glm::vec3(p, 1)), 0);
           };
           batch.Use(TextureIdOf(sprite, false), 0, {1, 1});
+          const Sprite whole;
+          const Sprite& picture = sprite ? *sprite : whole;
           PushQuad(
               batch.Vertices(),
               {toScreen(min), toScreen({max.x, min.y}), toScreen(max), toScreen({min.x, max.y})},
-              {glm::vec2(0, 0), glm::vec2(1, 0), glm::vec2(1, 1), glm::vec2(0, 1)}, color);
+              {picture.Uv({0, 0}), picture.Uv({1, 0}), picture.Uv({1, 1}), picture.Uv({0, 1})},
+              color);
           ++stats_.interfaceElements;
         }
       }
