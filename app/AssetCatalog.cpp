@@ -31,7 +31,9 @@ void LoadSprite(engine::FieldReader& r, engine::Sprite& s) {
   if (r.Read("uvRect", s.uvRect)) {
     const glm::vec4& uv = s.uvRect;
     r.Check(uv.x >= 0 && uv.y >= 0 && uv.z <= 1 && uv.w <= 1 && uv.x < uv.z && uv.y < uv.w,
-            "uvRect", "must be [left, top, right, bottom] with 0 <= left < right <= 1 and 0 <= top < bottom <= 1");
+            "uvRect",
+            "must be [left, top, right, bottom] with 0 <= left < right <= 1 and 0 <= top < bottom "
+            "<= 1");
   }
 }
 
@@ -57,11 +59,13 @@ engine::LoadResult<void> LoadList(const std::filesystem::path& file, const char*
 
 }  // namespace
 
-engine::LoadResult<void> LoadMaterials(const std::filesystem::path& file, engine::AssetLibrary& assets) {
+engine::LoadResult<void> LoadMaterials(const std::filesystem::path& file,
+                                       engine::AssetLibrary& assets) {
   return LoadList<engine::Material>(file, "materials", LoadMaterial, assets);
 }
 
-engine::LoadResult<void> LoadSprites(const std::filesystem::path& file, engine::AssetLibrary& assets) {
+engine::LoadResult<void> LoadSprites(const std::filesystem::path& file,
+                                     engine::AssetLibrary& assets) {
   return LoadList<engine::Sprite>(file, "sprites", LoadSprite, assets);
 }
 

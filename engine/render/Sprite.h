@@ -17,7 +17,8 @@ struct Sprite {
 
   // A point of the picture (0..1 across, 0..1 down) in the file's texture coordinates.
   glm::vec2 Uv(glm::vec2 unit) const {
-    return glm::vec2(uvRect.x, uvRect.y) + unit * glm::vec2(uvRect.z - uvRect.x, uvRect.w - uvRect.y);
+    return glm::vec2(uvRect.x, uvRect.y) +
+           unit * glm::vec2(uvRect.z - uvRect.x, uvRect.w - uvRect.y);
   }
 };
 
