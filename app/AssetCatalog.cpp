@@ -32,8 +32,8 @@ void LoadSprite(engine::FieldReader& r, engine::Sprite& s) {
     const glm::vec4& uv = s.uvRect;
     r.Check(uv.x >= 0 && uv.y >= 0 && uv.z <= 1 && uv.w <= 1 && uv.x < uv.z && uv.y < uv.w,
             "uvRect",
-            "must be [left, top, right, bottom] with 0 <= left < right <= 1 and 0 <= top < bottom "
-            "<= 1");
+            "must be [left, top, right, bottom] inside the sheet: 0 <= left < right <= 1, "
+            "0 <= top < bottom <= 1");
   }
 }
 
