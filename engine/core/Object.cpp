@@ -40,6 +40,7 @@ void Object::SetParent(Object* parent, bool keepWorldPlacement) {
   if (parent_) std::erase(parent_->children_, this);
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  Moved();
   if (keepWorldPlacement) {
     SetWorldPosition(position);
     SetWorldRotation(rotation);
@@ -77,8 +78,30 @@ glm::mat4 Object::GetLocalMatrix() const {
          glm::scale(glm::mat4(1), localScale_);
 }
 
+void Object::Moved() {
+  if (!worldKnown_) return;
+  worldKnown_ = false;
+  for (Object* child : children_) child->Moved();
+}
+
+void Object::UpdateWorld() const {
+  if (worldKnown_) return;
+  if (parent_) {
+    parent_->UpdateWorld();
+    worldMatrix_ = parent_->worldMatrix_ * GetLocalMatrix();
+    worldRotation_ = parent_->worldRotation_ * localRotation_;
+    worldScale_ = parent_->worldScale_ * localScale_;
+  } else {
+    worldMatrix_ = GetLocalMatrix();
+    worldRotation_ = localRotation_;
+    worldScale_ = localScale_;
+  }
+  worldKnown_ = true;
+}
+
 glm::mat4 Object::GetWorldMatrix() const {
-  return parent_ ? parent_->GetWorldMatrix() * GetLocalMatrix() : GetLocalMatrix();
+  UpdateWorld();
+  return worldMatrix_;
 }
 
 glm::vec3 Object::GetWorldPosition() const {
@@ -87,30 +110,35 @@ glm::vec3 Object::GetWorldPosition() const {
 }
 
 glm::quat Object::GetWorldRotation() const {
-  return parent_ ? parent_->GetWorldRotation() * localRotation_ : localRotation_;
+  UpdateWorld();
+  return worldRotation_;
 }
 
 glm::vec3 Object::GetWorldScale() const {
-  return parent_ ? parent_->GetWorldScale() * localScale_ : localScale_;
+  UpdateWorld();
+  return worldScale_;
 }
 
 void Object::SetWorldPosition(const glm::vec3& position) {
   localPosition_ = parent_ ? glm::vec3(glm::inverse(parent_->GetWorldMatrix()) * glm::vec4(position, 1))
                            : position;
+  Moved();
 }
 
 void Object::SetWorldRotation(const glm::quat& rotation) {
   localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->GetWorldRotation()) * rotation)
                            : rotation;
+  Moved();
 }
 
 void Object::SetWorldScale(const glm::vec3& scale) {
   if (!parent_) {
     localScale_ = scale;
-    return;
+  } else {
+    const glm::vec3 parentScale = parent_->GetWorldScale();
+    for (int i = 0; i < 3; ++i) localScale_[i] = parentScale[i] != 0 ? scale[i] / parentScale[i] : 0;
   }
-  const glm::vec3 parentScale = parent_->GetWorldScale();
-  for (int i = 0; i < 3; ++i) localScale_[i] = parentScale[i] != 0 ? scale[i] / parentScale[i] : 0;
+  Moved();
 }
 
 void Object::LookAt(const glm::vec3& target, const glm::vec3& up) {

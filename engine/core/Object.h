@@ -45,12 +45,22 @@ class Object : public Handled {
   const glm::vec3& GetLocalPosition() const { return localPosition_; }
   const glm::quat& GetLocalRotation() const { return localRotation_; }
   const glm::vec3& GetLocalScale() const { return localScale_; }
-  void SetLocalPosition(const glm::vec3& position) { localPosition_ = position; }
-  void SetLocalRotation(const glm::quat& rotation) { localRotation_ = rotation; }
-  void SetLocalScale(const glm::vec3& scale) { localScale_ = scale; }
+  void SetLocalPosition(const glm::vec3& position) {
+    localPosition_ = position;
+    Moved();
+  }
+  void SetLocalRotation(const glm::quat& rotation) {
+    localRotation_ = rotation;
+    Moved();
+  }
+  void SetLocalScale(const glm::vec3& scale) {
+    localScale_ = scale;
+    Moved();
+  }
   glm::mat4 GetLocalMatrix() const;
 
-  // World transform, derived through the parents.
+  // World transform, derived through the parents. Kept until this object or one of its parents
+  // moves, so that reading an unmoved placement (every static collider, every step) is cheap.
   glm::mat4 GetWorldMatrix() const;
   glm::vec3 GetWorldPosition() const;
   glm::quat GetWorldRotation() const;
@@ -106,6 +116,9 @@ class Object : public Handled {
   friend class Scene;
   Component& Attach(std::unique_ptr<Component> component);
   void RefreshActiveInHierarchy();
+  // Forgets the kept world transform of this object and everything below it.
+  void Moved();
+  void UpdateWorld() const;
 
   Scene* scene_;
   std::string name_;
@@ -119,6 +132,13 @@ class Object : public Handled {
   glm::vec3 localPosition_{0};
   glm::quat localRotation_{1, 0, 0, 0};
   glm::vec3 localScale_{1};
+  // The world transform as last derived; valid only while worldKnown_. A child's is never known
+  // while its parent's is not (deriving it derives the parent's first), so forgetting can stop at
+  // an object that has already forgotten.
+  mutable glm::mat4 worldMatrix_{1};
+  mutable glm::quat worldRotation_{1, 0, 0, 0};
+  mutable glm::vec3 worldScale_{1};
+  mutable bool worldKnown_ = false;
   std::vector<std::unique_ptr<Component>> components_;
 };
 
