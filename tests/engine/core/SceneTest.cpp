@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,15 +49,16 @@ TEST(Scene, HooksRunInFrameOrder) {
 TEST(Scene, DormantTreeIsInjectedWholeBeforeAnyCreationHook) {
   std::vector<std::string> log;  // outlives the scene, whose teardown still runs hooks
   Scene scene;
-  scene.SetInjector([&](Component& c) { log.push_back("inject:" + std::string(c.GetObject().GetName())); });
+  scene.SetInjector(
+      [&](Component& c) { log.push_back("inject:" + std::string(c.GetObject().GetName())); });
   Object& root = scene.CreateDormantObject("Root");
   Object& child = scene.CreateDormantObject("Child", &root);
   root.AddComponent<Recorder>(log, "root");
   child.AddComponent<Recorder>(log, "child");
   EXPECT_TRUE(log.empty());
   scene.BringToLife(root);
-  EXPECT_EQ(log, (std::vector<std::string>{"inject:Root", "inject:Child", "root:create", "root:enable",
-                                           "child:create", "child:enable"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"inject:Root", "inject:Child", "root:create",
+                                           "root:enable", "child:create", "child:enable"}));
 }
 
 TEST(Scene, InactiveObjectIsCreatedOnFirstActivation) {
@@ -92,7 +94,7 @@ TEST(Scene, DestroyMarksAtOnceAndFreesAtFrameEnd) {
   EXPECT_FALSE(recorderRef);
   EXPECT_EQ(log, (std::vector<std::string>{"c:disable", "c:destroy"}));
   EXPECT_EQ(scene.ObjectCount(), 2u);  // still in memory until the frame ends
-  scene.Destroy(parent);                // a second destroy is harmless
+  scene.Destroy(parent);               // a second destroy is harmless
   scene.Frame(kFrame);
   EXPECT_EQ(scene.ObjectCount(), 0u);
   EXPECT_EQ(log.size(), 2u);  // no hook after destruction
@@ -135,6 +137,60 @@ TEST(Transform, ReparentKeepsWorldPlacement) {
   other.SetLocalPosition({1, 2, 3});
   other.SetParent(&parent, false);
   EXPECT_NEAR(glm::distance(other.GetWorldPosition(), glm::vec3(10 + 3 * 2, 4, -1 * 2)), 0, 1e-4);
+}
+
+// World placements are kept between reads: every way of moving an object or one of its parents
+// must show in the next read of a descendant that was read before.
+TEST(Transform, AKeptWorldPlacementFollowsEveryMoveAbove) {
+  Scene scene;
+  Object& top = scene.CreateObject("Top");
+  Object& middle = scene.CreateObject("Middle", &top);
+  Object& leaf = scene.CreateObject("Leaf", &middle);
+  leaf.SetLocalPosition({1, 0, 0});
+  Object& elsewhere = scene.CreateObject("Elsewhere");
+  elsewhere.SetLocalPosition({0, 50, 0});
+  struct Move {
+    const char* what;
+    std::function<void()> apply;
+    glm::vec3 leafAt;
+  };
+  const glm::quat quarter = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0));
+  const std::vector<Move> moves = {
+      {"top moves",
+       [&] {
+         top.SetLocalPosition({0, 0, 5});
+       },
+       {1, 0, 5}},
+      {"middle turns", [&] { middle.SetLocalRotation(quarter); }, {0, 0, 4}},
+      {"top grows",
+       [&] {
+         top.SetLocalScale({2, 2, 2});
+       },
+       {0, 0, 3}},
+      {"middle placed in the world",
+       [&] {
+         middle.SetWorldPosition({0, 0, 0});
+       },
+       {0, 0, -2}},
+      // Its local place (0, 0, -2.5) under the grown top now counts from "Elsewhere".
+      {"middle taken elsewhere as it lies",
+       [&] { middle.SetParent(&elsewhere, false); },
+       {0, 50, -3.5f}},
+      {"leaf placed in the world",
+       [&] {
+         leaf.SetWorldPosition({3, 3, 3});
+       },
+       {3, 3, 3}},
+  };
+  for (const Move& move : moves) {
+    SCOPED_TRACE(move.what);
+    (void)leaf.GetWorldMatrix();  // kept from here
+    move.apply();
+    EXPECT_NEAR(glm::distance(leaf.GetWorldPosition(), move.leafAt), 0, 1e-4);
+    EXPECT_NEAR(glm::distance(glm::vec3(leaf.GetWorldMatrix()[3]), move.leafAt), 0, 1e-4);
+  }
+  EXPECT_NEAR(glm::distance(leaf.GetWorldScale(), glm::vec3(1)), 0, 1e-5)
+      << "elsewhere is unscaled";
 }
 
 TEST(Transform, LookAtPointsForwardAtTarget) {
