@@ -120,6 +120,22 @@ LETTERS = {
 }
 
 
+def composite(layers):
+    """Lays (colour, alpha) layers over each other from the back ("over" each time) onto a clear
+    white pixel; returns its RGBA bytes."""
+    r = g = b = 255.0
+    a = 0.0
+    for color, alpha in layers:
+        if alpha <= 0:
+            continue
+        out = alpha + a * (1 - alpha)
+        r = (color[0] * alpha + r * a * (1 - alpha)) / out
+        g = (color[1] * alpha + g * a * (1 - alpha)) / out
+        b = (color[2] * alpha + b * a * (1 - alpha)) / out
+        a = out
+    return bytes((int(round(r)), int(round(g)), int(round(b)), int(round(a * 255))))
+
+
 def stroke_distances(text, width, height, scale, gap, baseline, reach):
     """Each pixel's distance to the nearest stroke of `text`, laid out centred on the width."""
     total = sum(LETTERS[c][1] for c in text) * scale + gap * (len(text) - 1)
@@ -163,19 +179,11 @@ def logo(width=512, height=256):
     pixels = bytearray(width * height * 4)
     for py in range(height):
         for px in range(width):
-            # Layers from the back: shadow, outline, white letters, balloons; "over" each time.
-            r = g = b = 255.0
-            a = 0.0
+            # Layers from the back: shadow, outline, white letters, balloons.
+            layers = []
 
             def over(color, alpha):
-                nonlocal r, g, b, a
-                if alpha <= 0:
-                    return
-                out = alpha + a * (1 - alpha)
-                r = (color[0] * alpha + r * a * (1 - alpha)) / out
-                g = (color[1] * alpha + g * a * (1 - alpha)) / out
-                b = (color[2] * alpha + b * a * (1 - alpha)) / out
-                a = out
+                layers.append((color, alpha))
 
             sx, sy = px - 4, py - 6
             if 0 <= sx < width and 0 <= sy < height:
@@ -195,7 +203,7 @@ def logo(width=512, height=256):
                     sway = bx + 3 * math.sin((py - by) * 0.25)
                     over(ink, 1 - smoothstep(0.6, 1.6, abs(px + 0.5 - sway)))
             i = (py * width + px) * 4
-            pixels[i:i + 4] = bytes((int(round(r)), int(round(g)), int(round(b)), int(round(a * 255))))
+            pixels[i:i + 4] = composite(layers)
     return pixels
 
 
@@ -225,18 +233,8 @@ def cheer(text, fill, width=512, height=192):
             gloss = 0.35 * (1 - smoothstep(height * 0.35, height * 0.55, py))
             shade = tuple(min(255, int(c + (255 - c) * gloss)) for c in fill)
             layers.append((shade, 1 - smoothstep(half_stroke - 0.7, half_stroke + 0.7, d)))
-            r = g = b = 255.0
-            a = 0.0
-            for color, alpha in layers:
-                if alpha <= 0:
-                    continue
-                out = alpha + a * (1 - alpha)
-                r = (color[0] * alpha + r * a * (1 - alpha)) / out
-                g = (color[1] * alpha + g * a * (1 - alpha)) / out
-                b = (color[2] * alpha + b * a * (1 - alpha)) / out
-                a = out
             i = (py * width + px) * 4
-            pixels[i:i + 4] = bytes((int(round(r)), int(round(g)), int(round(b)), int(round(a * 255))))
+            pixels[i:i + 4] = composite(layers)
     return pixels
 
 
