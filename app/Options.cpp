@@ -115,7 +115,8 @@ usage: popfield [options]
   --realtime            pace headless frames to the wall clock (as a window does)
   --seed N              seed of the shared random generator (default 1)
   --data-dir DIR        save, preferences and logs (default: $XDG_DATA_HOME/popfield)
-  --script FILE         play timed touches from a JSON file
+  --script FILE         play timed touches from a JSON file (scripts over 16 MB, or with a
+                        touch past --seconds, are refused)
   --autoplay            a bot plays, one line per stage result
   --stages N            with --autoplay: stop after N stage results
   --trace FILE|-        state changes and game events as JSON lines ('-' is standard output)

@@ -122,7 +122,7 @@ int RunProgram(int argc, char** argv) {
   // A bad script stops the program before anything else is made.
   std::unique_ptr<ScriptedRun> script;
   if (!options.scriptFile.empty()) {
-    script = ScriptedRun::Load(options.scriptFile, error);
+    script = ScriptedRun::Load(options.scriptFile, options.seconds, error);
     if (!script) return Fail(error);
   }
 
