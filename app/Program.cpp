@@ -196,15 +196,19 @@ int RunProgram(int argc, char** argv) {
     return open;
   });
   traceHooks.reset();
+  // A trace with lines missing would mislead whoever reads it: the run says so and fails.
+  const bool traceLost = trace && !trace->Finish(error);
+  if (traceLost) std::cerr << "popfield: " << error << "\n";
   if (!options.screenshotFile.empty()) {
     auto* render = scene.GetSystem<engine::RenderSystem>();
     if (!render || !render->WriteLastFrame(options.screenshotFile, error)) return Fail(error.empty() ? "no frame was drawn" : error);
   }
+  int exitCode = 0;
   if (bot) {
     bot->WriteSummary();
-    return bot->ExitCode();
+    exitCode = bot->ExitCode();
   }
-  return 0;
+  return exitCode == 0 && traceLost ? 1 : exitCode;
 }
 
 }  // namespace app
