@@ -141,7 +141,7 @@ TEST(Program, FilesThatCannotServeGiveOneLineAndExitCode2) {
     const auto result =
         RunPopfield(args, {"XDG_DATA_HOME=" + testsupport::ShellQuote((dir / "xdg").string())});
     EXPECT_EQ(result.exitCode, 2) << result.err;
-    ASSERT_EQ(Lines(result.err).size(), 1u) << result.err;
+    EXPECT_EQ(Lines(result.err).size(), 1u) << result.err;
     EXPECT_EQ(result.err.rfind("popfield: ", 0), 0u) << result.err;
     EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
     EXPECT_TRUE(result.out.empty());
