@@ -1,26 +1,31 @@
 #include "app/BuildSettings.h"
 
-#include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
+
+#include "engine/assets/Json.h"
+#include "engine/net/UrlPolicy.h"
 
 namespace app {
 
 namespace {
 
-using nlohmann::json;
+using json = engine::Json;
+
+// Far above any real settings file; a stray large file is refused unread.
+constexpr size_t kMaxSettingsBytes = size_t{1} << 20;
 
 bool ReadJsonObject(const std::filesystem::path& file, json& out, std::string& error) {
-  std::ifstream in(file);
-  if (!in) {
-    error = file.string() + ": cannot be read";
+  engine::LoadResult<json> loaded = engine::LoadJsonFile(file, kMaxSettingsBytes);
+  if (!loaded) {
+    error = loaded.Error().message;
     return false;
   }
-  out = json::parse(in, nullptr, false);
-  if (out.is_discarded() || !out.is_object()) {
-    error = file.string() + ": not a JSON object";
+  if (!loaded->is_object()) {
+    error = file.generic_string() + ": expected a JSON object of settings, got " +
+            engine::JsonExcerpt(*loaded);
     return false;
   }
+  out = std::move(*loaded);
   return true;
 }
 
@@ -57,6 +62,13 @@ class Reader {
     }
     out = number;
   }
+  // A server address: `check` says whether it is usable; empty means none and is fine.
+  void Address(const json& object, const char* key, std::string& out,
+               engine::UrlCheck (*check)(std::string_view)) {
+    String(object, key, out);
+    if (!Ok() || out.empty()) return;
+    if (const engine::UrlCheck result = check(out); !result.allowed) Fail(key, result.reason);
+  }
   void Known(const json& object, std::initializer_list<const char*> keys, const std::string& path) {
     for (const auto& [key, value] : object.items()) {
       bool known = false;
@@ -84,20 +96,21 @@ bool LoadBuildSettings(const std::filesystem::path& baseFile, const std::filesys
                        BuildSettings& out, std::string& error) {
   json settings;
   if (!ReadJsonObject(baseFile, settings, error)) return false;
-  std::string file = baseFile.string();
+  std::string file = baseFile.generic_string();
   if (!overlayFile.empty()) {
     json overlay;
     if (!ReadJsonObject(overlayFile, overlay, error)) return false;
     Overlay(settings, overlay);
-    file = overlayFile.string();  // a fault found now most likely came with the overlay
+    file = overlayFile.generic_string();  // a fault found now most likely came with the overlay
   }
 
   Reader read(file, error);
   read.Known(settings, {"remoteSettingsUrl", "reportingServer", "packageName", "adSdkKey",
                         "interstitialAdUnitId", "rewardAdUnitId", "bannerAdUnitId", "ads", "social"},
              "");
-  read.String(settings, "remoteSettingsUrl", out.remoteSettingsUrl);
-  read.String(settings, "reportingServer", out.reportingServer);
+  read.Address(settings, "remoteSettingsUrl", out.remoteSettingsUrl, engine::CheckServerUrl);
+  // Only an origin: the report's path is appended to it.
+  read.Address(settings, "reportingServer", out.reportingServer, engine::CheckServerOrigin);
   read.String(settings, "packageName", out.packageName);
   read.String(settings, "adSdkKey", out.adSdkKey);
   read.String(settings, "interstitialAdUnitId", out.interstitialAdUnitId);

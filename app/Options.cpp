@@ -20,6 +20,15 @@ struct Flag {
   std::function<std::string(Options&, const std::string&)> apply;  // returns an error or ""
 };
 
+// A flag naming a file or a folder: an empty name would silently mean "not given".
+Flag PathFlag(const char* name, std::string Options::*field) {
+  return {true, [name, field](Options& o, const std::string& v) {
+            if (v.empty()) return std::string(name) + " needs a name, got an empty one";
+            o.*field = v;
+            return std::string();
+          }};
+}
+
 const std::map<std::string, Flag>& Flags() {
   static const std::map<std::string, Flag> flags = {
       {"--headless", {false, [](Options& o, const std::string&) { o.headless = true; return std::string(); }}},
@@ -49,11 +58,11 @@ const std::map<std::string, Flag>& Flags() {
          o.stages = n;
          return std::string();
        }}},
-      {"--data-dir", {true, [](Options& o, const std::string& v) { o.dataDir = v; return std::string(); }}},
-      {"--script", {true, [](Options& o, const std::string& v) { o.scriptFile = v; return std::string(); }}},
-      {"--trace", {true, [](Options& o, const std::string& v) { o.traceFile = v; return std::string(); }}},
-      {"--screenshot", {true, [](Options& o, const std::string& v) { o.screenshotFile = v; return std::string(); }}},
-      {"--config", {true, [](Options& o, const std::string& v) { o.configFile = v; return std::string(); }}},
+      {"--data-dir", PathFlag("--data-dir", &Options::dataDir)},
+      {"--script", PathFlag("--script", &Options::scriptFile)},
+      {"--trace", PathFlag("--trace", &Options::traceFile)},
+      {"--screenshot", PathFlag("--screenshot", &Options::screenshotFile)},
+      {"--config", PathFlag("--config", &Options::configFile)},
   };
   return flags;
 }
@@ -115,7 +124,8 @@ usage: popfield [options]
   --realtime            pace headless frames to the wall clock (as a window does)
   --seed N              seed of the shared random generator (default 1)
   --data-dir DIR        save, preferences and logs (default: $XDG_DATA_HOME/popfield)
-  --script FILE         play timed touches from a JSON file
+  --script FILE         play timed touches from a JSON file (scripts over 16 MB, or with a
+                        touch past --seconds, are refused)
   --autoplay            a bot plays, one line per stage result
   --stages N            with --autoplay: stop after N stage results
   --trace FILE|-        state changes and game events as JSON lines ('-' is standard output)

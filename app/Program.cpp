@@ -122,7 +122,7 @@ int RunProgram(int argc, char** argv) {
   // A bad script stops the program before anything else is made.
   std::unique_ptr<ScriptedRun> script;
   if (!options.scriptFile.empty()) {
-    script = ScriptedRun::Load(options.scriptFile, error);
+    script = ScriptedRun::Load(options.scriptFile, options.seconds, error);
     if (!script) return Fail(error);
   }
 
@@ -196,15 +196,19 @@ int RunProgram(int argc, char** argv) {
     return open;
   });
   traceHooks.reset();
+  // A trace with lines missing would mislead whoever reads it: the run says so and fails.
+  const bool traceLost = trace && !trace->Finish(error);
+  if (traceLost) std::cerr << "popfield: " << error << "\n";
   if (!options.screenshotFile.empty()) {
     auto* render = scene.GetSystem<engine::RenderSystem>();
     if (!render || !render->WriteLastFrame(options.screenshotFile, error)) return Fail(error.empty() ? "no frame was drawn" : error);
   }
+  int exitCode = 0;
   if (bot) {
     bot->WriteSummary();
-    return bot->ExitCode();
+    exitCode = bot->ExitCode();
   }
-  return 0;
+  return exitCode == 0 && traceLost ? 1 : exitCode;
 }
 
 }  // namespace app

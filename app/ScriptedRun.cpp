@@ -6,8 +6,15 @@
 namespace app {
 
 std::unique_ptr<ScriptedRun> ScriptedRun::Load(const std::filesystem::path& file,
+                                               std::optional<double> runSeconds,
                                                std::string& error) {
-  auto script = engine::LoadTouchScript(file);
+  engine::TouchScriptLimits limits;
+  // A touch the run never reaches is a mistake in the script or in the flag.
+  if (runSeconds && *runSeconds < limits.maxSeconds) {
+    limits.maxSeconds = *runSeconds;
+    limits.maxSecondsWhy = "the end of the run, --seconds";
+  }
+  auto script = engine::LoadTouchScript(file, limits);
   if (!script) {
     error = script.Error().message;
     return nullptr;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/input/TouchScript.h"
@@ -21,8 +22,11 @@ class ScriptedRun {
   static constexpr double kTailSeconds = 3.0;
 
   // Reads `file` (before the game is made, so that a bad file stops the program at once);
-  // nothing, with one line in `error`, for a file that cannot be read or is not a touch script.
-  static std::unique_ptr<ScriptedRun> Load(const std::filesystem::path& file, std::string& error);
+  // nothing, with one line in `error`, for a file that cannot be read, is not a touch script, is
+  // over the size limit or has a touch past the run's end (`runSeconds`, the --seconds limit;
+  // without one, the longest a script may last).
+  static std::unique_ptr<ScriptedRun> Load(const std::filesystem::path& file,
+                                           std::optional<double> runSeconds, std::string& error);
 
   // Hands the touches to the scene's touch input; they play from the scene's time 0.
   void Start(engine::Scene& scene);

@@ -1,38 +1,53 @@
 #include "app/Trace.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace app {
 
 std::unique_ptr<Trace> Trace::Open(const std::string& target, const engine::Scene& scene,
                                    std::string& error) {
-  if (target == "-") return std::unique_ptr<Trace>(new Trace(stdout, false, scene));
+  if (target == "-")
+    return std::unique_ptr<Trace>(new Trace(stdout, false, "the trace (standard output)", scene));
   std::FILE* file = std::fopen(target.c_str(), "w");
   if (!file) {
-    error = "cannot write the trace file " + target;
+    error = "cannot write the trace file " + target + ": " + std::strerror(errno);
     return nullptr;
   }
-  return std::unique_ptr<Trace>(new Trace(file, true, scene));
+  return std::unique_ptr<Trace>(new Trace(file, true, "the trace file " + target, scene));
 }
 
 Trace::~Trace() {
-  if (owned_) {
-    std::fclose(file_);
-  } else {
-    std::fflush(file_);
+  std::string ignored;
+  Finish(ignored);
+}
+
+bool Trace::Finish(std::string& error) {
+  if (file_) {
+    if (std::fflush(file_) != 0) NoteFailure();
+    if (owned_ && std::fclose(file_) != 0) NoteFailure();
+    file_ = nullptr;
   }
+  error = failure_;
+  return failure_.empty();
+}
+
+void Trace::NoteFailure() {
+  if (failure_.empty()) failure_ = "cannot write " + name_ + ": " + std::strerror(errno);
 }
 
 void Trace::Write(const nlohmann::ordered_json& fields) {
+  if (!file_ || !failure_.empty()) return;
   nlohmann::ordered_json line;
   // Rounded to milliseconds; the frame number tells events of one frame apart.
   line["t"] = std::round(scene_.Time().time * 1000.0) / 1000.0;
   line["frame"] = scene_.Time().frame;
   for (const auto& [key, value] : fields.items()) line[key] = value;
   const std::string text = line.dump() + "\n";
-  std::fwrite(text.data(), 1, text.size(), file_);
   // Lines reach a reader as they happen (a test piping the output, a tool tailing the file).
-  std::fflush(file_);
+  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0)
+    NoteFailure();
 }
 
 }  // namespace app

@@ -19,14 +19,23 @@ class Trace {
                                      std::string& error);
   ~Trace();
 
-  // Writes {"t":…,"frame":…} followed by the fields of `fields` (an object), on one line.
+  // Writes {"t":…,"frame":…} followed by the fields of `fields` (an object), on one line. After
+  // a failed write (a full disk, a closed reader) the trace is incomplete, so later lines are
+  // dropped and Finish() reports it; the game itself goes on.
   void Write(const nlohmann::ordered_json& fields);
 
+  // Flushes and closes the file. False, with one line in `error`, when any line was lost.
+  bool Finish(std::string& error);
+
  private:
-  Trace(std::FILE* file, bool owned, const engine::Scene& scene)
-      : file_(file), owned_(owned), scene_(scene) {}
+  Trace(std::FILE* file, bool owned, std::string name, const engine::Scene& scene)
+      : file_(file), owned_(owned), name_(std::move(name)), scene_(scene) {}
+  void NoteFailure();
+
   std::FILE* file_;
   bool owned_;
+  std::string name_;     // "the trace file X" or "the trace (standard output)", for the message
+  std::string failure_;  // the first failure; empty while every line got through
   const engine::Scene& scene_;
 };
 

@@ -13,13 +13,22 @@ namespace engine {
 
 using Json = nlohmann::ordered_json;
 
-// Parses `text`; `file` only names it in messages. Syntax errors read
-// "<file>: line L, column C: <what>"; an empty or blank text is "<file>: the file is empty"; a
-// key written twice in one object (which would silently drop one value) is an error too.
+// Files larger than this are refused unread: no designer file comes near it, and a stray one
+// (a video renamed, /dev/zero) must not fill the memory.
+inline constexpr size_t kMaxJsonFileBytes = size_t{64} << 20;
+
+// Parses `text` in time linear in its length; `file` only names it in messages. Syntax errors
+// read "<file>: line L, column C: <what>"; an empty or blank text is "<file>: the file is empty";
+// a key written twice in one object (which would silently drop one value) is an error too.
 LoadResult<Json> ParseJson(std::string_view text, const std::string& file);
 
-// Reads and parses a file; the file is named in messages as given.
-LoadResult<Json> LoadJsonFile(const std::filesystem::path& file);
+// Reads and parses a file; the file is named in messages as given. A folder, an unreadable file
+// or one of more than `maxBytes` is one line too.
+LoadResult<Json> LoadJsonFile(const std::filesystem::path& file,
+                              size_t maxBytes = kMaxJsonFileBytes);
+
+// "16 MB", "512 KB" or "100 bytes", for messages about size limits.
+std::string SizeText(size_t bytes);
 
 // A value as a short excerpt for messages: "big", 1.5, [1,2], cut after a few dozen characters.
 std::string JsonExcerpt(const Json& value);

@@ -17,13 +17,15 @@ std::string Seconds(double t) {
   return text;
 }
 
-LoadResult<TouchScript> ReadTouchScript(const Json& json, const std::string& file) {
+LoadResult<TouchScript> ReadTouchScript(const Json& json, const std::string& file,
+                                        const TouchScriptLimits& limits) {
   ReadContext context(file);
   if (!json.is_array()) {
     context.Fail("", "", "expected a list of touches, got " + JsonExcerpt(json));
     return *context.Error();
   }
   TouchScript script;
+  script.touches.reserve(json.size());
   std::map<int, bool> down;  // per finger: touching at this point of the script
   double lastTime = 0;
   for (size_t i = 0; i < json.size(); ++i) {
@@ -41,6 +43,9 @@ LoadResult<TouchScript> ReadTouchScript(const Json& json, const std::string& fil
     if (!r.Check(std::isfinite(touch.t) && touch.t >= 0, "t", "must be 0 or more seconds") ||
         !r.Check(touch.t >= lastTime, "t",
                  "must not be earlier than the touch before it (" + Seconds(lastTime) + ")") ||
+        !r.Check(touch.t <= limits.maxSeconds, "t",
+                 "must not be later than " + Seconds(limits.maxSeconds) + " (" +
+                     limits.maxSecondsWhy + "), got " + Seconds(touch.t)) ||
         !r.Check(touch.finger >= 0, "finger", "must be 0 or more"))
       return *context.Error();
     bool& isDown = down[touch.finger];
@@ -60,16 +65,21 @@ LoadResult<TouchScript> ReadTouchScript(const Json& json, const std::string& fil
 
 }  // namespace
 
-LoadResult<TouchScript> LoadTouchScript(const std::filesystem::path& file) {
-  LoadResult<Json> json = LoadJsonFile(file);
+LoadResult<TouchScript> LoadTouchScript(const std::filesystem::path& file,
+                                        const TouchScriptLimits& limits) {
+  LoadResult<Json> json = LoadJsonFile(file, limits.maxBytes);
   if (!json) return json.Error();
-  return ReadTouchScript(*json, file.string());
+  return ReadTouchScript(*json, file.string(), limits);
 }
 
-LoadResult<TouchScript> ParseTouchScript(std::string_view text, const std::string& file) {
+LoadResult<TouchScript> ParseTouchScript(std::string_view text, const std::string& file,
+                                         const TouchScriptLimits& limits) {
+  if (text.size() > limits.maxBytes)
+    return LoadError{file + ": larger than " + SizeText(limits.maxBytes) +
+                     "; files over that size are refused"};
   LoadResult<Json> json = ParseJson(text, file);
   if (!json) return json.Error();
-  return ReadTouchScript(*json, file);
+  return ReadTouchScript(*json, file, limits);
 }
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 // must make sense in order: down, then moves, then up.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <glm/glm.hpp>
 #include <string>
@@ -30,8 +31,21 @@ struct TouchScript {
   std::vector<ScriptedTouch> touches;
 };
 
-// One line on failure: "<file>: [index].field: what is wrong".
-LoadResult<TouchScript> LoadTouchScript(const std::filesystem::path& file);
-LoadResult<TouchScript> ParseTouchScript(std::string_view text, const std::string& file);
+// What a script may hold. Larger files and later touches are refused, so that a stray file can
+// neither fill the memory nor keep a run going for ever.
+struct TouchScriptLimits {
+  static constexpr size_t kMaxBytes = size_t{16} << 20;
+  static constexpr double kMaxSeconds = 24 * 3600.0;
+
+  size_t maxBytes = kMaxBytes;
+  double maxSeconds = kMaxSeconds;                              // the latest time a touch may have
+  std::string maxSecondsWhy = "the longest a script may last";  // names maxSeconds in messages
+};
+
+// One line on failure: "<file>: [index].field: what is wrong". Loads in time linear in the size.
+LoadResult<TouchScript> LoadTouchScript(const std::filesystem::path& file,
+                                        const TouchScriptLimits& limits = {});
+LoadResult<TouchScript> ParseTouchScript(std::string_view text, const std::string& file,
+                                         const TouchScriptLimits& limits = {});
 
 }  // namespace engine

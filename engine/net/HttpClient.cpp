@@ -1,7 +1,14 @@
 #include "engine/net/HttpClient.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <cctype>
 #include <mutex>
+
+#include "engine/net/UrlPolicy.h"
 
 namespace engine {
 
@@ -12,11 +19,37 @@ void InitCurlOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+std::string UrlPart(CURLU* url, CURLUPart part) {
+  char* text = nullptr;
+  if (curl_url_get(url, part, &text, 0) != CURLUE_OK || !text) return {};
+  std::string out(text);
+  curl_free(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+std::string AddressText(const sockaddr* address) {
+  char text[INET6_ADDRSTRLEN] = "?";
+  if (address->sa_family == AF_INET) {
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
+  } else if (address->sa_family == AF_INET6) {
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text,
+              sizeof text);
+  }
+  return text;
+}
+
 }  // namespace
 
 struct HttpClient::Request {
   HttpRequestId id = 0;
   CURL* easy = nullptr;
+  CURLU* url = nullptr;  // the address as parsed here, which is the one libcurl requests
+  // Plain http: every connection must go to this machine's loopback, whatever the name
+  // resolved to.
+  bool loopbackOnly = false;
+  std::string refusedAddress;  // a connection refused by that rule
   HttpCallback callback;
   std::size_t maxBody = 0;
   bool tooLarge = false;
@@ -25,6 +58,19 @@ struct HttpClient::Request {
 
   ~Request() {
     if (easy) curl_easy_cleanup(easy);
+    if (url) curl_url_cleanup(url);
+  }
+
+  // Called for every socket libcurl is about to connect, after name resolution and for proxies
+  // too, so the address rule holds for the address actually connected, before any byte is sent.
+  static curl_socket_t OpenSocket(void* self, curlsocktype purpose, curl_sockaddr* address) {
+    auto* request = static_cast<Request*>(self);
+    if (purpose == CURLSOCKTYPE_IPCXN && request->loopbackOnly &&
+        !IsLoopbackAddress(&address->addr, address->addrlen)) {
+      if (request->refusedAddress.empty()) request->refusedAddress = AddressText(&address->addr);
+      return CURL_SOCKET_BAD;
+    }
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
   }
 
   static std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* self) {
@@ -69,13 +115,28 @@ HttpRequestId HttpClient::Start(const std::string& url, const std::string* postB
   request->maxBody = options.maxBodyBytes;
   const HttpRequestId id = request->id;
 
+  request->url = curl_url();
+  if (!request->url || curl_url_set(request->url, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+    request->response.error = "\"" + url + "\" is not a valid absolute address";
+    failedToStart_.push_back(std::move(request));
+    return id;
+  }
+  const std::string scheme = UrlPart(request->url, CURLUPART_SCHEME);
+  request->loopbackOnly = scheme == "http";
+
   CURL* easy = curl_easy_init();
   request->easy = easy;
   bool ok = easy != nullptr && multi_ != nullptr;
   auto set = [&](CURLoption option, auto value) {
     ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK;
   };
-  set(CURLOPT_URL, url.c_str());
+  set(CURLOPT_CURLU, request->url);
+  // Plain http stays on this machine, and traffic to this machine never takes a detour through
+  // a proxy the environment names: "" turns every proxy off, http_proxy and all_proxy included.
+  if (request->loopbackOnly || IsLoopbackHost(UrlPart(request->url, CURLUPART_HOST)))
+    set(CURLOPT_PROXY, "");
+  set(CURLOPT_OPENSOCKETFUNCTION, &Request::OpenSocket);
+  set(CURLOPT_OPENSOCKETDATA, static_cast<void*>(request.get()));
   set(CURLOPT_NOSIGNAL, 1L);  // no SIGALRM from resolver time-outs in a threaded program
   set(CURLOPT_PROTOCOLS_STR, "http,https");
   set(CURLOPT_FOLLOWLOCATION, 0L);  // a redirect could lead past the caller's address checks
@@ -136,7 +197,10 @@ void HttpClient::Finish(Request& request, CURLcode code) {
   response.transportOk = false;
   response.status = 0;
   response.body.clear();
-  if (request.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+  if (!request.refusedAddress.empty()) {
+    response.error = "refused to connect to " + request.refusedAddress +
+                     ": plain http only goes to this machine's loopback";
+  } else if (request.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
     response.error = "response body larger than " + std::to_string(request.maxBody) + " bytes";
   } else {
     response.error =

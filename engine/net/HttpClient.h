@@ -42,8 +42,10 @@ using FormFields = std::vector<std::pair<std::string, std::string>>;
 
 // Owns every transfer it starts; destroying it aborts them without calling their callbacks.
 // Certificates and host names are verified; only http and https are allowed; redirects are not
-// followed. Callbacks run inside Poll() and may start or cancel requests (a Poll() made from a
-// callback does nothing). Not thread-safe: one thread (the main loop) uses it.
+// followed. Plain http only connects to this machine's loopback (checked on each address
+// connected, so no name or proxy leads it elsewhere) and never through a proxy; https to a
+// loopback host skips proxies too. Callbacks run inside Poll() and may start or cancel requests (a
+// Poll() made from a callback does nothing). Not thread-safe: one thread (the main loop) uses it.
 class HttpClient {
  public:
   HttpClient();

@@ -34,14 +34,14 @@ Accessor::Accessor(const ReportingServices& services, const ReportingConfig& con
     LogDebug("Reporting server not set: no access report is sent.");
     return;
   }
-  while (!server.empty() && server.back() == '/') server.pop_back();
-  std::string endpoint = server + kPath;
-  const engine::UrlCheck check = engine::CheckServerUrl(endpoint);
+  // Only an origin: anything after the host would change where the fixed path ends up.
+  const engine::UrlCheck check = engine::CheckServerOrigin(server);
   if (!check.allowed) {
     LogError("Reporting server address refused (" + check.reason + "): no access report is sent.");
     return;
   }
-  url = std::move(endpoint);
+  if (server.back() == '/') server.pop_back();
+  url = server + kPath;
 }
 
 void Accessor::OnDestroy() {

@@ -1,5 +1,9 @@
 #include "platform/social/AppEventLog.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -59,9 +63,32 @@ bool AppEventLog::OpenFile() {
   if (file_) return true;
   std::error_code ec;
   if (path_.has_parent_path()) std::filesystem::create_directories(path_.parent_path(), ec);
-  file_ = std::fopen(path_.c_str(), "a");
+  // Never through a link: one planted at the log's name would have the game append to whatever
+  // it points at. Non-blocking for the open only, so a pipe put there cannot hang the game.
+  // The log holds the player's identifiers: only the player reads it.
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  const int fd = ::open(path_.c_str(), kFlags, 0600);
+  if (fd < 0) {
+    if (errno == ELOOP) {
+      Fail("not written, it is a symbolic link");
+    } else if (errno == ENXIO) {  // a pipe nobody reads
+      Fail("not written, it is not a regular file");
+    } else {
+      Fail("cannot open: " + std::string(std::strerror(errno)));
+    }
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    Fail("not written, it is not a regular file");
+    return false;
+  }
+  ::fcntl(fd, F_SETFL, O_APPEND);
+  file_ = ::fdopen(fd, "a");
   if (!file_) {
-    Fail("cannot open");
+    Fail("cannot open: " + std::string(std::strerror(errno)));
+    ::close(fd);
     return false;
   }
   return true;
@@ -72,14 +99,14 @@ bool AppEventLog::Append(const AppEvent& event) {
   const std::string line = FormatAppEventLine(event, clock_()) + "\n";
   const bool written =
       std::fwrite(line.data(), 1, line.size(), file_) == line.size() && std::fflush(file_) == 0;
-  if (!written) Fail("cannot write");
+  if (!written) Fail("cannot write: " + std::string(std::strerror(errno)));
   return written;
 }
 
-void AppEventLog::Fail(const char* what) {
+void AppEventLog::Fail(const std::string& what) {
   // One message for the first failure; the game goes on and later events are tried again.
   if (!lastError_.empty()) return;
-  lastError_ = path_.string() + ": " + what + ": " + std::strerror(errno);
+  lastError_ = path_.string() + ": " + what;
   std::cerr << "analytics: " << lastError_ << '\n';
 }
 

@@ -33,7 +33,8 @@ class AppEventLog {
  public:
   using Clock = std::function<std::chrono::system_clock::time_point()>;
 
-  // The file (and its folder) is made on the first event. `clock` defaults to the system clock.
+  // The file (and its folder) is made on the first event; a symbolic link or anything but a
+  // regular file at its name is refused, never followed. `clock` defaults to the system clock.
   explicit AppEventLog(std::filesystem::path file, Clock clock = {});
   ~AppEventLog();
   AppEventLog(const AppEventLog&) = delete;
@@ -46,7 +47,7 @@ class AppEventLog {
 
  private:
   bool OpenFile();
-  void Fail(const char* what);
+  void Fail(const std::string& what);
 
   std::filesystem::path path_;
   Clock clock_;

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
+#include "support/LoopbackHttpServer.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 
@@ -77,6 +82,106 @@ TEST(Program, ConfigOverlayIsCheckedKeyByKey) {
   auto result = RunPopfield({"--headless", "--frames", "1", "--config", (dir / "bad.json").string()});
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_NE(result.err.find("ads.fillRate"), std::string::npos) << result.err;
+}
+
+struct BadFileCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string says;  // part of the one line
+};
+
+// Files and folders named on the command line that cannot serve: one line naming what is wrong
+// (and where, for a file), exit code 2, before any game is made.
+TEST(Program, FilesThatCannotServeGiveOneLineAndExitCode2) {
+  testsupport::TempDir dir;
+  auto write = [&dir](const std::string& name, const std::string& text) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+    return (dir / name).string();
+  };
+  const std::string late =
+      write("late.json", R"([{"t": 5, "x": 270, "y": 700, "action": "down"}])");
+  const std::string never =
+      write("never.json", R"([{"t": 1e308, "x": 270, "y": 700, "action": "down"}])");
+  // A good empty script, only far too long.
+  const std::string huge = write("huge.json", "[" + std::string((16 << 20) + 1, ' ') + "]");
+  const BadFileCase cases[] = {
+      {"empty data folder", {"--data-dir", ""}, "--data-dir needs a name"},
+      {"empty trace name", {"--trace", ""}, "--trace needs a name"},
+      {"folder as config", {"--config", dir.Path().string()}, "is a folder, not a file"},
+      {"malformed config",
+       {"--config", write("cut.json", "{\n  \"ads\": {\"fillRate\": 0.5,}\n}")},
+       "cut.json: line 2, column "},
+      {"config not an object",
+       {"--config", write("list.json", "[1, 2]")},
+       "list.json: expected a JSON object of settings, got [1,2]"},
+      {"server without host",
+       {"--config", write("nohost.json", R"({"reportingServer": "https://"})")},
+       "nohost.json: reportingServer: \"https://\" is not a server origin"},
+      {"server with a query",
+       {"--config", write("query.json", R"({"reportingServer": "http://127.0.0.1:9?to="})")},
+       "query.json: reportingServer: \"http://127.0.0.1:9?to=\" is not a server origin"},
+      {"touch past --seconds",
+       {"--script", late, "--seconds", "1"},
+       "late.json: [0].t: must not be later than 1 s (the end of the run, --seconds), got 5 s"},
+      {"touch past any run",
+       {"--script", never, "--frames", "1"},
+       "never.json: [0].t: must not be later than 86400 s"},
+      {"script too large",
+       {"--script", huge, "--frames", "1"},
+       "huge.json: larger than 16 MB; files over that size are refused"},
+  };
+  for (const BadFileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"--headless"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    if (std::find(args.begin(), args.end(), "--seconds") == args.end() &&
+        std::find(args.begin(), args.end(), "--frames") == args.end())
+      args.insert(args.end(), {"--frames", "1"});  // should the flag be taken, the run ends
+    // Should an empty --data-dir be taken for the default, it lands in this test's folder.
+    const auto result =
+        RunPopfield(args, {"XDG_DATA_HOME=" + testsupport::ShellQuote((dir / "xdg").string())});
+    EXPECT_EQ(result.exitCode, 2) << result.err;
+    EXPECT_EQ(Lines(result.err).size(), 1u) << result.err;
+    EXPECT_EQ(result.err.rfind("popfield: ", 0), 0u) << result.err;
+    EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+    EXPECT_TRUE(result.out.empty());
+  }
+}
+
+TEST(Program, ATraceThatCannotBeWrittenSaysSoAndExitCode1) {
+  testsupport::TempDir data;
+  const auto result = RunPopfield(
+      {"--headless", "--seconds", "2", "--trace", "/dev/full", "--data-dir", data.Path().string()});
+  EXPECT_EQ(result.exitCode, 1);
+  // The program's own line, beside the reporting package's debug lines.
+  std::vector<std::string> own;
+  for (const std::string& line : Lines(result.err))
+    if (line.rfind("popfield: ", 0) == 0) own.push_back(line);
+  EXPECT_EQ(own, std::vector<std::string>{
+                     "popfield: cannot write the trace file /dev/full: No space left on device"})
+      << result.err;
+}
+
+// The access report to a server on this machine goes straight to it, whatever proxy the
+// environment names: a proxy would see the device's identifiers in plain text.
+TEST(Program, TheAccessReportToThisMachineNeverGoesThroughAProxy) {
+  using testsupport::LoopbackHttpServer;
+  LoopbackHttpServer server(testsupport::CannedAnswer(200, "ok"));
+  LoopbackHttpServer proxy(testsupport::CannedAnswer(200, "ok"));
+  testsupport::TempDir dir;
+  const auto config = dir / "server.json";
+  std::ofstream(config) << nlohmann::json{{"reportingServer", server.Url("")}}.dump();
+  const std::string proxyUrl = testsupport::ShellQuote(proxy.Url());
+  // Real time: the report waits in real seconds for the social SDK and the identifiers.
+  const auto result =
+      RunPopfield({"--headless", "--realtime", "--seconds", "3", "--trace", "-", "--config",
+                   config.string(), "--data-dir", (dir / "data").string()},
+                  {"http_proxy=" + proxyUrl, "all_proxy=" + proxyUrl});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.out.find(R"("event":"report","status":200)"), std::string::npos) << result.out;
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(server.Requests()[0].target, "/client/access");
+  EXPECT_TRUE(proxy.Requests().empty()) << proxy.Requests()[0].target;
 }
 
 }  // namespace

@@ -87,13 +87,16 @@ inline ServerHandler CannedAnswer(int status, std::string body,
   };
 }
 
+// Listens on 127.0.0.1 unless told another IPv4 address of this machine (for tests of what must
+// never reach an address off the loopback).
 class LoopbackHttpServer {
  public:
-  explicit LoopbackHttpServer(ServerHandler handler) : handler_(std::move(handler)) {
+  explicit LoopbackHttpServer(ServerHandler handler, std::string host = "127.0.0.1")
+      : handler_(std::move(handler)), host_(std::move(host)) {
     listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::inet_pton(AF_INET, host_.c_str(), &address.sin_addr) != 1) std::abort();
     address.sin_port = 0;
     socklen_t length = sizeof address;
     if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
@@ -122,7 +125,7 @@ class LoopbackHttpServer {
 
   int Port() const { return port_; }
   std::string Url(std::string_view path = "/") const {
-    return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+    return "http://" + host_ + ":" + std::to_string(port_) + std::string(path);
   }
 
   void SetHandler(ServerHandler handler) {
@@ -226,6 +229,7 @@ class LoopbackHttpServer {
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   ServerHandler handler_;
+  std::string host_;
   mutable std::mutex mutex_;
   std::vector<ReceivedRequest> requests_;
   std::vector<std::thread> connectionThreads_;

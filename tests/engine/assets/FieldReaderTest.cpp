@@ -248,6 +248,38 @@ TEST(Json, SyntaxErrorsGiveTheFileAndPosition) {
   EXPECT_TRUE(ParseJson(R"({"a": {"r": 1}, "r": 3})", "ok.json"));
 }
 
+TEST(Json, FoldersAndFilesOverTheLimitAreRefusedUnread) {
+  TempDir dir;
+  const auto big = dir.Write("big.json", "[" + std::string(3000, ' ') + "]");
+  struct Case {
+    std::filesystem::path file;
+    std::string message;
+  };
+  const Case cases[] = {
+      {dir.Path(), dir.Path().generic_string() + ": is a folder, not a file"},
+      {big, big.generic_string() + ": larger than 2 KB; files over that size are refused"},
+      // A device has no size to look at first: it is read up to the limit, then refused.
+      {"/dev/zero", "/dev/zero: larger than 2 KB; files over that size are refused"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.string());
+    const LoadResult<Json> loaded = LoadJsonFile(c.file, 2048);
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.Error().message, c.message);
+  }
+  EXPECT_TRUE(LoadJsonFile(big, 3002)) << "a file of exactly the limit is read";
+}
+
+TEST(Json, ADuplicateKeyIsFoundAmongManyObjects) {
+  // Each object has its own keys; a list of many objects is read in one pass.
+  std::string text = "[";
+  for (int i = 0; i < 20000; ++i) text += R"({"t": 1, "x": 2},)";
+  EXPECT_TRUE(ParseJson(text + R"({"t": 1}])", "many.json"));
+  const LoadResult<Json> twice = ParseJson(text + R"({"t": 1, "x": {"t": 2, "t": 3}}])", "many.json");
+  ASSERT_FALSE(twice);
+  EXPECT_EQ(twice.Error().message, "many.json: the key \"t\" is written twice in one object");
+}
+
 TEST(Json, FilesThatCannotBeReadSaySo) {
   TempDir dir;
   const LoadResult<Json> missing = LoadJsonFile(dir.Path() / "missing.json");

@@ -2,6 +2,8 @@
 // kind of mistake.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -53,6 +55,9 @@ TEST(TouchScriptTest, EachMistakeIsOneLineNamingFileIndexAndField) {
        "s.json: [0].action: unknown name \"tap\" (one of: down, move, up)"},
       {"misspelt field", R"([{"t": 0, "x": 1, "y": 2, "action": "down", "fingr": 1}])",
        "s.json: [0].fingr: unknown field (did you mean \"finger\"?)"},
+      {"time past any run", R"([{"t": 1e308, "x": 1, "y": 2, "action": "down"}])",
+       "s.json: [0].t: must not be later than 86400 s (the longest a script may last), got "
+       "1e+308 s"},
       {"negative finger", R"([{"t": 0, "x": 1, "y": 2, "action": "down", "finger": -2}])",
        "s.json: [0].finger: must be 0 or more"},
       {"up before down", R"([{"t": 0, "x": 1, "y": 2, "action": "up"}])",
@@ -70,6 +75,40 @@ TEST(TouchScriptTest, EachMistakeIsOneLineNamingFileIndexAndField) {
     EXPECT_EQ(message.find('\n'), std::string::npos);
     EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
   }
+}
+
+TEST(TouchScriptTest, TouchesPastTheGivenEndAreRefused) {
+  TouchScriptLimits limits;
+  limits.maxSeconds = 2;
+  limits.maxSecondsWhy = "the end of the run";
+  const char* tap = R"([{"t": 2, "x": 1, "y": 2, "action": "down"},
+                        {"t": %s, "x": 1, "y": 2, "action": "up"}])";
+  char text[256];
+  std::snprintf(text, sizeof text, tap, "2");
+  EXPECT_TRUE(ParseTouchScript(text, "s.json", limits)) << "a touch at the very end still plays";
+  std::snprintf(text, sizeof text, tap, "2.001");
+  auto late = ParseTouchScript(text, "s.json", limits);
+  ASSERT_FALSE(late);
+  EXPECT_EQ(late.Error().message,
+            "s.json: [1].t: must not be later than 2 s (the end of the run), got 2.001 s");
+}
+
+TEST(TouchScriptTest, FilesOverTheSizeLimitAreRefusedUnread) {
+  testsupport::TempDir dir;
+  TouchScriptLimits limits;
+  limits.maxBytes = 1024;
+  // A good script, only too long: blanks are enough to make the point.
+  const std::string script = "[" + std::string(2000, ' ') + "]";
+  std::ofstream(dir / "long.json") << script;
+  for (const auto& file : {dir / "long.json", std::filesystem::path("/dev/zero")}) {
+    SCOPED_TRACE(file.string());
+    auto loaded = LoadTouchScript(file, limits);
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.Error().message,
+              file.generic_string() + ": larger than 1 KB; files over that size are refused");
+  }
+  EXPECT_FALSE(ParseTouchScript(script, "long.json", limits));
+  EXPECT_TRUE(LoadTouchScript(dir / "long.json")) << "the usual limit is far larger";
 }
 
 TEST(TouchScriptTest, FilesAreReadAndAMissingOneIsNamed) {

@@ -1,11 +1,14 @@
 #include "engine/net/HttpClient.h"
 
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -229,6 +232,76 @@ TEST(HttpClientTest, DestroyingTheClientDropsPendingRequestsSilently) {
     for (int i = 0; i < 20; ++i) client.Poll();
   }
   EXPECT_FALSE(called);
+}
+
+// Sets an environment variable for one scope (libcurl reads the proxy variables per transfer).
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, const std::string& value) : name_(std::move(name)) {
+    if (const char* old = std::getenv(name_.c_str())) old_ = old;
+    ::setenv(name_.c_str(), value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_.c_str(), old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_.c_str());
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// An IPv4 address of this machine off the loopback (a network card's), if it has one.
+std::optional<std::string> AddressOffTheLoopback() {
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return std::nullopt;
+  std::optional<std::string> found;
+  for (ifaddrs* entry = list; entry && !found; entry = entry->ifa_next) {
+    if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET) continue;
+    const in_addr address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr;
+    if ((ntohl(address.s_addr) >> 24) == 127) continue;
+    char text[INET_ADDRSTRLEN];
+    if (::inet_ntop(AF_INET, &address, text, sizeof text)) found = text;
+  }
+  ::freeifaddrs(list);
+  return found;
+}
+
+TEST(HttpClientTest, PlainHttpToThisMachineNeverGoesThroughAProxy) {
+  // A proxy would see, and could change, what should never leave the machine.
+  for (const char* variable : {"http_proxy", "all_proxy", "ALL_PROXY"}) {
+    SCOPED_TRACE(variable);
+    LoopbackHttpServer proxy(testsupport::CannedAnswer(200, "from the proxy"));
+    LoopbackHttpServer server(testsupport::CannedAnswer(200, "from the server"));
+    ScopedEnv env(variable, proxy.Url());
+    HttpClient client;
+    auto response =
+        Fetch(client, [&](auto callback) { client.Get(server.Url("/settings"), callback); });
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->body, "from the server");
+    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_TRUE(proxy.Requests().empty());
+  }
+}
+
+TEST(HttpClientTest, PlainHttpIsNeverSentOffTheLoopback) {
+  const std::optional<std::string> host = AddressOffTheLoopback();
+  if (!host) GTEST_SKIP() << "this machine has no IPv4 address besides the loopback";
+  LoopbackHttpServer server(testsupport::CannedAnswer(200, "should not be read"), *host);
+  HttpClient client;
+  // The connection is refused before it is made: the server never sees the form.
+  auto response = Fetch(client, [&](auto callback) {
+    client.PostForm(server.Url("/client/access"), {{"idfv", "secret"}}, callback);
+  });
+  ASSERT_TRUE(response);
+  EXPECT_FALSE(response->transportOk);
+  EXPECT_THAT(response->error, HasSubstr("refused to connect to " + *host));
+  EXPECT_TRUE(server.Requests().empty());
 }
 
 }  // namespace

@@ -291,7 +291,11 @@ TEST_F(AccessorTest, UnusableServerAddressesSendNothing) {
   };
   for (const Case& c :
        {Case{"", false}, Case{"http://example.com:8080", true}, Case{"http://10.1.2.3", true},
-        Case{"ftp://127.0.0.1:21", true}, Case{"no address at all", true}}) {
+        Case{"ftp://127.0.0.1:21", true}, Case{"no address at all", true},
+        // Not only an origin: the report would go to another host ("client") or path.
+        Case{"https://", true}, Case{"https:///", true}, Case{"http://127.0.0.1:1?to=", true},
+        Case{"http://127.0.0.1:1/other", true}, Case{"http://127.0.0.1:1#", true},
+        Case{"http://me@127.0.0.1:1", true}}) {
     SCOPED_TRACE(c.address);
     Device device;
     LogCapture log;

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -82,6 +86,36 @@ TEST(AppEventLogTest, AnUnwritableLogIsReportedOnceAndTheGameGoesOn) {
   EXPECT_NE(first.find("analytics.jsonl"), std::string::npos) << first;
   EXPECT_FALSE(log.Append({"clear", std::nullopt, {}}));
   EXPECT_EQ(log.LastError(), first);
+}
+
+TEST(AppEventLogTest, ALinkOrAnythingButAFileAtTheLogsNameIsNeverWrittenThrough) {
+  testsupport::TempDir dir;
+  const auto target = dir / "elsewhere.txt";
+  std::ofstream(target) << "someone else's file\n";
+  const auto log = dir / "analytics.jsonl";
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"link to a file", [&] { std::filesystem::create_symlink(target, log); },
+       "analytics.jsonl: not written, it is a symbolic link"},
+      {"dangling link", [&] { std::filesystem::create_symlink(dir / "new.txt", log); },
+       "analytics.jsonl: not written, it is a symbolic link"},
+      {"pipe", [&] { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); },
+       "analytics.jsonl: not written, it is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(log);
+    c.plant();
+    AppEventLog events(log);
+    EXPECT_FALSE(events.Append({"try", std::nullopt, {{"id", "u"}}}));
+    EXPECT_NE(events.LastError().find(c.error), std::string::npos) << events.LastError();
+  }
+  EXPECT_EQ(ReadLines(target), std::vector<std::string>{"someone else's file"});
+  EXPECT_FALSE(std::filesystem::exists(dir / "new.txt"));
 }
 
 TEST(DesktopSocialSdkVisibilityTest, HidingAndShowingTheWindowReachTheCallbackOncePerChange) {
