@@ -14,11 +14,12 @@ void LineThrowGauge::OnStartDrag(const glm::vec3& pos) {
   if (engine::TrailRenderer* trail = _trailRenderer.Get()) trail->Clear();
 }
 
+// A finger that goes down and up between two frames is released before the trail has laid its
+// first point: that tap has no stroke, so it throws straight at the release point.
 glm::vec3 LineThrowGauge::GetLineDistance() const {
-  glm::vec3 oldest{0};
-  if (const engine::TrailRenderer* trail = _trailRenderer.Get(); trail && !trail->Points().empty())
-    oldest = trail->Points().front().position;
-  glm::vec3 stroke = GetObject().GetWorldPosition() - oldest;
+  const engine::TrailRenderer* trail = _trailRenderer.Get();
+  if (!trail || trail->Points().empty()) return glm::vec3(0);
+  glm::vec3 stroke = GetObject().GetWorldPosition() - trail->Points().front().position;
   stroke.y = 0;
   return stroke;
 }

@@ -23,8 +23,8 @@ class LineThrowGauge : public engine::Component {
   void SetPosition(const glm::vec3& pos);
   // Moves the gauge and forgets the trail: a new stroke begins.
   void OnStartDrag(const glm::vec3& pos);
-  // The gauge's position less the trail's oldest point (the origin when the trail holds none),
-  // flattened onto the horizontal plane.
+  // The gauge's position less the trail's oldest point, flattened onto the horizontal plane;
+  // zero while the trail holds no point (no trail at all counts the same).
   glm::vec3 GetLineDistance() const;
 
   // Designer-set (the scene).

@@ -84,6 +84,10 @@ void MaxMediation::LoadRewardedAd() {
   sdk_->LoadRewardedAd(_rewardAdUnitId);
 }
 
+bool MaxMediation::RewardedAdReady() const {
+  return _initialized && sdk_->IsRewardedAdReady(_rewardAdUnitId);
+}
+
 bool MaxMediation::ShowRewardAds() {
   if (!sdk_->IsRewardedAdReady(_rewardAdUnitId)) return false;
   sdk_->ShowRewardedAd(_rewardAdUnitId);

@@ -40,6 +40,8 @@ class MaxMediation : public engine::Component, public engine::Initializable {
   // True when an interstitial was ready and is now asked to show; false requests nothing.
   bool ShowInterstitial();
   void LoadRewardedAd();
+  // Whether a rewarded video is loaded and could be shown now.
+  bool RewardedAdReady() const;
   bool ShowRewardAds();
   void CreateBanner();
   void ShowBanner();

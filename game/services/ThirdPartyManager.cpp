@@ -97,6 +97,10 @@ bool ThirdPartyManager::TryShowReward() {
   return true;
 }
 
+bool ThirdPartyManager::IsRewardReady() const {
+  return _maxMediation && !rewardOnScreen_ && _maxMediation->RewardedAdReady();
+}
+
 void ThirdPartyManager::OnInterstitialShown() {
   interstitialOnScreen_ = false;
   _ResetIsTimer();

@@ -69,6 +69,8 @@ class ThirdPartyManager : public engine::Component {
   bool TryShowInterstial();
   // Shows a rewarded video if one is ready; its close skips the stage.
   bool TryShowReward();
+  // Whether a rewarded video is ready and none is on screen: a screen offers the skip only then.
+  bool IsRewardReady() const;
   // From the ad layer: an interstitial was closed / a rewarded video was closed.
   void OnInterstitialShown();
   void OnRewardVideoShown();

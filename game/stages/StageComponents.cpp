@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "engine/assets/ComponentRegistry.h"
@@ -12,13 +14,16 @@ namespace game {
 
 namespace {
 
-// Balloon counts are read at every stage number from 0 on, between the keys too, where the
-// tangents may carry a curve below its keys; past the last key a curve holds its value.
-bool NeverBelowZero(const engine::Curve& curve) {
+// Balloon counts are read at every stage number from 0 on, between the keys too, and truncated
+// toward zero: a curve may run below zero (no balloon of that kind yet), but each of those values
+// must be a number. Finite keys can still give none when their slopes overflow a float between
+// them. Past the last key a curve holds its value. Returns the first stage number that gives no
+// number, if any.
+std::optional<int> FirstStageWithoutACount(const engine::Curve& curve) {
   const float last = curve.Empty() ? 0.0f : std::clamp(curve.Keys().back().time, 0.0f, 1e5f);
   for (int stage = 0; stage <= static_cast<int>(std::ceil(last)); ++stage)
-    if (!(curve.Evaluate(static_cast<float>(stage)) >= 0.0f)) return false;
-  return true;
+    if (!std::isfinite(curve.Evaluate(static_cast<float>(stage)))) return stage;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -40,7 +45,9 @@ void RegisterStageComponents(engine::ComponentRegistry& registry) {
     for (auto [key, curve] : {std::pair{"_balloonCountCurve", &c._balloonCountCurve},
                               std::pair{"_bombCountCurve", &c._bombCountCurve},
                               std::pair{"_darkCountCurve", &c._darkCountCurve}})
-      r.Check(NeverBelowZero(*curve), key, "must not fall below 0 at any stage number");
+      if (const std::optional<int> stage = FirstStageWithoutACount(*curve))
+        r.Fail(key, "gives no number at stage " + std::to_string(*stage) +
+                        " (its values or slopes are too large for a float)");
   });
   registry.Register<Stage>("Stage");
 }

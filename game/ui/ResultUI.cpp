@@ -29,6 +29,22 @@ void ResultUI::Inject(engine::Container& container) {
 void ResultUI::Initialize() {
   _stateSubscription =
       _gameManager->gameStateSubject.Subscribe([this](GameStates s) { _OnGameStateChange(s); });
+  // A skip whose video cannot be displayed leads nowhere: the panel that waited for its close
+  // takes presses again (retry, or skip once a video is ready).
+  _rewardFailedSubscription =
+      _thirdPartyManager->rewardVideoFailedSubject.Subscribe([this](engine::Unit) {
+        if (!_awaitingReward) return;
+        _awaitingReward = false;
+        _preparedNext = true;
+      });
+}
+
+void ResultUI::OnUpdate() {
+  ShowSkipWhenReady();
+}
+
+void ResultUI::ShowSkipWhenReady() {
+  SetShown(_skipButton.Get(), _thirdPartyManager->IsRewardReady());
 }
 
 void ResultUI::_Show(bool shown) {
@@ -54,10 +70,12 @@ void ResultUI::_OnGameStateChange(GameStates state) {
   SetShown(ObjectOf(_failPanel.Get()), false);
   SetShown(_bg.Get(), false);
   _preparedNext = false;
+  _awaitingReward = false;
 }
 
 void ResultUI::_DrawResultPanel(engine::RectTransform* target, float size) {
   SetShown(_bg.Get(), true);
+  ShowSkipWhenReady();
   engine::Object* panel = ObjectOf(target);
   if (_panelPop.IsActive()) _panelPop.Kill();
   _panelPop = engine::Tweens(*this).NewSequence(this);
@@ -90,10 +108,16 @@ void ResultUI::OnClickReTry() {
 }
 
 // The failure panel's way past a stage the player is stuck on: a rewarded video, which the hub
-// turns into the next stage through the lobby once it closes. With no video ready nothing
-// happens and the panel stays (retry is still there).
+// turns into the next stage through the lobby once it closes. Disarmed before the video is asked
+// for, so that a retry pressed while it plays (or just before its close) cannot start the stage
+// as well; with no video ready after all nothing happens and the panel stays armed.
 void ResultUI::OnClickSkip() {
-  if (_thirdPartyManager) _thirdPartyManager->TryShowReward();
+  if (!_preparedNext) return;
+  _preparedNext = false;
+  _awaitingReward = true;
+  if (_thirdPartyManager->TryShowReward()) return;
+  _awaitingReward = false;
+  _preparedNext = true;
 }
 
 void ResultUI::OnClick(std::string_view method, std::string_view /*argument*/) {

@@ -1,7 +1,9 @@
 // The result screen: shown on Result with the success panel (and its fanfare) at once, or the
 // failure panel half a second later, each popping in; its buttons answer once the panel has
 // settled. Next asks the service hub for an interstitial and otherwise goes on to the next stage
-// itself; Retry always goes on itself. Any other state hides and disarms the screen.
+// itself; Retry always goes on itself; Skip, offered on the failure panel only while a rewarded
+// video is ready, plays one, whose close skips the stage. The three share one guard: the first
+// accepted press is the only one. Any other state hides and disarms the screen.
 #pragma once
 
 #include <string_view>
@@ -35,7 +37,8 @@ class ResultUI : public engine::Component,
 
   std::string_view TypeName() const override { return "ResultUI"; }
   void Inject(engine::Container& container) override;
-  // Listens to the game state (once, after composition).
+  // Listens to the game state and to rewarded videos that fail to display (once, after
+  // composition).
   void Initialize() override;
 
   void OnClickNext();
@@ -52,17 +55,26 @@ class ResultUI : public engine::Component,
   engine::Ref<engine::RectTransform> _successPanel;
   engine::Ref<engine::RectTransform> _failPanel;
   engine::Ref<engine::Object> _bg;
+  engine::Ref<engine::Object> _skipButton;  // shown only while a rewarded video is ready
+
+ protected:
+  // While the screen is shown: the skip control follows the rewarded video's readiness.
+  void OnUpdate() override;
 
  private:
   void _OnGameStateChange(GameStates state);
+  void ShowSkipWhenReady();
   void _DrawResultPanel(engine::RectTransform* target, float size);
   void _Show(bool shown);
 
   GameManager* _gameManager = nullptr;
   ThirdPartyManager* _thirdPartyManager = nullptr;
   bool _preparedNext = false;
+  // A skip's video was put up and has neither closed nor failed to display.
+  bool _awaitingReward = false;
   engine::Sequence _panelPop;
   engine::Subscription _stateSubscription;
+  engine::Subscription _rewardFailedSubscription;
 };
 
 }  // namespace game

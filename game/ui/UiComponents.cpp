@@ -58,6 +58,7 @@ void RegisterUiComponents(engine::ComponentRegistry& registry) {
     r.ReadRef("_successPanel", c._successPanel);
     r.ReadRef("_failPanel", c._failPanel);
     r.ReadRef("_bg", c._bg);
+    r.ReadRef("_skipButton", c._skipButton);
   });
   // The lobby, the second settings panel and their switches.
   registry.Register<LobbyUI>("LobbyUI", [](LobbyUI& c, engine::FieldReader& r) {

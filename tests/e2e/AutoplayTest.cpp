@@ -91,6 +91,24 @@ TEST(Autoplay, AScriptedThrowShowsItsStatesInTheTrace) {
   EXPECT_EQ(std::count(seen.begin(), seen.end(), "event land"), 1);
 }
 
+// Two quick taps, each a down and an up in the same instant (one frame): the first starts play
+// from the lobby and throws, the second throws in play. Each dart comes down on the playfield.
+TEST(Autoplay, QuickTapsThrowDartsThatLand) {
+  testsupport::TempDir data;
+  const auto run = RunPopfield({"--headless", "--seconds", "6", "--script",
+                                std::string(POPFIELD_TEST_DATA_DIR) + "/scripts/tap.json",
+                                "--trace", "-", "--data-dir", data.Path().string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::vector<std::string> darts;
+  for (const std::string& line : Lines(run.out)) {
+    const auto json = nlohmann::json::parse(line, nullptr, false);
+    ASSERT_FALSE(json.is_discarded()) << line;
+    if (json.value("event", "") == "throw" || json.value("event", "") == "land")
+      darts.push_back(json["event"].get<std::string>());
+  }
+  EXPECT_EQ(darts, (std::vector<std::string>{"throw", "land", "throw", "land"})) << run.out;
+}
+
 TEST(Autoplay, ABadScriptGetsOneLineAndExitCode2) {
   testsupport::TempDir dir;
   { std::ofstream(dir / "bad.json") << R"([{"t": 1, "x": 10, "y": 10, "action": "jump"}])"; }

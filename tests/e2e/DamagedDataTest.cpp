@@ -92,20 +92,20 @@ const std::vector<Damage>& Damages() {
        "settings.json",
        EditJson([](Json& s) { s["GameSettings"]["colorPairs"] = Json::array(); }),
        {"GameSettings.colorPairs"}},
-      {"negative counts from a curve",
+      {"a count curve key that is not a number",
        "scene.json",
        EditJson([](Json& s) {
          ComponentOf(RootNamed(s, "Stages"), "StageManager")["_bombCountCurve"] =
-             Json::parse("[[0, 1], [20, -2]]");
+             Json::parse(R"([[0, 1], [20, "two"]])");
        }),
-       {"Stages", "StageManager._bombCountCurve", "below 0"}},
-      {"a count curve that overshoots below 0 between its keys",
+       {"Stages", "StageManager._bombCountCurve[1]", "two"}},
+      {"a count curve whose slopes overflow to no number between its keys",
        "scene.json",
        EditJson([](Json& s) {
          ComponentOf(RootNamed(s, "Stages"), "StageManager")["_darkCountCurve"] =
-             Json::parse("[[0, 0, 0, -3], [10, 0]]");
+             Json::parse("[[0, 0, 3e38, 3e38], [10, 0, 3e38, 3e38]]");
        }),
-       {"Stages", "StageManager._darkCountCurve", "below 0"}},
+       {"Stages", "StageManager._darkCountCurve", "no number at stage 2"}},
       {"bad colour",
        "settings.json",
        EditJson([](Json& s) { s["GameSettings"]["colorPairs"][1]["opColor"] = "#12345Z"; }),
@@ -237,6 +237,33 @@ TEST(DamagedData, AnUndamagedCopyOfTheAssetsStarts) {
   const Outcome outcome = RunWithDamage(none);
   EXPECT_EQ(outcome.result.exitCode, 0) << outcome.result.err;
   EXPECT_FALSE(outcome.result.out.empty());
+}
+
+// Counts are truncated toward zero, so a count curve below zero is design, not damage: it holds a
+// kind of balloon back for the first stages, or dips between its keys.
+TEST(DamagedData, CountCurvesBelowZeroStart) {
+  const Damage curves[] = {
+      {"dark balloons held back until stage 20",
+       "scene.json",
+       EditJson([](Json& s) {
+         ComponentOf(RootNamed(s, "Stages"), "StageManager")["_darkCountCurve"] =
+             Json::parse("[[0, -3], [20, 0], [60, 2.5]]");
+       }),
+       {}},
+      {"a count curve that overshoots below 0 between its keys",
+       "scene.json",
+       EditJson([](Json& s) {
+         ComponentOf(RootNamed(s, "Stages"), "StageManager")["_bombCountCurve"] =
+             Json::parse("[[0, 0, 0, -3], [10, 0]]");
+       }),
+       {}},
+  };
+  for (const Damage& curve : curves) {
+    SCOPED_TRACE(curve.kind);
+    const Outcome outcome = RunWithDamage(curve);
+    EXPECT_EQ(outcome.result.exitCode, 0) << outcome.result.err;
+    EXPECT_FALSE(outcome.result.out.empty()) << "frames ran";
+  }
 }
 
 }  // namespace

@@ -70,9 +70,13 @@ TEST_F(LineThrowGaugeTest, StartingADragForgetsTheLastStroke) {
   EXPECT_NEAR(gauge_->GetLineDistance().z, 0.0f, 1e-5f);
 }
 
-TEST_F(LineThrowGaugeTest, AnEmptyTrailMeasuresFromTheOrigin) {
+TEST_F(LineThrowGaugeTest, AnEmptyTrailIsNoStroke) {
   gauge_->OnStartDrag({3, 9, -2});  // down and up in one frame: the trail laid nothing yet
-  EXPECT_EQ(gauge_->GetLineDistance(), glm::vec3(3, 0, -2));
+  EXPECT_EQ(gauge_->GetLineDistance(), glm::vec3(0));
+  gauge_->SetPosition({4, 9, -1});  // moved again before any frame: still nothing laid
+  EXPECT_EQ(gauge_->GetLineDistance(), glm::vec3(0));
+  gauge_->_trailRenderer = nullptr;
+  EXPECT_EQ(gauge_->GetLineDistance(), glm::vec3(0)) << "a gauge without a trail measures nothing";
 }
 
 }  // namespace

@@ -98,6 +98,40 @@ TEST_F(TouchPlay, TheHeldDartFollowsTheFingerAndTheReleaseThrowsAlongTheStroke) 
   EXPECT_EQ(Held()->DartState(), DartStates::Idle);
 }
 
+// A finger that goes down and up between two frames reaches the game as one frame's set and up,
+// before the trail has laid a point: the stroke is nothing, the aim lies under the release point
+// and the dart comes down on the playfield there. From the lobby the same tap starts play too.
+TEST_F(TouchPlay, AQuickTapThrowsStraightAtTheReleasePointAndTheDartLands) {
+  struct Case {
+    const char* name;
+    bool fromLobby;
+    glm::vec2 at;
+  };
+  for (const Case& c : {Case{"in play", false, kDown}, Case{"in the lobby", true, {150, 850}}}) {
+    SCOPED_TRACE(c.name);
+    Manager().gameStateSubject.Emit(GameStates::Lobby);
+    events_.clear();
+    if (!c.fromLobby) Play();
+    Touches().PushDown(0, c.at);
+    Touches().PushUp(0, c.at);
+    Frame();
+    ASSERT_EQ(Count("throw"), 1u);
+    Dart* dart = Held();
+    ASSERT_NE(dart, nullptr);
+    const glm::vec3 v =
+        Camera().ScreenToWorldPoint(c.at, Container().Resolve<GameSettings>().ScreenDelta());
+    EXPECT_LT(glm::distance(TheAim().GetObject().GetWorldPosition(), glm::vec3(v.x, 0, v.z)), 1e-3f)
+        << "no stroke: the aim is the release point on the ground";
+    const engine::Ref<Dart> thrown(dart);
+    for (int i = 0; i < 240 && Count("land") == 0; ++i) Frame();
+    EXPECT_EQ(Count("land"), 1u) << "the dart comes down on the playfield";
+    ASSERT_TRUE(thrown);
+    const glm::vec3 rest = Position(*thrown);
+    EXPECT_LT(glm::distance(glm::vec2(rest.x, rest.z), glm::vec2(v.x, v.z)), 0.6f)
+        << "where the finger was lifted";
+  }
+}
+
 TEST_F(TouchPlay, TheAimMarkerAnimatesForTheFlightAndGoesAfterIt) {
   // The scene's clip times the marker's own: the two must last the same.
   auto prefab = Container().Resolve<engine::TemplateLibrary>().Find("aim/aim_marker");

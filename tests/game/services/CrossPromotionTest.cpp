@@ -19,6 +19,7 @@
 #include "engine/tween/TweenSystem.h"
 #include "engine/ui/UiSystem.h"
 #include "game/GameComponents.h"
+#include "game/core/GameManager.h"
 #include "platform/browser/BrowserOpener.h"
 
 namespace game {
@@ -190,6 +191,38 @@ TEST(CPSceneTest, ATapOnTheLobbysTileOpensTheGameOnShow) {
   scene.Frame(kFrame);
   EXPECT_EQ(browser->opened, std::vector<std::string>{cp.CurrentCP()->aos_downloadURL});
   EXPECT_EQ(game->GetGameManager().GameState(), GameStates::Lobby) << "the tap starts no play";
+}
+
+// The shipped scene turns the panel: each time the lobby comes back (here after a touch started
+// play) its tile shows the next promoted game, and a tap opens that one.
+TEST(CPSceneTest, EachReturnToTheLobbyShowsTheNextPromotedGame) {
+  testsupport::TempDir data;
+  auto game = testsupport::ComposeGame(testsupport::RealAssetsConfig(data.Path()));
+  ASSERT_TRUE(game);
+  engine::Scene& scene = game->GetScene();
+  GameManager& manager = game->GetGameManager();
+  const CrossPromotion& cp = game->GetContainer().Resolve<CrossPromotion>();
+  ASSERT_EQ(cp._cpList.size(), 3u);
+  const engine::VideoPlayer* player = cp._videoPlayer.Get();
+  ASSERT_NE(player, nullptr);
+  testsupport::RunSeconds(scene, 1.2f);
+  auto& touches = engine::TouchInput::Of(scene);
+  std::vector<std::string> shown;
+  for (int visit = 0; visit < 4; ++visit) {
+    ASSERT_EQ(manager.GameState(), GameStates::Lobby);
+    ASSERT_NE(cp.CurrentCP(), nullptr);
+    shown.push_back(cp.CurrentCP()->gameKey);
+    EXPECT_EQ(player->Clip().file, cp.CurrentCP()->clip.file) << "the tile plays the game on show";
+    touches.PushDown(0, {200, 850});  // the playfield: play starts
+    scene.Frame(kFrame);
+    touches.PushUp(0, {200, 850});
+    scene.Frame(kFrame);
+    ASSERT_EQ(manager.GameState(), GameStates::InGame);
+    testsupport::RunSeconds(scene, 0.5f);
+    manager.gameStateSubject.Emit(GameStates::Lobby);
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{cp._cpList[0].gameKey, cp._cpList[1].gameKey,
+                                             cp._cpList[2].gameKey, cp._cpList[0].gameKey}));
 }
 
 TEST(CPSceneTest, TheSceneNamesTheListFileBesideIt) {

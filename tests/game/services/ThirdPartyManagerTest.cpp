@@ -184,6 +184,22 @@ TEST_F(ServiceHub, ARewardedCloseAtStageFourSkipsToStageFiveThroughTheLobby) {
   EXPECT_FLOAT_EQ(hub_->RemainedIsTime(), 30.0f);
 }
 
+// What the failure panel asks before it offers the skip: a video ready and none on screen.
+TEST_F(ServiceHub, ARewardIsReadyOnlyWhileTheAdLayerHasOneAndNoneIsOnScreen) {
+  Compose(4);
+  Frames(1);
+  EXPECT_FALSE(hub_->IsRewardReady()) << "the ad network has not started";
+  ads_.rewardedReady = true;
+  EXPECT_FALSE(hub_->IsRewardReady()) << "nor reported itself ready";
+  ads_.FireInitialized();
+  EXPECT_TRUE(hub_->IsRewardReady());
+  ASSERT_TRUE(hub_->TryShowReward());
+  EXPECT_FALSE(hub_->IsRewardReady()) << "one is on screen";
+  CloseRewarded();
+  ads_.rewardedReady = false;
+  EXPECT_FALSE(hub_->IsRewardReady());
+}
+
 TEST_F(ServiceHub, NothingReadyMeansNoSkipNoEventNoChange) {
   Compose(4);
   Frames(1);

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "../world/WorldFixture.h"
 #include "engine/assets/Curve.h"
+#include "engine/assets/Json.h"
 #include "engine/core/Random.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/world/NonTarget.h"
@@ -247,6 +251,54 @@ TEST_F(StageGeneration, TheDesignedCurvesMakeAGoodGame) {
   }
   EXPECT_LE(count(s._balloonCountCurve, 0), 4) << "stage 0 is easy";
   EXPECT_GT(count(s._maxSizeCurve, 0), count(s._maxSizeCurve, 100)) << "sizes shrink";
+}
+
+// The assets with the scene's dark-balloon curve replaced, everything else linked to the originals.
+std::filesystem::path AssetsWithDarkCurve(const std::filesystem::path& dir, const char* curve) {
+  namespace fs = std::filesystem;
+  const fs::path source = POPFIELD_ASSET_DIR;
+  const fs::path copy = dir / "assets";
+  fs::create_directory(copy);
+  for (const fs::directory_entry& entry : fs::directory_iterator(source))
+    if (entry.path().filename() != "scene.json")
+      fs::create_symlink(entry.path(), copy / entry.path().filename());
+  auto scene = engine::LoadJsonFile(source / "scene.json");
+  EXPECT_TRUE(scene) << scene.Error().message;
+  if (!scene) return copy;
+  for (engine::Json& root : *scene)
+    if (root["name"] == "Stages")
+      for (engine::Json& component : root["components"])
+        if (component["type"] == "StageManager")
+          component["_darkCountCurve"] = engine::Json::parse(curve);
+  std::ofstream(copy / "scene.json") << scene->dump(1);
+  return copy;
+}
+
+// A count curve may start below zero to hold a kind back: the game composes from it, and the
+// generator places none of that kind where the curve is below 1, truncated, elsewhere.
+TEST(StageCurves, ADarkCurveThatStartsBelowZeroHoldsDarkBalloonsBack) {
+  testsupport::TempDir dir;
+  app::GameAppConfig config = WorldConfig(dir / "data");
+  config.assetDir = AssetsWithDarkCurve(dir.Path(), "[[0, -3], [20, 0], [60, 2.5]]");
+  std::unique_ptr<app::GameApp> game = testsupport::ComposeGame(config);
+  ASSERT_TRUE(game) << "the curve is designer data, not damage";
+  engine::Scene& scene = game->GetScene();
+  testsupport::RunSeconds(scene, 1.1f);
+  GameManager& manager = game->GetGameManager();
+  ASSERT_EQ(manager.GameState(), GameStates::Lobby);
+  struct Case {
+    int stage;
+    int darks;
+  };
+  for (const Case& c : {Case{10, 0}, Case{19, 0}, Case{60, 2}, Case{40, 1}}) {
+    SCOPED_TRACE(::testing::Message() << "stage " << c.stage);
+    game->GetContainer().Resolve<DataManager>().CurrentStage(c.stage);
+    manager.gameStateSubject.Emit(GameStates::Lobby);
+    int darks = 0;
+    for (const Target* target : manager.ActiveStage()->Targets())
+      darks += target->Type() == BalloonTypes::Dark ? 1 : 0;
+    EXPECT_EQ(darks, c.darks);
+  }
 }
 
 }  // namespace

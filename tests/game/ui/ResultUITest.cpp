@@ -26,9 +26,12 @@ using testsupport::kFrame;
 // The real game in play, brought to its result the way the in-game display or a dart does.
 class ResultScreen : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Compose(testsupport::RealAssetsConfig(data_.Path())); }
+  void Compose(const app::GameAppConfig& config) {
+    subscription_ = {};
+    game_.reset();
     engine::Random::Shared().Seed(3);
-    game_ = testsupport::ComposeGame(testsupport::RealAssetsConfig(data_.Path()));
+    game_ = testsupport::ComposeGame(config);
     ASSERT_TRUE(game_);
     Run(1.1f);
     Manager().gameStateSubject.Emit(GameStates::InGame);
@@ -76,6 +79,26 @@ class ResultScreen : public ::testing::Test {
     }
     return std::nullopt;
   }
+
+  // A finger's tap: down, a frame, up, a frame.
+  void Tap(glm::vec2 at) {
+    auto& touches = engine::TouchInput::Of(Scene());
+    touches.PushDown(0, at);
+    Frame();
+    touches.PushUp(0, at);
+    Frame();
+  }
+  // The stored stage set and its adverts prepared in the lobby (the ad network starts and fills
+  // what the hub asks for), then a failed attempt at it.
+  void FailAt(int stage, float lobbySeconds = 2.0f) {
+    Data().CurrentStage(stage);
+    Manager().gameStateSubject.Emit(GameStates::Lobby);
+    Run(lobbySeconds);
+    Manager().gameStateSubject.Emit(GameStates::InGame);
+    Finish(SubGameStates::InGame_Fail);
+  }
+  DataManager& Data() { return game_->GetContainer().Resolve<DataManager>(); }
+  bool SkipShown() { return Scene().Find("Canvas/Result/Fail/Skip")->IsActiveInHierarchy(); }
 
   testsupport::TempDir data_;
   std::unique_ptr<app::GameApp> game_;
@@ -179,40 +202,112 @@ TEST_F(ResultScreen, ItsButtonsAnswerATapOfTheFinger) {
 }
 
 // Skip on the failure panel asks for a rewarded video; its close skips to the next stage through
-// the lobby. Without a video ready the press does nothing and the panel stays.
+// the lobby. It is there only while a video is ready: rewarded videos are prepared from stage 1.
 TEST_F(ResultScreen, SkipOnTheFailurePanelPlaysARewardedVideoThatSkipsTheStage) {
-  DataManager& data = game_->GetContainer().Resolve<DataManager>();
   struct Case {
     int stage;
-    bool videoReady;  // rewarded videos are prepared from stage 1
+    bool videoReady;
   };
   for (const Case& c : {Case{0, false}, Case{4, true}}) {
     SCOPED_TRACE(::testing::Message() << "stage " << c.stage);
-    data.CurrentStage(c.stage);
-    Manager().gameStateSubject.Emit(GameStates::Lobby);
-    Run(2.0f);  // the ad network starts and fills what the hub asked for
-    Manager().gameStateSubject.Emit(GameStates::InGame);
-    Finish(SubGameStates::InGame_Fail);
-    RunUntil(1.0, Panel(false));
+    FailAt(c.stage);
+    RunUntil(1.2, Panel(false));
+    ASSERT_TRUE(screen_->PreparedNext());
+    ASSERT_TRUE(ButtonCentre("OnClickReTry"));
     const std::optional<glm::vec2> skip = ButtonCentre("OnClickSkip");
-    ASSERT_TRUE(skip) << "the failure panel shows a skip control";
+    EXPECT_EQ(skip.has_value(), c.videoReady) << "the skip control shows only with a video ready";
+    if (!skip) continue;
     std::vector<GameStates> heard;
     auto watch = Manager().gameStateSubject.Subscribe([&](GameStates s) { heard.push_back(s); });
-    auto& touches = engine::TouchInput::Of(Scene());
-    touches.PushDown(0, *skip);
-    Frame();
-    touches.PushUp(0, *skip);
-    Frame();
+    Tap(*skip);
     Run(6.0f);  // a headless advert closes itself after a few seconds
-    if (c.videoReady) {
-      EXPECT_EQ(heard, std::vector<GameStates>{GameStates::Lobby});
-      EXPECT_EQ(data.CurrentStage(), c.stage + 1);
-    } else {
-      EXPECT_TRUE(heard.empty());
+    EXPECT_EQ(heard, std::vector<GameStates>{GameStates::Lobby});
+    EXPECT_EQ(Data().CurrentStage(), c.stage + 1);
+  }
+}
+
+// Skip is guarded like Next and Retry: a press while the panel still pops is ignored, and the
+// first accepted press of Retry or Skip is the only one, however quickly the other follows.
+TEST_F(ResultScreen, SkipAndRetryExcludeEachOtherAndWaitForThePanel) {
+  struct Case {
+    const char* presses;
+    std::vector<std::string> methods;
+    double pressedAt;  // seconds after the result appeared
+    std::vector<GameStates> heard;
+    int stagesOn;
+  };
+  const std::vector<Case> cases = {
+      {"retry, then skip at once",
+       {"OnClickReTry", "OnClickSkip"},
+       1.2,
+       {GameStates::InGameNext},
+       0},
+      {"skip, then retry at once", {"OnClickSkip", "OnClickReTry"}, 1.2, {GameStates::Lobby}, 1},
+      {"skip twice", {"OnClickSkip", "OnClickSkip"}, 1.2, {GameStates::Lobby}, 1},
+      {"skip during the pop", {"OnClickSkip"}, 0.9, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.presses);
+    FailAt(4);
+    RunUntil(c.pressedAt, Panel(false));
+    std::vector<glm::vec2> at;
+    for (const std::string& method : c.methods) {
+      const std::optional<glm::vec2> centre = ButtonCentre(method);
+      ASSERT_TRUE(centre) << method;
+      at.push_back(*centre);
+    }
+    // The ways on from the result (InGameNext starts play again at once, inside its delivery).
+    std::vector<GameStates> heard;
+    auto watch = Manager().gameStateSubject.Subscribe([&](GameStates s) {
+      if (s == GameStates::InGameNext || s == GameStates::Lobby) heard.push_back(s);
+    });
+    const int stage = Data().CurrentStage();
+    for (const glm::vec2& press : at) Tap(press);  // the second within 0.1 s of the first
+    Run(6.0f);
+    EXPECT_EQ(heard, c.heard);
+    EXPECT_EQ(Data().CurrentStage(), stage + c.stagesOn);
+    if (c.heard.empty()) {
       EXPECT_EQ(Manager().GameState(), GameStates::Result);
-      EXPECT_EQ(data.CurrentStage(), c.stage);
+      EXPECT_TRUE(screen_->PreparedNext()) << "the panel answers once it has settled";
     }
   }
+}
+
+// The skip control follows the advert: hidden while the video is still loading, shown once it
+// is ready, hidden again while it plays.
+TEST_F(ResultScreen, SkipShowsOnlyWhileARewardedVideoIsReady) {
+  FailAt(4, 0.1f);  // the video is asked for now and takes a second to load
+  RunUntil(0.6, Panel(false));
+  ASSERT_TRUE(Panel(false).IsActiveInHierarchy());
+  EXPECT_FALSE(SkipShown()) << "not ready yet";
+  RunUntil(1.6, Panel(false));
+  EXPECT_TRUE(SkipShown()) << "ready";
+  const std::optional<glm::vec2> skip = ButtonCentre("OnClickSkip");
+  ASSERT_TRUE(skip);
+  Tap(*skip);
+  Frame();
+  EXPECT_FALSE(SkipShown()) << "the video is on screen";
+}
+
+// A video that cannot be displayed grants no skip; the panel takes presses again.
+TEST_F(ResultScreen, AVideoThatFailsToDisplayLeavesThePanelUsable) {
+  app::GameAppConfig config = testsupport::RealAssetsConfig(data_.Path());
+  config.build.ads.displayFailureRate = 1.0;
+  Compose(config);
+  FailAt(4);
+  RunUntil(1.2, Panel(false));
+  const std::optional<glm::vec2> skip = ButtonCentre("OnClickSkip");
+  const std::optional<glm::vec2> retry = ButtonCentre("OnClickReTry");
+  ASSERT_TRUE(skip);
+  ASSERT_TRUE(retry);
+  Tap(*skip);
+  Run(1.0f);
+  EXPECT_EQ(Manager().GameState(), GameStates::Result);
+  EXPECT_EQ(Data().CurrentStage(), 4) << "no skip";
+  EXPECT_TRUE(screen_->PreparedNext());
+  Tap(*retry);
+  Run(0.3f);
+  EXPECT_EQ(nextAt_.size(), 1u) << "retry still answers";
 }
 
 }  // namespace
