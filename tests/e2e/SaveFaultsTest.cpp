@@ -323,4 +323,35 @@ TEST_F(SaveFaults, ADatabaseOfAnotherLayoutIsSetAsideAndProgressIsKeptAgain) {
   EXPECT_TRUE(SaveLines(second.err).empty()) << second.err;
 }
 
+struct ForgedStage {
+  const char* name;
+  std::int32_t stored;
+  std::int32_t played;  // the stage the game plays from it
+};
+
+void PrintTo(const ForgedStage& f, std::ostream* out) {
+  *out << f.name;
+}
+
+class ForgedStages : public SaveFaults, public testing::WithParamInterface<ForgedStage> {};
+
+TEST_P(ForgedStages, PlayWithoutOverflow) {
+  MakeSave(GetParam().stored);
+  const ProgramResult run = RunPopfield(Autoplay(2));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
+  const std::vector<StageResult> played = Played(run.out);
+  ASSERT_FALSE(played.empty()) << run.out;
+  EXPECT_EQ(played[0].stage, GetParam().played) << run.out;
+  EXPECT_GE(SavedStage(), played.back().stage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ForgedStages,
+    testing::Values(ForgedStage{"Largest", std::numeric_limits<std::int32_t>::max(),
+                                std::numeric_limits<std::int32_t>::max() - 1},
+                    ForgedStage{"Smallest", std::numeric_limits<std::int32_t>::min(),
+                                std::numeric_limits<std::int32_t>::min()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
