@@ -354,4 +354,25 @@ INSTANTIATE_TEST_SUITE_P(
                                 std::numeric_limits<std::int32_t>::min()}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(SaveFaults, AUserKeyThatIsNotUtf8IsTracedWithReplacementCharacters) {
+  {
+    engine::SecureStore save(Data());
+    ASSERT_TRUE(save.SetString("userKey", "\xff\xfeplayer"));
+  }
+  std::vector<std::string> args = Autoplay(1);
+  args.insert(args.end(), {"--trace", "-"});
+  const ProgramResult run = RunPopfield(args);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  int withKey = 0;
+  for (const std::string& line : Lines(run.out)) {
+    if (line.rfind("{", 0) != 0) continue;
+    const nlohmann::json event = nlohmann::json::parse(line, nullptr, false);
+    ASSERT_FALSE(event.is_discarded()) << line;
+    if (event.value("event", "") != "analytics" || !event["params"].contains("id")) continue;
+    EXPECT_EQ(event["params"]["id"], "\xef\xbf\xbd\xef\xbf\xbdplayer") << line;
+    ++withKey;
+  }
+  EXPECT_GE(withKey, 1) << run.out;
+}
+
 }  // namespace
