@@ -58,14 +58,16 @@ ProgramResult RunPopfield(const std::vector<std::string>& args, Fault fault = {}
 
   int out[2], err[2];
   ProgramResult result;
-  if (::pipe(out) != 0 || ::pipe(err) != 0) return result;
+  // Close-on-exec, so that a program started meanwhile from another thread does not hold
+  // these pipes open.
+  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return result;
   const pid_t child = ::fork();
   if (child == 0) {
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
     ::close(out[0]);
     ::close(err[0]);
-    const int devNull = ::open("/dev/null", O_RDONLY);
+    const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     ::dup2(devNull, 0);
     if (fault.fullDisk) {
       // An ignored signal stays ignored across exec.
