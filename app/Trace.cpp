@@ -44,7 +44,10 @@ void Trace::Write(const nlohmann::ordered_json& fields) {
   line["t"] = std::round(scene_.Time().time * 1000.0) / 1000.0;
   line["frame"] = scene_.Time().frame;
   for (const auto& [key, value] : fields.items()) line[key] = value;
-  const std::string text = line.dump() + "\n";
+  // Values from outside (a user key from the save or the server) need not be UTF-8: such bytes
+  // are written as U+FFFD, as the analytics log writes them, rather than ending the run.
+  const std::string text =
+      line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
   // Lines reach a reader as they happen (a test piping the output, a tool tailing the file).
   if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0)
     NoteFailure();

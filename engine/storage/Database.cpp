@@ -1,11 +1,14 @@
 #include "engine/storage/Database.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -14,7 +17,7 @@ namespace {
 constexpr int kBusyTimeoutMs = 2000;
 
 void Report(std::string_view label, const std::string& message) {
-  std::fprintf(stderr, "[%.*s] %s\n", static_cast<int>(label.size()), label.data(),
+  std::fprintf(stderr, "popfield: %.*s: %s\n", static_cast<int>(label.size()), label.data(),
                message.c_str());
 }
 
@@ -25,23 +28,92 @@ std::string PragmaValue(Database& db, std::string_view sql) {
   return stmt.ColumnText(0);
 }
 
-// Sets the connection up and checks the file; empty string on success, else what went wrong.
-std::string SetUp(Database& db, std::string_view schemaSql) {
-  if (PragmaValue(db, "PRAGMA journal_mode=WAL") != "wal" && !db.IsInMemory()) {
-    return "cannot switch to WAL: " + db.LastError();
+// Failures that prove the file itself is bad. Everything else (I/O, a full disk, permissions,
+// a read-only file, locks, memory) may pass and says nothing against the file.
+bool IsDamage(int code) {
+  return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
+// A table's kind and columns (name, declared type, not-null flag, primary-key position), as
+// one line; empty when no such name exists.
+std::string Layout(Database& db, const std::string& table) {
+  Statement kind = db.Prepare("SELECT type FROM sqlite_schema WHERE name = ?1");
+  kind.BindText(1, table);
+  if (kind.Step() != Statement::StepResult::Row) return {};
+  std::string layout = kind.ColumnText(0);
+  Statement columns =
+      db.Prepare("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1) ORDER BY cid");
+  columns.BindText(1, table);
+  while (columns.Step() == Statement::StepResult::Row) {
+    layout += " " + columns.ColumnText(0) + "|" + columns.ColumnText(1) + "|" +
+              std::to_string(columns.ColumnInt(2)) + "|" + std::to_string(columns.ColumnInt(3));
   }
-  if (!db.Exec("PRAGMA synchronous=FULL")) return "cannot set synchronous: " + db.LastError();
-  std::string check = PragmaValue(db, "PRAGMA quick_check");
-  if (check != "ok") {
-    return check.empty() ? "check failed: " + db.LastError() : "check failed: " + check;
+  return layout;
+}
+
+// Whether every table of `schemaSql` that the file already holds has the layout the schema
+// gives it. Tables still missing are fine: the schema makes them.
+bool HasExpectedLayout(Database& db, std::string_view schemaSql) {
+  std::unique_ptr<Database> reference = Database::OpenInMemory();
+  if (!reference || !reference->Exec(schemaSql)) return true;  // cannot tell: no verdict
+  Statement tables = reference->Prepare("SELECT name FROM sqlite_schema WHERE type = 'table'");
+  while (tables.Step() == Statement::StepResult::Row) {
+    const std::string table = tables.ColumnText(0);
+    const std::string found = Layout(db, table);
+    if (!found.empty() && found != Layout(*reference, table)) return false;
   }
-  if (!db.Exec(schemaSql)) return "cannot create tables: " + db.LastError();
+  return true;
+}
+
+struct SetUpResult {
+  std::string problem;  // empty when the database is ready
+  bool damage = false;
+};
+
+SetUpResult Failed(Database& db, const std::string& what, bool damage = false) {
+  return {what + ": " + db.LastError(), damage || IsDamage(db.LastErrorCode())};
+}
+
+// Checks the file, then sets the connection up for writing. The checks come first and only
+// read, so that a file found to be damage is set aside exactly as it was found.
+SetUpResult SetUp(Database& db, std::string_view schemaSql) {
+  // Known from the open alone; asked first, since a read on a read-only file would leave
+  // read-only index files beside it that a later, writable session could not write through.
+  if (db.IsReadOnly()) return {"the file is read-only"};
+  const std::string check = PragmaValue(db, "PRAGMA quick_check");
+  if (check.empty()) return Failed(db, "check failed");
+  if (check != "ok") return {"check failed: " + check, true};
+  if (!HasExpectedLayout(db, schemaSql))
+    return {"its tables are not the ones this store keeps", true};
+  const std::string journal = PragmaValue(db, "PRAGMA journal_mode=WAL");
+  if (journal.empty()) return Failed(db, "cannot switch to WAL");
+  // The mode is refused without an error where the file cannot be written.
+  if (journal != "wal") return {"cannot switch to WAL (" + journal + ")"};
+  if (!db.Exec("PRAGMA synchronous=FULL")) return Failed(db, "cannot set synchronous");
+  // A name the schema needs that something else already holds fails with a plain error.
+  if (!db.Exec(schemaSql)) {
+    const bool taken = db.LastErrorCode() == SQLITE_ERROR;
+    return Failed(db, "cannot create tables", taken);
+  }
   return {};
 }
 
-// Failures that say nothing about the file itself: moving the file aside would not help.
-bool IsTransient(int code) {
-  return code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_NOMEM;
+// "file:" URI of a path, with the characters a URI gives a meaning escaped, so that no part of
+// the path is read as a parameter.
+std::string FileUri(const std::filesystem::path& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (unsigned char c : path.string()) {
+    const bool plain = std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+    if (plain) {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 0xf];
+    }
+  }
+  return uri;
 }
 
 }  // namespace
@@ -143,40 +215,62 @@ std::unique_ptr<Database> Database::OpenInMemory() {
 }
 
 std::unique_ptr<Database> Database::OpenDurable(const std::filesystem::path& path,
-                                                std::string_view schemaSql,
-                                                std::string_view label) {
+                                                std::string_view schemaSql, std::string_view label,
+                                                std::string& unavailable) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::string error;
-    int code = SQLITE_CANTOPEN;
     std::unique_ptr<Database> db = Open(path, error);
-    if (db) {
-      error = SetUp(*db, schemaSql);
-      if (error.empty()) return db;
-      code = db->LastErrorCode();
-      db.reset();  // the handle must be closed before its file is renamed
+    if (!db) {
+      unavailable = "cannot open it: " + error;
+      return nullptr;
     }
-    std::error_code ec;
-    bool exists = std::filesystem::exists(path, ec);
-    if (attempt > 0 || !exists || IsTransient(code)) {
-      Report(label, "cannot open " + path.string() + " (" + error +
-                        "); running without saving this session");
-      break;
+    const SetUpResult setUp = SetUp(*db, schemaSql);
+    if (setUp.problem.empty()) return db;
+    db.reset();  // the handle must be closed before its file is renamed
+    if (!setUp.damage) {
+      unavailable = setUp.problem;
+      return nullptr;
+    }
+    if (attempt > 0) {
+      unavailable = "a fresh file fails too: " + setUp.problem;
+      return nullptr;
     }
     auto now = std::chrono::duration_cast<std::chrono::seconds>(
                    std::chrono::system_clock::now().time_since_epoch())
                    .count();
     std::filesystem::path aside = MoveAside(path, ".corrupt-" + std::to_string(now));
     if (aside.empty()) {
-      Report(label, "damaged database " + path.string() + " (" + error +
-                        ") cannot be moved aside; running without saving this session");
-      break;
+      unavailable = "it is damaged (" + setUp.problem + ") and cannot be moved aside";
+      return nullptr;
     }
-    Report(label, "damaged database " + path.string() + " (" + error + ") moved to " +
+    Report(label, "damaged database " + path.string() + " (" + setUp.problem + ") moved to " +
                       aside.string() + "; starting a fresh one");
   }
-  std::unique_ptr<Database> memory = OpenInMemory();
-  if (memory) SetUp(*memory, schemaSql);
-  return memory;
+  return nullptr;
+}
+
+std::unique_ptr<Database> Database::OpenForReading(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
+  // As any reader would where the index files SQLite keeps beside the file can be made as
+  // writable as they must be for later sessions; else, or when that fails, the file alone as it
+  // stands.
+  std::vector<std::string> names;
+  if (::access(path.c_str(), W_OK) == 0 && ::access(path.parent_path().c_str(), W_OK) == 0)
+    names.push_back(path.string());
+  names.push_back(FileUri(path) + "?immutable=1");
+  for (const std::string& name : names) {
+    sqlite3* handle = nullptr;
+    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+    if (sqlite3_open_v2(name.c_str(), &handle, flags, nullptr) != SQLITE_OK) {
+      sqlite3_close_v2(handle);
+      continue;
+    }
+    sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+    std::unique_ptr<Database> db(new Database(handle, false));
+    if (!PragmaValue(*db, "PRAGMA schema_version").empty()) return db;
+  }
+  return nullptr;
 }
 
 Database::~Database() {
@@ -204,6 +298,10 @@ std::string Database::LastError() const {
 
 int Database::LastErrorCode() const {
   return sqlite3_errcode(db_) & 0xff;
+}
+
+bool Database::IsReadOnly() const {
+  return sqlite3_db_readonly(db_, "main") == 1;
 }
 
 std::filesystem::path MoveAside(const std::filesystem::path& file, std::string_view suffix) {

@@ -1,5 +1,6 @@
 // RAII wrappers over an SQLite connection and its prepared statements, plus the durable open
-// that both persistent stores share (WAL, full sync, damaged files moved aside).
+// that both persistent stores share (WAL, full sync, damaged files moved aside, files that cannot
+// be used now left alone).
 #pragma once
 
 #include <cstdint>
@@ -55,14 +56,23 @@ class Database {
   static std::unique_ptr<Database> Open(const std::filesystem::path& path, std::string& error);
   static std::unique_ptr<Database> OpenInMemory();
 
-  // The stores' way in: opens `path` with WAL journaling and synchronous=FULL, checks it with
-  // quick_check and runs `schemaSql`. A file that is not a database or fails its check is
-  // renamed to "<name>.corrupt-<unix time>" (with its -wal/-shm), and a fresh one is made.
-  // When even a fresh file cannot be made, an in-memory database is returned so the caller
-  // runs on; IsInMemory() tells. Every problem is reported as one line on stderr, prefixed
-  // with `label`.
+  // The stores' way in: opens `path` for writing with WAL journaling and synchronous=FULL,
+  // checks it with quick_check, runs `schemaSql` and checks that the tables have the layout
+  // `schemaSql` gives them. Damage (a file that is not a database, fails its check or holds
+  // other tables under our names) is renamed to "<name>.corrupt-<unix time>" (with its
+  // -wal/-shm), reported as one line prefixed with `label`, and a fresh file is made.
+  // Anything else that stops the open (a full disk, an I/O error, no permission, a read-only
+  // file or folder, a busy file) says nothing about the file: it is left as it is, and the
+  // result is nullptr with the reason in `unavailable`, for the caller to report.
   static std::unique_ptr<Database> OpenDurable(const std::filesystem::path& path,
-                                               std::string_view schemaSql, std::string_view label);
+                                               std::string_view schemaSql, std::string_view label,
+                                               std::string& unavailable);
+
+  // Opens an existing database for reading only, creating nothing. Where SQLite cannot set up
+  // its shared-memory index beside the file (a read-only file or folder, a full disk), the file
+  // is read as it stands on disk, without locks and without its journal: what a file nobody can
+  // write holds. nullptr when nothing can be read.
+  static std::unique_ptr<Database> OpenForReading(const std::filesystem::path& path);
 
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
@@ -74,6 +84,7 @@ class Database {
   std::string LastError() const;
   int LastErrorCode() const;  // primary SQLite result code of the last failure
   bool IsInMemory() const { return inMemory_; }
+  bool IsReadOnly() const;
 
  private:
   Database(sqlite3* db, bool inMemory) : db_(db), inMemory_(inMemory) {}

@@ -15,7 +15,7 @@ constexpr std::string_view kSchema =
     ") WITHOUT ROWID;";
 
 void Report(const std::string& message) {
-  std::fprintf(stderr, "[prefs] %s\n", message.c_str());
+  std::fprintf(stderr, "popfield: prefs: %s\n", message.c_str());
 }
 
 }  // namespace
@@ -30,7 +30,14 @@ PreferenceStore::PreferenceStore(const std::filesystem::path& dataDir) {
     if (db_) db_->Exec(kSchema);
     return;
   }
-  db_ = Database::OpenDurable(dataDir / kDatabaseFile, kSchema, "prefs");
+  std::string unavailable;
+  db_ = Database::OpenDurable(dataDir / kDatabaseFile, kSchema, "prefs", unavailable);
+  if (db_) return;
+  // Not damage (a full disk, a read-only folder...): the file stays for a later run.
+  Report("cannot open " + (dataDir / kDatabaseFile).string() + " (" + unavailable +
+         "); preferences will not be kept this session");
+  db_ = Database::OpenInMemory();
+  if (db_) db_->Exec(kSchema);
 }
 
 PreferenceStore::~PreferenceStore() = default;

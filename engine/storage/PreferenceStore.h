@@ -15,8 +15,10 @@ class Database;
 
 // "prefs.db" in the data directory, with the same durability as the game's store (WAL,
 // synchronous=FULL, each write committed at once) and the same handling of a damaged file
-// (renamed "prefs.db.corrupt-<unix time>", a fresh one started). A key holds one value; reading
-// it as the other type gives the fallback. Main thread only.
+// (renamed "prefs.db.corrupt-<unix time>", a fresh one started). A file that cannot be used now
+// for another reason (a full disk, a read-only folder) is left as it is and the session keeps
+// its preferences in memory. A key holds one value; reading it as the other type gives the
+// fallback. Main thread only.
 class PreferenceStore {
  public:
   static constexpr const char* kDatabaseFile = "prefs.db";

@@ -25,6 +25,8 @@ constexpr std::size_t kNonceSize = 12;
 constexpr std::size_t kTagSize = 16;
 constexpr std::size_t kHeaderSize = 2 + kNonceSize;  // version, type, nonce
 
+// The stored format: a file whose tables differ from these is not a save of this store, so
+// changing them makes every existing save damage. Add tables; never change these.
 constexpr std::string_view kSchema =
     "CREATE TABLE IF NOT EXISTS entries (id BLOB PRIMARY KEY, value BLOB NOT NULL) WITHOUT ROWID;"
     "CREATE TABLE IF NOT EXISTS meta (name TEXT PRIMARY KEY, value BLOB NOT NULL);";
@@ -32,7 +34,7 @@ constexpr std::string_view kSchema =
 using Key = std::array<unsigned char, 32>;
 
 void Report(const std::string& message) {
-  std::fprintf(stderr, "[save] %s\n", message.c_str());
+  std::fprintf(stderr, "popfield: save: %s\n", message.c_str());
 }
 
 std::string UnixTimeSuffix(std::string_view what) {
@@ -111,22 +113,30 @@ std::string AdditionalData(unsigned char version, unsigned char type, std::strin
   return aad;
 }
 
-enum class KeyFileState { Ok, Missing, Damaged };
+// Only a missing key or a file that is not a key (Malformed) calls for a new key; one that
+// cannot be read now (permissions, I/O, something other than a file in its place) is kept.
+enum class KeyFileState { Ok, Missing, Malformed, Unreadable };
 
 KeyFileState ReadKeyFile(const std::filesystem::path& path, Key& key, std::string& why) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking: a pipe in the key's place must not hold the start up.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT) return KeyFileState::Missing;
     why = std::strerror(errno);
-    return KeyFileState::Damaged;
+    return KeyFileState::Unreadable;
   }
   struct stat info {};
-  KeyFileState state = KeyFileState::Damaged;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  KeyFileState state = KeyFileState::Unreadable;
+  if (::fstat(fd, &info) != 0) {
+    why = std::strerror(errno);
+  } else if (!S_ISREG(info.st_mode)) {
     why = "not a regular file";
   } else if (info.st_size != static_cast<off_t>(key.size())) {
     why = std::to_string(info.st_size) + " bytes instead of " + std::to_string(key.size());
-  } else if (::read(fd, key.data(), key.size()) != static_cast<ssize_t>(key.size())) {
+    state = KeyFileState::Malformed;
+  } else if (ssize_t n = ::read(fd, key.data(), key.size()); n < 0) {
+    why = std::strerror(errno);
+  } else if (n != static_cast<ssize_t>(key.size())) {
     why = "short read";
   } else {
     state = KeyFileState::Ok;
@@ -146,12 +156,25 @@ bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
   return true;
 }
 
-// Temp file, fsync, rename, fsync of the directory: a crash leaves either no key or the whole key.
+// Temporary key files that a crash left behind. Only the holder of the folder's lock writes
+// them, so while it holds the lock every one of them is a leftover.
+void RemoveLeftoverKeyFiles(const std::filesystem::path& dir) {
+  const std::string prefix = std::string(SecureStore::kKeyFile) + ".tmp";
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().filename().string().rfind(prefix, 0) == 0) {
+      std::error_code ignored;
+      std::filesystem::remove(it->path(), ignored);
+    }
+  }
+}
+
+// A temporary file of its own name, fsync, rename, fsync of the directory: a crash leaves
+// either no key or the whole key, and no two writers ever share a temporary file.
 bool WriteKeyFile(const std::filesystem::path& path, const Key& key, std::string& why) {
-  std::filesystem::path temp = path;
-  temp += ".tmp";
-  ::unlink(temp.c_str());  // a leftover of a crash in this very step
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  RemoveLeftoverKeyFiles(path.parent_path());
+  std::string temp = path.string() + ".tmp-XXXXXX";
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // mode 0600
   if (fd < 0) {
     why = std::strerror(errno);
     return false;
@@ -177,88 +200,250 @@ bool WriteKeyFile(const std::filesystem::path& path, const Key& key, std::string
 
 }  // namespace
 
-SecureStore::SecureStore(const std::filesystem::path& dataDir) {
-  Key master{};
-  bool persistent = true;
-  std::error_code ec;
-  std::filesystem::create_directories(dataDir, ec);
-  if (ec) {
-    Report("cannot create data directory " + dataDir.string() + " (" + ec.message() +
-           "); progress will not be kept");
-    persistent = false;
-  }
-
-  const std::filesystem::path keyPath = dataDir / kKeyFile;
+SecureStore::SecureStore(const std::filesystem::path& dataDir) : dir_(dataDir) {
+  Obstacle obstacle{};
   std::string why;
-  KeyFileState state = persistent ? ReadKeyFile(keyPath, master, why) : KeyFileState::Missing;
-  if (state == KeyFileState::Damaged) {
-    std::filesystem::path aside = MoveAside(keyPath, UnixTimeSuffix("damaged"));
-    Report("key file " + keyPath.string() + " is unusable (" + why + "); " +
-           (aside.empty() ? "it cannot be moved aside" : "moved to " + aside.string()) +
-           ", making a new key");
-    if (aside.empty()) persistent = false;
-  }
-  if (state != KeyFileState::Ok) {
-    if (RAND_bytes(master.data(), static_cast<int>(master.size())) != 1) {
-      Report("no random source for a key; progress will not be kept");
-      persistent = false;
-    } else if (persistent && !WriteKeyFile(keyPath, master, why)) {
-      Report("cannot write key file " + keyPath.string() + " (" + why +
-             "); progress will not be kept");
-      persistent = false;
-    }
-  }
-
-  valueKey_ = Hmac(master, "popfield save: value key");
-  nameKey_ = Hmac(master, "popfield save: name key");
-  const Key keyCheck = Hmac(master, "popfield save: key check");
-  OPENSSL_cleanse(master.data(), master.size());
-
-  if (persistent) {
-    OpenDatabase(dataDir / kDatabaseFile, keyCheck);
-  } else {
-    db_ = Database::OpenInMemory();
-    if (db_) db_->Exec(kSchema);
-  }
+  if (OpenForWriting(obstacle, why)) return;
+  ReportOnce(obstacle, why);
+  ReadWhatCanBeRead();
 }
 
 SecureStore::~SecureStore() {
   OPENSSL_cleanse(valueKey_.data(), valueKey_.size());
   OPENSSL_cleanse(nameKey_.data(), nameKey_.size());
+  OPENSSL_cleanse(keyCheck_.data(), keyCheck_.size());
 }
 
-void SecureStore::OpenDatabase(const std::filesystem::path& path, const Key& keyCheck) {
-  db_ = Database::OpenDurable(path, kSchema, kLabel);
-  if (!db_ || db_->IsInMemory() || KeyMatchesDatabase(keyCheck)) return;
-  db_.reset();
-  std::filesystem::path aside = MoveAside(path, UnixTimeSuffix("wrongkey"));
-  if (aside.empty()) {
-    Report("database " + path.string() +
-           " does not match the key file and cannot be moved aside; progress will not be kept");
-    db_ = Database::OpenInMemory();
-    if (db_) db_->Exec(kSchema);
-    return;
+bool SecureStore::OpenForWriting(Obstacle& obstacle, std::string& why) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir_, ec);
+  if (ec) {
+    obstacle = Obstacle::NoFolder;
+    why = "cannot create the data folder " + dir_.string() + " (" + ec.message() + ")";
+    return false;
   }
-  Report("database " + path.string() + " does not match the key file; moved to " + aside.string() +
-         ", starting fresh");
-  db_ = Database::OpenDurable(path, kSchema, kLabel);
-  if (db_ && !db_->IsInMemory()) KeyMatchesDatabase(keyCheck);
+  if (!lock_.IsHeld()) {
+    lock_ = DirectoryLock(dir_ / kLockFile);
+    if (lock_.GetState() == DirectoryLock::State::HeldElsewhere) {
+      // Writing beside the other process could undo its progress: this session never writes.
+      mayRetry_ = false;
+      obstacle = Obstacle::OtherInstance;
+      why = "the save in " + dir_.string() + " is in use by another running game";
+      return false;
+    }
+    if (!lock_.IsHeld()) {
+      obstacle = Obstacle::NoLock;
+      why = "cannot lock " + (dir_ / kLockFile).string() + " (" + lock_.Why() + ")";
+      return false;
+    }
+  }
+  if (!keyFromFile_ && !UseKeyFile(obstacle, why)) return false;
+  if (!OpenDatabase(why)) {
+    obstacle = Obstacle::SaveUnusable;
+    return false;
+  }
+  readOnly_.clear();
+  return true;
 }
 
-// A fresh database adopts the key; one made under another key is refused.
-bool SecureStore::KeyMatchesDatabase(const Key& keyCheck) {
-  Statement select = db_->Prepare("SELECT value FROM meta WHERE name = 'keycheck'");
-  if (select.Step() == Statement::StepResult::Row)
-    return select.ColumnBlob(0) == ToString(keyCheck);
-  Statement count = db_->Prepare("SELECT count(*) FROM entries");
-  if (count.Step() == Statement::StepResult::Row && count.ColumnInt(0) > 0) return false;
-  Statement insert = db_->Prepare("INSERT INTO meta (name, value) VALUES ('keycheck', ?1)");
+bool SecureStore::UseKeyFile(Obstacle& obstacle, std::string& why) {
+  const std::filesystem::path keyPath = dir_ / kKeyFile;
+  Key master{};
+  std::string problem;
+  switch (ReadKeyFile(keyPath, master, problem)) {
+    case KeyFileState::Ok:
+      AdoptKey(master);
+      return true;
+    case KeyFileState::Unreadable:
+      obstacle = Obstacle::KeyUnreadable;
+      why = "cannot read the key file " + keyPath.string() + " (" + problem + ")";
+      return false;
+    case KeyFileState::Malformed: {
+      const std::filesystem::path aside = MoveAside(keyPath, UnixTimeSuffix("damaged"));
+      if (aside.empty()) {
+        obstacle = Obstacle::KeyUnwritable;
+        why = "the key file " + keyPath.string() + " is damaged (" + problem +
+              ") and cannot be moved aside";
+        return false;
+      }
+      Report("key file " + keyPath.string() + " is damaged (" + problem + "); moved to " +
+             aside.string() + ", making a new key");
+      break;
+    }
+    case KeyFileState::Missing:
+      break;
+  }
+  if (RAND_bytes(master.data(), static_cast<int>(master.size())) != 1) {
+    obstacle = Obstacle::KeyUnwritable;
+    why = "no random source for a key";
+    return false;
+  }
+  if (!WriteKeyFile(keyPath, master, problem)) {
+    OPENSSL_cleanse(master.data(), master.size());
+    obstacle = Obstacle::KeyUnwritable;
+    why = "cannot write the key file " + keyPath.string() + " (" + problem + ")";
+    return false;
+  }
+  AdoptKey(master);
+  return true;
+}
+
+void SecureStore::AdoptKey(Key& master) {
+  valueKey_ = Hmac(master, "popfield save: value key");
+  nameKey_ = Hmac(master, "popfield save: name key");
+  keyCheck_ = Hmac(master, "popfield save: key check");
+  OPENSSL_cleanse(master.data(), master.size());
+  keyFromFile_ = true;
+}
+
+namespace {
+
+enum class KeyCheck { Matches, Differs, Unknown };
+
+// A fresh database adopts the key; one made under another key differs. Unknown when the
+// database cannot be read or written to tell.
+KeyCheck CheckKey(Database& db, const Key& keyCheck) {
+  Statement select = db.Prepare("SELECT value FROM meta WHERE name = 'keycheck'");
+  switch (select.Step()) {
+    case Statement::StepResult::Row:
+      return select.ColumnBlob(0) == ToString(keyCheck) ? KeyCheck::Matches : KeyCheck::Differs;
+    case Statement::StepResult::Error:
+      return KeyCheck::Unknown;
+    case Statement::StepResult::Done:
+      break;
+  }
+  Statement count = db.Prepare("SELECT count(*) FROM entries");
+  if (count.Step() != Statement::StepResult::Row) return KeyCheck::Unknown;
+  if (count.ColumnInt(0) > 0) return KeyCheck::Differs;
+  Statement insert = db.Prepare("INSERT INTO meta (name, value) VALUES ('keycheck', ?1)");
   insert.BindBlob(1, keyCheck);
-  return insert.Run();
+  return insert.Run() ? KeyCheck::Matches : KeyCheck::Unknown;
+}
+
+}  // namespace
+
+bool SecureStore::OpenDatabase(std::string& why) {
+  const std::filesystem::path path = dir_ / kDatabaseFile;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::string unavailable;
+    std::unique_ptr<Database> db = Database::OpenDurable(path, kSchema, kLabel, unavailable);
+    if (!db) {
+      why = "cannot open the save " + path.string() + " for writing (" + unavailable + ")";
+      return false;
+    }
+    switch (CheckKey(*db, keyCheck_)) {
+      case KeyCheck::Matches:
+        db_ = std::move(db);
+        return true;
+      case KeyCheck::Unknown:
+        why = "cannot open the save " + path.string() + " for writing (" + db->LastError() + ")";
+        return false;
+      case KeyCheck::Differs:
+        break;
+    }
+    db.reset();
+    if (attempt > 0) break;
+    const std::filesystem::path aside = MoveAside(path, UnixTimeSuffix("wrongkey"));
+    if (aside.empty()) {
+      why = "the save " + path.string() + " does not match the key file and cannot be moved aside";
+      return false;
+    }
+    Report("database " + path.string() + " does not match the key file; moved to " +
+           aside.string() + ", starting fresh");
+  }
+  why = "a fresh save " + path.string() + " does not take the key";
+  return false;
+}
+
+void SecureStore::ReadWhatCanBeRead() {
+  if (!keyFromFile_) {
+    // A valid key file is never rewritten, so it can be read without the lock.
+    Key master{};
+    std::string problem;
+    if (ReadKeyFile(dir_ / kKeyFile, master, problem) != KeyFileState::Ok) {
+      OPENSSL_cleanse(master.data(), master.size());
+      return;
+    }
+    AdoptKey(master);
+  }
+  std::unique_ptr<Database> db = Database::OpenForReading(dir_ / kDatabaseFile);
+  if (!db) return;
+  Statement check = db->Prepare("SELECT value FROM meta WHERE name = 'keycheck'");
+  if (check.Step() != Statement::StepResult::Row || check.ColumnBlob(0) != ToString(keyCheck_))
+    return;
+  Statement rows = db->Prepare("SELECT id, value FROM entries");
+  while (rows.Step() == Statement::StepResult::Row)
+    readOnly_[rows.ColumnBlob(0)] = rows.ColumnBlob(1);
+}
+
+void SecureStore::ReportOnce(Obstacle obstacle, const std::string& message) {
+  if (!obstaclesReported_.insert(obstacle).second) return;
+  Report(message + (obstacle == Obstacle::OtherInstance
+                        ? "; this one plays without saving: progress will not be kept"
+                        : "; playing from memory: progress will not be kept unless a later "
+                          "write succeeds"));
+}
+
+bool SecureStore::StoreUnsaved() {
+  if (!db_) {
+    if (!mayRetry_) return false;
+    Obstacle obstacle{};
+    std::string why;
+    if (!OpenForWriting(obstacle, why)) {
+      ReportOnce(obstacle, why);
+      return false;
+    }
+  }
+  std::string error;
+  bool ok = db_->Exec("BEGIN IMMEDIATE");
+  for (auto it = unsaved_.begin(); ok && it != unsaved_.end(); ++it) {
+    const std::string rowId = RowId(it->first);
+    if (it->second.deleted) {
+      Statement remove = db_->Prepare("DELETE FROM entries WHERE id = ?1");
+      remove.BindBlob(1, Bytes(rowId));
+      ok = remove.Run();
+      continue;
+    }
+    const auto typeByte = static_cast<unsigned char>(it->second.type);
+    std::optional<std::string> sealed =
+        Seal(valueKey_, AdditionalData(kFormatVersion, typeByte, it->first), it->second.plaintext);
+    if (!sealed) {
+      error = "cipher failure";
+      ok = false;
+      break;
+    }
+    std::string stored;
+    stored.push_back(static_cast<char>(kFormatVersion));
+    stored.push_back(static_cast<char>(typeByte));
+    stored += *sealed;
+    Statement upsert = db_->Prepare("INSERT OR REPLACE INTO entries (id, value) VALUES (?1, ?2)");
+    upsert.BindBlob(1, Bytes(rowId));
+    upsert.BindBlob(2, Bytes(stored));
+    ok = upsert.Run();
+  }
+  ok = ok && db_->Exec("COMMIT");
+  if (!ok) {
+    if (error.empty()) error = db_->LastError();
+    db_->Exec("ROLLBACK");
+    ReportOnce(Obstacle::WriteFailed,
+               "cannot write the save " + (dir_ / kDatabaseFile).string() + " (" + error + ")");
+    return false;
+  }
+  // A later failure of these keys' stored values is news again.
+  for (const auto& [key, value] : unsaved_) {
+    if (auto it = reported_.find(key); it != reported_.end()) reported_.erase(it);
+  }
+  unsaved_.clear();
+  if (!obstaclesReported_.empty() && !recoveryReported_) {
+    recoveryReported_ = true;
+    Report("the save " + (dir_ / kDatabaseFile).string() +
+           " can be written again; this session's progress is stored");
+  }
+  return true;
 }
 
 bool SecureStore::IsPersistent() const {
-  return db_ && !db_->IsInMemory();
+  return db_ && unsaved_.empty();
 }
 
 std::string SecureStore::RowId(std::string_view key) const {
@@ -266,11 +451,22 @@ std::string SecureStore::RowId(std::string_view key) const {
 }
 
 std::optional<std::string> SecureStore::Read(std::string_view key, ValueType& type) const {
-  if (!db_) return std::nullopt;
-  Statement select = db_->Prepare("SELECT value FROM entries WHERE id = ?1");
-  select.BindBlob(1, Bytes(RowId(key)));
-  if (select.Step() != Statement::StepResult::Row) return std::nullopt;
-  const std::string stored = select.ColumnBlob(0);
+  if (auto it = unsaved_.find(key); it != unsaved_.end()) {
+    if (it->second.deleted) return std::nullopt;
+    type = it->second.type;
+    return it->second.plaintext;
+  }
+  std::string stored;
+  if (db_) {
+    Statement select = db_->Prepare("SELECT value FROM entries WHERE id = ?1");
+    select.BindBlob(1, Bytes(RowId(key)));
+    if (select.Step() != Statement::StepResult::Row) return std::nullopt;
+    stored = select.ColumnBlob(0);
+  } else if (auto it = readOnly_.find(RowId(key)); it != readOnly_.end()) {
+    stored = it->second;
+  } else {
+    return std::nullopt;
+  }
   std::optional<std::string> plain;
   if (stored.size() >= kHeaderSize + kTagSize) {
     const auto version = static_cast<unsigned char>(stored[0]);
@@ -295,31 +491,9 @@ std::optional<std::string> SecureStore::ReadAs(std::string_view key, ValueType w
   return plain;
 }
 
-bool SecureStore::Write(std::string_view key, ValueType type, std::string_view plaintext) {
-  if (!db_) return false;
-  const auto typeByte = static_cast<unsigned char>(type);
-  std::optional<std::string> sealed =
-      Seal(valueKey_, AdditionalData(kFormatVersion, typeByte, key), plaintext);
-  bool ok = false;
-  if (sealed) {
-    std::string stored;
-    stored.push_back(static_cast<char>(kFormatVersion));
-    stored.push_back(static_cast<char>(typeByte));
-    stored += *sealed;
-    Statement upsert = db_->Prepare("INSERT OR REPLACE INTO entries (id, value) VALUES (?1, ?2)");
-    upsert.BindBlob(1, Bytes(RowId(key)));
-    upsert.BindBlob(2, Bytes(stored));
-    ok = upsert.Run();
-  }
-  if (ok) {
-    // A later failure of this key is news again.
-    if (auto it = reported_.find(key); it != reported_.end()) reported_.erase(it);
-  } else if (!writeFailureReported_) {
-    writeFailureReported_ = true;
-    Report("cannot store \"" + std::string(key) +
-           "\": " + (sealed ? db_->LastError() : "cipher failure"));
-  }
-  return ok;
+bool SecureStore::Write(std::string_view key, Unsaved value) {
+  unsaved_.insert_or_assign(std::string(key), std::move(value));
+  return StoreUnsaved();
 }
 
 bool SecureStore::HasKey(std::string_view key) const {
@@ -350,24 +524,21 @@ bool SecureStore::SetInt(std::string_view key, std::int32_t value) {
   const char bytes[4] = {static_cast<char>(bits & 0xff), static_cast<char>((bits >> 8) & 0xff),
                          static_cast<char>((bits >> 16) & 0xff),
                          static_cast<char>((bits >> 24) & 0xff)};
-  return Write(key, ValueType::Int, std::string_view(bytes, 4));
+  return Write(key, {ValueType::Int, std::string(bytes, 4)});
 }
 
 bool SecureStore::SetString(std::string_view key, std::string_view value) {
-  return Write(key, ValueType::String, value);
+  return Write(key, {ValueType::String, std::string(value)});
 }
 
 bool SecureStore::SetBool(std::string_view key, bool value) {
   const char byte = value ? 1 : 0;
-  return Write(key, ValueType::Bool, std::string_view(&byte, 1));
+  return Write(key, {ValueType::Bool, std::string(1, byte)});
 }
 
 bool SecureStore::DeleteKey(std::string_view key) {
-  if (!db_) return false;
-  Statement remove = db_->Prepare("DELETE FROM entries WHERE id = ?1");
-  remove.BindBlob(1, Bytes(RowId(key)));
-  reported_.erase(std::string(key));
-  return remove.Run();
+  if (auto it = reported_.find(key); it != reported_.end()) reported_.erase(it);
+  return Write(key, {ValueType::Int, {}, true});
 }
 
 }  // namespace engine

@@ -6,38 +6,51 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 
+#include "engine/storage/DirectoryLock.h"
+
 namespace engine {
 
 class Database;
 
-// Layout in the data directory: "save.db" (SQLite, WAL, synchronous=FULL, one commit per write)
-// and "save.key" (32 random bytes, mode 0600). Key names are stored only as HMAC-SHA256 digests,
-// values as version|type|nonce|ciphertext|tag with the version, type and key name bound in as
-// additional data, so a value copied to another key or type fails its check.
+// Layout in the data directory: "save.db" (SQLite, WAL, synchronous=FULL, one commit per write),
+// "save.key" (32 random bytes, mode 0600) and "save.lock" (empty; an advisory lock on it is held
+// for the store's life). Key names are stored only as HMAC-SHA256 digests, values as
+// version|type|nonce|ciphertext|tag with the version, type and key name bound in as additional
+// data, so a value copied to another key or type fails its check.
 //
 // Outside damage never stops the game: a value that fails its check reads as absent and is
-// reported once per key; a damaged database is renamed "save.db.corrupt-<unix time>"; a damaged
-// key file is renamed "save.key.damaged-<unix time>" and, since the database cannot be read
-// without it, the database is renamed "save.db.wrongkey-<unix time>"; both then start fresh.
-// Nothing is deleted. Main thread only.
+// reported once per key; a damaged database (not a database, failing its check, or with tables
+// that are not this store's) is renamed "save.db.corrupt-<unix time>"; a missing or malformed key
+// file is replaced, the damaged one renamed "save.key.damaged-<unix time>" and, since the
+// database cannot be read without its key, the database renamed "save.db.wrongkey-<unix time>";
+// both then start fresh. Nothing is deleted.
+//
+// What is no damage leaves every file as it is: a full disk, an I/O error, a key file or save
+// that cannot be read or written now (permissions, a read-only folder), another process holding
+// the lock. The session then goes on from memory: what can be read is read, every write is kept
+// for the session (reads return it) and tried again at the next write, and one line on standard
+// error per condition says that progress will not be kept. A process that finds the lock taken
+// never writes at all, so two instances cannot undo each other's progress. Main thread only.
 class SecureStore {
  public:
   static constexpr const char* kDatabaseFile = "save.db";
   static constexpr const char* kKeyFile = "save.key";
+  static constexpr const char* kLockFile = "save.lock";
 
-  // Creates `dataDir` (with parents) when missing. When no file can be kept there, the store
-  // still works, in memory only (IsPersistent() false).
+  // Creates `dataDir` (with parents) when missing.
   explicit SecureStore(const std::filesystem::path& dataDir);
   SecureStore(const SecureStore&) = delete;
   SecureStore& operator=(const SecureStore&) = delete;
   ~SecureStore();
 
+  // True while every value of the session is stored in the save.
   bool IsPersistent() const;
 
   // True when the key holds a value that passes its check, of whichever type.
@@ -47,7 +60,8 @@ class SecureStore {
   std::string GetString(std::string_view key, std::string_view fallback = "") const;
   bool GetBool(std::string_view key, bool fallback = false) const;
 
-  // Each write is committed before it returns; false when it could not be stored.
+  // Each write is committed before it returns true. False when it could not be stored: the
+  // value is still what this session reads, and the next write tries to store it again.
   bool SetInt(std::string_view key, std::int32_t value);
   bool SetString(std::string_view key, std::string_view value);
   bool SetBool(std::string_view key, bool value);
@@ -56,20 +70,54 @@ class SecureStore {
  private:
   enum class ValueType : unsigned char { Int = 'i', String = 's', Bool = 'b' };
   using Key = std::array<unsigned char, 32>;
+  // What stops the store from writing; each is reported once per session.
+  enum class Obstacle {
+    NoFolder,
+    OtherInstance,
+    NoLock,
+    KeyUnreadable,
+    KeyUnwritable,
+    SaveUnusable,
+    WriteFailed,
+  };
+  // A value of this session that is not in the save (yet); `deleted` for a removed key.
+  struct Unsaved {
+    ValueType type{};
+    std::string plaintext;
+    bool deleted = false;
+  };
 
-  void OpenDatabase(const std::filesystem::path& path, const Key& keyCheck);
-  bool KeyMatchesDatabase(const Key& keyCheck);
+  // Folder, lock, key and database, in that order, ready for writing; on failure `obstacle`
+  // and `why` tell what is in the way.
+  bool OpenForWriting(Obstacle& obstacle, std::string& why);
+  bool UseKeyFile(Obstacle& obstacle, std::string& why);
+  bool OpenDatabase(std::string& why);
+  // Reads the rows of a save that cannot be written, to play the session from.
+  void ReadWhatCanBeRead();
+  void AdoptKey(Key& master);
+  void ReportOnce(Obstacle obstacle, const std::string& message);
+  // Writes every unsaved value in one transaction, opening the save first when needed.
+  bool StoreUnsaved();
+
   std::string RowId(std::string_view key) const;
   // The authentic plaintext stored under `key`, or nothing; `type` receives the stored type.
   std::optional<std::string> Read(std::string_view key, ValueType& type) const;
   std::optional<std::string> ReadAs(std::string_view key, ValueType wanted) const;
-  bool Write(std::string_view key, ValueType type, std::string_view plaintext);
+  bool Write(std::string_view key, Unsaved value);
 
+  std::filesystem::path dir_;
+  DirectoryLock lock_;
+  bool keyFromFile_ = false;  // the keys below belong to the key file
   Key valueKey_{};
   Key nameKey_{};
-  std::unique_ptr<Database> db_;
+  Key keyCheck_{};
+  std::unique_ptr<Database> db_;  // the save, open for writing
+  bool mayRetry_ = true;          // false once another process is found holding the lock
+  bool recoveryReported_ = false;
+  std::map<std::string, std::string, std::less<>> readOnly_;  // row id -> stored value
+  std::map<std::string, Unsaved, std::less<>> unsaved_;       // key name -> value
   mutable std::set<std::string, std::less<>> reported_;
-  bool writeFailureReported_ = false;
+  std::set<Obstacle> obstaclesReported_;
 };
 
 }  // namespace engine

@@ -1,5 +1,8 @@
 #include "game/core/DataManager.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "engine/storage/SecureStore.h"
 #include "game/core/GameSettings.h"
 #include "platform/remote/RemoteSettings.h"
@@ -14,6 +17,15 @@ constexpr std::string_view kDisabledSound = "disabledSound";
 constexpr std::string_view kDisabledHaptic = "disabledHaptic";
 constexpr std::string_view kIsShowCount = "isShowCount";
 constexpr std::string_view kRvShowCount = "rvShowCount";
+
+// The stage number and the advert counts are counted up by one where they are used. Held at or
+// below kCountLimit, whatever a forged or damaged save holds, the next count is still a number.
+// Below zero they stay as they are: their users skip what a negative stage does not have.
+constexpr int32_t kCountLimit = std::numeric_limits<int32_t>::max() - 1;
+
+int32_t Counted(int32_t value) {
+  return std::min(value, kCountLimit);
+}
 }  // namespace
 
 void DataManager::Inject(engine::Container& container) {
@@ -35,9 +47,9 @@ void DataManager::_OnRemoteSettingsCompleted(bool, bool, int serverResponse) {
     InterstitialInterval(remoteSettings_->GetInt("InterstitialInterval"));
 }
 
-int32_t DataManager::IntStoringDefault(std::string_view key, int32_t fallback) {
-  if (!store_->HasKey(key)) store_->SetInt(key, fallback);
-  return store_->GetInt(key, fallback);
+int32_t DataManager::CountStoringZero(std::string_view key) {
+  if (!store_->HasKey(key)) store_->SetInt(key, 0);
+  return Counted(store_->GetInt(key, 0));
 }
 
 std::string DataManager::UserKey() {
@@ -47,12 +59,14 @@ std::string DataManager::UserKey() {
 void DataManager::UserKey(std::string_view value) { store_->SetString(kUserKey, value); }
 
 int32_t DataManager::InterstitialInterval() {
-  return IntStoringDefault(kInterstitialInterval, _gameSettings->InterstitialInterval());
+  const int32_t fallback = _gameSettings->InterstitialInterval();
+  if (!store_->HasKey(kInterstitialInterval)) store_->SetInt(kInterstitialInterval, fallback);
+  return store_->GetInt(kInterstitialInterval, fallback);
 }
 void DataManager::InterstitialInterval(int32_t value) { store_->SetInt(kInterstitialInterval, value); }
 
-int32_t DataManager::CurrentStage() const { return store_->GetInt(kCurrentStage, 0); }
-void DataManager::CurrentStage(int32_t value) { store_->SetInt(kCurrentStage, value); }
+int32_t DataManager::CurrentStage() const { return Counted(store_->GetInt(kCurrentStage, 0)); }
+void DataManager::CurrentStage(int32_t value) { store_->SetInt(kCurrentStage, Counted(value)); }
 
 bool DataManager::DisabledSound() const { return store_->GetBool(kDisabledSound, false); }
 void DataManager::DisabledSound(bool value) { store_->SetBool(kDisabledSound, value); }
@@ -60,11 +74,11 @@ void DataManager::DisabledSound(bool value) { store_->SetBool(kDisabledSound, va
 bool DataManager::DisabledHaptic() const { return store_->GetBool(kDisabledHaptic, false); }
 void DataManager::DisabledHaptic(bool value) { store_->SetBool(kDisabledHaptic, value); }
 
-int32_t DataManager::ISShowCount() { return IntStoringDefault(kIsShowCount, 0); }
-void DataManager::ISShowCount(int32_t value) { store_->SetInt(kIsShowCount, value); }
+int32_t DataManager::ISShowCount() { return CountStoringZero(kIsShowCount); }
+void DataManager::ISShowCount(int32_t value) { store_->SetInt(kIsShowCount, Counted(value)); }
 
-int32_t DataManager::RVShowCount() { return IntStoringDefault(kRvShowCount, 0); }
-void DataManager::RVShowCount(int32_t value) { store_->SetInt(kRvShowCount, value); }
+int32_t DataManager::RVShowCount() { return CountStoringZero(kRvShowCount); }
+void DataManager::RVShowCount(int32_t value) { store_->SetInt(kRvShowCount, Counted(value)); }
 
 bool DataManager::HasKey(std::string_view key) const { return store_->HasKey(key); }
 

@@ -28,7 +28,9 @@ class DataManager : public engine::Injectable, public engine::Initializable {
   void Initialize() override;
 
   // Reading an absent "userKey", "interstitialInterval", "isShowCount" or "rvShowCount" stores
-  // its default first; the other three keys stay absent until written.
+  // its default first; the other three keys stay absent until written. The stage number and
+  // the two advert counts read and write at most INT32_MAX - 1, so that adding one to them
+  // never overflows, whatever the save holds.
   std::string UserKey();
   void UserKey(std::string_view value);
   int32_t InterstitialInterval();
@@ -48,7 +50,7 @@ class DataManager : public engine::Injectable, public engine::Initializable {
 
  private:
   void _OnRemoteSettingsCompleted(bool wasUpdatedFromServer, bool settingsChanged, int serverResponse);
-  int32_t IntStoringDefault(std::string_view key, int32_t fallback);
+  int32_t CountStoringZero(std::string_view key);
 
   GameSettings* _gameSettings = nullptr;
   engine::SecureStore* store_ = nullptr;

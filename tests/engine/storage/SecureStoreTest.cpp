@@ -352,7 +352,8 @@ TEST_F(SecureStoreTest, MissingParentsAreCreatedAndAnUnusableDirectoryRunsInMemo
   SecureStore store(blocked / "data");
   EXPECT_EQ(Lines(testing::internal::GetCapturedStderr()).size(), 1u);
   EXPECT_FALSE(store.IsPersistent());
-  ASSERT_TRUE(store.SetString("userKey", "kept for this run"));
+  // Kept for the run, and the write says that it was not stored.
+  EXPECT_FALSE(store.SetString("userKey", "kept for this run"));
   EXPECT_EQ(store.GetString("userKey"), "kept for this run");
 }
 

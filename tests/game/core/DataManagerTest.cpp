@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../../support/TempDir.h"
 #include "engine/di/Container.h"
@@ -99,6 +104,36 @@ TEST_F(DataManagerTest, WritesGoStraightToTheStore) {
   Data().DisabledSound(true);
   EXPECT_EQ(store_.GetInt("currentStage"), 7);
   EXPECT_TRUE(store_.GetBool("disabledSound"));
+}
+
+// The counts that users add one to: whatever a forged save holds, one more stays a number.
+TEST_F(DataManagerTest, CountsStayBelowTheLargestInteger) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  struct Count {
+    const char* key;
+    std::function<int32_t()> read;
+    std::function<void(int32_t)> write;
+  };
+  const std::vector<Count> counts = {
+      {"currentStage", [&] { return Data().CurrentStage(); },
+       [&](int32_t v) { Data().CurrentStage(v); }},
+      {"isShowCount", [&] { return Data().ISShowCount(); },
+       [&](int32_t v) { Data().ISShowCount(v); }},
+      {"rvShowCount", [&] { return Data().RVShowCount(); },
+       [&](int32_t v) { Data().RVShowCount(v); }},
+  };
+  for (const Count& count : counts) {
+    SCOPED_TRACE(count.key);
+    const std::vector<std::pair<int32_t, int32_t>> storedAndRead = {
+        {kMax, kMax - 1}, {kMax - 1, kMax - 1}, {kMin, kMin}, {-1, -1}, {41, 41}};
+    for (auto [stored, read] : storedAndRead) {
+      store_.SetInt(count.key, stored);
+      EXPECT_EQ(count.read(), read) << stored;
+      count.write(count.read() + 1);
+      EXPECT_EQ(store_.GetInt(count.key), std::min(read + 1, kMax - 1)) << stored;
+    }
+  }
 }
 
 }  // namespace

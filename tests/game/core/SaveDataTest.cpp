@@ -4,8 +4,10 @@
 #include <chrono>
 #include <thread>
 
+#include "../../support/FullDisk.h"
 #include "../../support/LoopbackHttpServer.h"
 #include "../support/GameFixture.h"
+#include "engine/storage/SecureStore.h"
 #include "game/core/DataManager.h"
 
 namespace game {
@@ -57,6 +59,48 @@ TEST(SaveData, ATamperedStageNumberReadsAsAbsent) {
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("currentStage"), std::string::npos) << err;
   EXPECT_EQ(err.find("currentStage"), err.rfind("currentStage")) << "reported once: " << err;
+}
+
+// Stage clears while the disk is full: each leads on to the next stage, kept for the session;
+// the player is told once that progress will not be kept; the first write that works again
+// stores everything the session kept.
+TEST(SaveData, ClearsDuringAFullDiskAreKeptForTheSessionAndStoredByALaterWrite) {
+  testsupport::TempDir data;
+  auto game = testsupport::ComposeGame(testsupport::RealAssetsConfig(data.Path()));
+  ASSERT_TRUE(game);
+  GameManager& manager = game->GetGameManager();
+  manager.CurrentStage(5);
+  testsupport::RunSeconds(game->GetScene(), 1.1f);
+  std::vector<int32_t> stages;
+  std::string err;
+  {
+    testsupport::StderrCapture capture;
+    {
+      testsupport::FullDisk full;
+      for (int clear = 0; clear < 2; ++clear) {
+        manager.gameStateSubject.Emit(GameStates::InGame);
+        manager.subGameStateSubject.Emit(SubGameStates::InGame_Success);
+        manager.gameStateSubject.Emit(GameStates::InGameNext);
+        stages.push_back(manager.CurrentStage());
+      }
+    }
+    err = capture.Take();
+  }
+  EXPECT_EQ(stages, (std::vector<int32_t>{6, 7})) << "a clear was dropped";
+  int told = 0;
+  for (size_t at = err.find("popfield: save: "); at != std::string::npos;
+       at = err.find("popfield: save: ", at + 1)) {
+    ++told;
+    EXPECT_NE(err.find("not be kept", at), std::string::npos) << err;
+  }
+  EXPECT_EQ(told, 1) << err;
+
+  testing::internal::CaptureStderr();
+  manager.subGameStateSubject.Emit(SubGameStates::InGame_Success);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(manager.CurrentStage(), 8);
+  game.reset();
+  EXPECT_EQ(engine::SecureStore(data.Path()).GetInt("currentStage"), 8);
 }
 
 TEST(RemoteSettingsOfTheGame, AServerOnLoopbackOverridesTheUserKeyAndInterval) {
