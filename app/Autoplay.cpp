@@ -18,7 +18,7 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UiSystem.h"
-#include "game/core/GameManager.h"
+#include "game/hub/GameManager.h"
 #include "game/core/GameSettings.h"
 #include "game/darts/Aim.h"
 #include "game/darts/Dart.h"

@@ -26,7 +26,7 @@
 #include "platform/ads/DesktopAdSdk.h"
 #include "platform/social/DesktopSocialSdk.h"
 #include "engine/di/Container.h"
-#include "game/core/GameManager.h"
+#include "game/hub/GameManager.h"
 #include "game/world/PlayEvents.h"
 #include "game/feedback/AudioHandler.h"
 #include "platform/haptics/DesktopHaptics.h"

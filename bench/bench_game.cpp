@@ -15,8 +15,8 @@
 
 #include "StandardScene.h"
 #include "app/sim/Play.h"
-#include "game/core/DataManager.h"
-#include "game/core/ResourceManager.h"
+#include "game/hub/DataManager.h"
+#include "game/hub/ResourceManager.h"
 
 namespace {
 

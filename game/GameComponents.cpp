@@ -3,7 +3,7 @@
 namespace game {
 
 void RegisterGameComponents(engine::ComponentRegistry& registry) {
-  RegisterCoreComponents(registry);
+  RegisterHubComponents(registry);
   RegisterStageComponents(registry);
   RegisterDartComponents(registry);
   RegisterWorldComponents(registry);

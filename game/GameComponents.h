@@ -11,7 +11,7 @@ namespace game {
 
 void RegisterGameComponents(engine::ComponentRegistry& registry);
 
-void RegisterCoreComponents(engine::ComponentRegistry& registry);
+void RegisterHubComponents(engine::ComponentRegistry& registry);
 void RegisterStageComponents(engine::ComponentRegistry& registry);
 void RegisterDartComponents(engine::ComponentRegistry& registry);
 void RegisterWorldComponents(engine::ComponentRegistry& registry);

@@ -13,8 +13,8 @@
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/di/Container.h"
-#include "game/core/DataManager.h"
-#include "game/core/GameManager.h"
+#include "game/hub/DataManager.h"
+#include "game/hub/GameManager.h"
 #include "game/world/PlayEvents.h"
 #include "game/stages/Stage.h"
 

@@ -7,7 +7,7 @@
 #include "fuzz/targets/FuzzCheck.h"
 #include "fuzz/targets/GameData.h"
 #include "fuzz/targets/MemoryFile.h"
-#include "game/core/GameSettingInstaller.h"
+#include "game/hub/GameSettingInstaller.h"
 
 namespace fuzz {
 

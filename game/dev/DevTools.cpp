@@ -5,8 +5,8 @@
 
 #include "engine/core/Scene.h"
 #include "engine/di/Container.h"
-#include "game/core/DataManager.h"
-#include "game/core/GameManager.h"
+#include "game/hub/DataManager.h"
+#include "game/hub/GameManager.h"
 #include "game/stages/StageManager.h"
 #include "platform/haptics/DesktopHaptics.h"
 

@@ -6,7 +6,7 @@
 #include "engine/di/Container.h"
 #include "engine/tween/ObjectTweens.h"
 #include "engine/tween/TweenSystem.h"
-#include "game/core/GameManager.h"
+#include "game/hub/GameManager.h"
 
 namespace game {
 

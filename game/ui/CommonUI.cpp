@@ -1,7 +1,7 @@
 #include "game/ui/CommonUI.h"
 
 #include "engine/core/Object.h"
-#include "game/core/GameManager.h"
+#include "game/hub/GameManager.h"
 #include "game/ui/StageProgress.h"
 
 namespace game {

@@ -3,7 +3,7 @@
 #include "engine/core/Display.h"
 #include "engine/core/Object.h"
 #include "engine/tween/TweenSystem.h"
-#include "game/core/GameManager.h"
+#include "game/hub/GameManager.h"
 #include "game/core/SomeUtils.h"
 
 namespace game {

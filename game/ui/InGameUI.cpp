@@ -9,7 +9,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "game/core/GameManager.h"
+#include "game/hub/GameManager.h"
 #include "game/stages/Stage.h"
 #include "game/stages/StageManager.h"
 

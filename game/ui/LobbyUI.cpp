@@ -5,8 +5,8 @@
 
 #include "engine/core/Object.h"
 #include "engine/ui/RectTransform.h"
-#include "game/core/DataManager.h"
-#include "game/core/GameManager.h"
+#include "game/hub/DataManager.h"
+#include "game/hub/GameManager.h"
 #include "game/services/ThirdPartyManager.h"
 #include "game/ui/ToggleButtonUI.h"
 

@@ -3,7 +3,7 @@
 #include "engine/core/Object.h"
 #include "engine/tween/ObjectTweens.h"
 #include "engine/ui/RectTransform.h"
-#include "game/core/GameManager.h"
+#include "game/hub/GameManager.h"
 #include "game/core/SomeUtils.h"
 #include "game/services/ThirdPartyManager.h"
 

@@ -9,7 +9,7 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/tween/ObjectTweens.h"
-#include "game/core/ResourceManager.h"
+#include "game/hub/ResourceManager.h"
 #include "game/core/SomeUtils.h"
 #include "game/stages/Stage.h"
 #include "game/world/Bomb.h"

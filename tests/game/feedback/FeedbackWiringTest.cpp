@@ -10,7 +10,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Object.h"
 #include "engine/render/Camera.h"
-#include "game/core/GameManager.h"
+#include "game/hub/GameManager.h"
 #include "game/feedback/AudioHandler.h"
 #include "game/feedback/MainCam.h"
 #include "game/feedback/VibrationsHandler.h"

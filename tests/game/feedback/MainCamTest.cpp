@@ -10,7 +10,7 @@
 #include "engine/di/Container.h"
 #include "engine/render/Camera.h"
 #include "engine/tween/TweenSystem.h"
-#include "game/core/GameManager.h"
+#include "game/hub/GameManager.h"
 
 namespace game {
 namespace {

@@ -18,7 +18,7 @@
 #include "app/Autoplay.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
-#include "game/core/GameManager.h"
+#include "game/hub/GameManager.h"
 #include "game/core/GameStates.h"
 #include "game/darts/Dart.h"
 #include "game/stages/Stage.h"

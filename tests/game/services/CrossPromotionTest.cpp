@@ -19,7 +19,7 @@
 #include "engine/tween/TweenSystem.h"
 #include "engine/ui/UiSystem.h"
 #include "game/GameComponents.h"
-#include "game/core/GameManager.h"
+#include "game/hub/GameManager.h"
 #include "platform/browser/BrowserOpener.h"
 
 namespace game {

@@ -10,7 +10,7 @@
 #include "app/GameApp.h"
 #include "engine/core/Scene.h"
 #include "engine/di/Container.h"
-#include "game/core/GameManager.h"
+#include "game/hub/GameManager.h"
 
 namespace testsupport {
 

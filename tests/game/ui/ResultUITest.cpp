@@ -15,8 +15,8 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiSystem.h"
-#include "game/core/DataManager.h"
-#include "game/core/GameManager.h"
+#include "game/hub/DataManager.h"
+#include "game/hub/GameManager.h"
 
 namespace game {
 namespace {

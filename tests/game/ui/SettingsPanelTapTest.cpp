@@ -15,7 +15,7 @@
 #include "engine/input/TouchInput.h"
 #include "engine/reactive/Subscription.h"
 #include "engine/ui/UiSystem.h"
-#include "game/core/GameManager.h"
+#include "game/hub/GameManager.h"
 #include "game/world/PlayEvents.h"
 #include "platform/browser/BrowserOpener.h"
 

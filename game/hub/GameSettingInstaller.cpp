@@ -1,4 +1,4 @@
-#include "game/core/GameSettingInstaller.h"
+#include "game/hub/GameSettingInstaller.h"
 
 #include <string>
 #include <type_traits>

@@ -5,8 +5,8 @@
 
 #include "../support/GameFixture.h"
 #include "engine/core/Object.h"
-#include "game/core/DataManager.h"
-#include "game/core/GameManager.h"
+#include "game/hub/DataManager.h"
+#include "game/hub/GameManager.h"
 #include "game/core/GameSettings.h"
 #include "game/stages/Stage.h"
 

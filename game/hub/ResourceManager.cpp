@@ -1,4 +1,4 @@
-#include "game/core/ResourceManager.h"
+#include "game/hub/ResourceManager.h"
 
 #include <cassert>
 

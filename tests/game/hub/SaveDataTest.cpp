@@ -8,7 +8,7 @@
 #include "../../support/LoopbackHttpServer.h"
 #include "../support/GameFixture.h"
 #include "engine/storage/SecureStore.h"
-#include "game/core/DataManager.h"
+#include "game/hub/DataManager.h"
 
 namespace game {
 namespace {

@@ -7,7 +7,7 @@
 #include "../support/GameFixture.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/core/Object.h"
-#include "game/core/GameManager.h"
+#include "game/hub/GameManager.h"
 
 namespace game {
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/assets/LoadResult.h"
 #include "engine/di/Container.h"
 #include "game/core/GameSettings.h"
-#include "game/core/ResourceManager.h"
+#include "game/hub/ResourceManager.h"
 #include "game/feedback/AudioHandler.h"
 #include "game/feedback/MainCam.h"
 

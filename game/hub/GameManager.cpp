@@ -1,6 +1,6 @@
-#include "game/core/GameManager.h"
+#include "game/hub/GameManager.h"
 
-#include "game/core/DataManager.h"
+#include "game/hub/DataManager.h"
 #include "game/core/GameSettings.h"
 #include "game/services/ThirdPartyManager.h"
 #include "game/stages/Stage.h"

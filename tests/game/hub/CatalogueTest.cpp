@@ -9,7 +9,7 @@
 #include "engine/core/Object.h"
 #include "game/GameComponents.h"
 #include "game/core/GameSettings.h"
-#include "game/core/ResourceManager.h"
+#include "game/hub/ResourceManager.h"
 #include "game/darts/Dart.h"
 #include "game/stages/Stage.h"
 #include "game/world/Target.h"

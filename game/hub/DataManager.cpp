@@ -1,4 +1,4 @@
-#include "game/core/DataManager.h"
+#include "game/hub/DataManager.h"
 
 #include <algorithm>
 #include <limits>

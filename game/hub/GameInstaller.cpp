@@ -1,9 +1,9 @@
-#include "game/core/GameInstaller.h"
+#include "game/hub/GameInstaller.h"
 
-#include "game/core/DataManager.h"
-#include "game/core/GameManager.h"
+#include "game/hub/DataManager.h"
+#include "game/hub/GameManager.h"
 #include "game/core/GameSettings.h"
-#include "game/core/ResourceManager.h"
+#include "game/hub/ResourceManager.h"
 
 namespace game {
 

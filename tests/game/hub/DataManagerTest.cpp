@@ -12,7 +12,7 @@
 #include "../../support/TempDir.h"
 #include "engine/di/Container.h"
 #include "engine/storage/SecureStore.h"
-#include "game/core/DataManager.h"
+#include "game/hub/DataManager.h"
 #include "game/core/GameSettings.h"
 #include "platform/remote/RemoteSettings.h"
 

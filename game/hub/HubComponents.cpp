@@ -1,11 +1,11 @@
 #include "game/GameComponents.h"
 
 #include "engine/assets/ComponentRegistry.h"
-#include "game/core/GameInstaller.h"
+#include "game/hub/GameInstaller.h"
 
 namespace game {
 
-void RegisterCoreComponents(engine::ComponentRegistry& registry) {
+void RegisterHubComponents(engine::ComponentRegistry& registry) {
   registry.Register<GameInstaller>("GameInstaller");
 }
 
