@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/AssetCatalog.h"
 #include "app/OutsideServices.h"
 #include "engine/assets/AssetLibrary.h"
 #include "engine/assets/ComponentRegistry.h"
@@ -22,24 +21,25 @@
 #include "engine/tween/TweenSystem.h"
 #include "engine/ui/UiSystem.h"
 #include "game/GameComponents.h"
-#include "game/hub/GameInstaller.h"
-#include "game/hub/GameManager.h"
-#include "game/hub/GameSettingInstaller.h"
 #include "game/darts/Aim.h"
 #include "game/darts/UserInputHandler.h"
 #include "game/feedback/AudioHandler.h"
 #include "game/feedback/MainCam.h"
 #include "game/feedback/VibrationsHandler.h"
+#include "game/hub/AssetCatalog.h"
+#include "game/hub/GameInstaller.h"
+#include "game/hub/GameManager.h"
+#include "game/hub/GameSettingInstaller.h"
 #include "game/reporting/EveryDay.h"
 #include "game/services/CrossPromotion.h"
 #include "game/services/MaxMediation.h"
 #include "game/services/ThirdPartyManager.h"
-#include "game/ui/LobbyUI.h"
-#include "game/ui/SettingsUI.h"
 #include "game/stages/StageManager.h"
 #include "game/ui/CommonUI.h"
 #include "game/ui/InGameUI.h"
+#include "game/ui/LobbyUI.h"
 #include "game/ui/ResultUI.h"
+#include "game/ui/SettingsUI.h"
 #include "platform/haptics/DesktopHaptics.h"
 #include "platform/remote/HttpRemoteSettings.h"
 
@@ -112,8 +112,8 @@ std::unique_ptr<GameApp> GameApp::Create(const GameAppConfig& config, std::strin
     error = e.message;
     return nullptr;
   };
-  if (auto r = LoadMaterials(assets / "materials.json", parts->assets); !r) return fail(r.Error());
-  if (auto r = LoadSprites(assets / "sprites.json", parts->assets); !r) return fail(r.Error());
+  if (auto r = game::LoadMaterials(assets / "materials.json", parts->assets); !r) return fail(r.Error());
+  if (auto r = game::LoadSprites(assets / "sprites.json", parts->assets); !r) return fail(r.Error());
   if (auto r = engine::LoadAudioClips(assets / "sounds.json", parts->assets); !r) return fail(r.Error());
   parts->templates = std::make_unique<engine::TemplateLibrary>(parts->registry, parts->assets);
   if (auto r = parts->templates->LoadFolder(assets / "templates"); !r) return fail(r.Error());

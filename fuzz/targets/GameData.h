@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/AssetCatalog.h"
 #include "engine/assets/AssetLibrary.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/EngineComponents.h"
 #include "engine/assets/TemplateLibrary.h"
 #include "engine/audio/AudioClip.h"
 #include "game/GameComponents.h"
+#include "game/hub/AssetCatalog.h"
 
 namespace fuzz {
 
@@ -38,8 +38,8 @@ inline const GameData& LoadedGameData() {
       std::fprintf(stderr, "fuzz: the real assets do not load: %s\n", e.message.c_str());
       std::abort();
     };
-    if (auto r = app::LoadMaterials(dir / "materials.json", loaded->assets); !r) stop(r.Error());
-    if (auto r = app::LoadSprites(dir / "sprites.json", loaded->assets); !r) stop(r.Error());
+    if (auto r = game::LoadMaterials(dir / "materials.json", loaded->assets); !r) stop(r.Error());
+    if (auto r = game::LoadSprites(dir / "sprites.json", loaded->assets); !r) stop(r.Error());
     if (auto r = engine::LoadAudioClips(dir / "sounds.json", loaded->assets); !r) stop(r.Error());
     loaded->templates = std::make_unique<engine::TemplateLibrary>(loaded->registry, loaded->assets);
     if (auto r = loaded->templates->LoadFolder(dir / "templates"); !r) stop(r.Error());

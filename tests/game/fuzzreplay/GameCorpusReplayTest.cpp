@@ -7,7 +7,8 @@
 #include <filesystem>
 
 #include "engine/fuzzreplay/CorpusReplay.h"
-#include "fuzz/targets/AppFilesTarget.h"
+#include "fuzz/targets/AssetListsTarget.h"
+#include "fuzz/targets/BuildSettingsTarget.h"
 #include "fuzz/targets/RemoteSettingsTarget.h"
 #include "fuzz/targets/SettingsTarget.h"
 #include "fuzz/targets/TemplateTarget.h"

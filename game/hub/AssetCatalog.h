@@ -10,9 +10,9 @@ namespace engine {
 class AssetLibrary;
 }
 
-namespace app {
+namespace game {
 
 engine::LoadResult<void> LoadMaterials(const std::filesystem::path& file, engine::AssetLibrary& assets);
 engine::LoadResult<void> LoadSprites(const std::filesystem::path& file, engine::AssetLibrary& assets);
 
-}  // namespace app
+}  // namespace game

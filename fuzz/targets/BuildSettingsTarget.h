@@ -1,32 +1,17 @@
-// Fuzz targets: the asset lists that other designer data refers to by id (materials, sprites),
-// and the build settings overlay a player or a tester passes with --config. Any bytes give the
-// values or one line naming the file.
+// Fuzz target: the build settings overlay a player or a tester passes with --config. Any bytes
+// give the values or one line naming the file.
 #pragma once
 
 #include <fstream>
 #include <iterator>
 #include <string>
 
-#include "app/AssetCatalog.h"
 #include "app/BuildSettings.h"
-#include "engine/assets/AssetLibrary.h"
 #include "fuzz/targets/FuzzCheck.h"
 #include "fuzz/targets/GameData.h"
 #include "fuzz/targets/MemoryFile.h"
 
 namespace fuzz {
-
-// The first byte picks the list: even, materials; odd, sprites.
-inline int AssetListsOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
-  static MemoryFile file;
-  file.Write(data + 1, size - 1);
-  engine::AssetLibrary assets;
-  auto loaded = data[0] % 2 == 0 ? app::LoadMaterials(file.Path(), assets)
-                                 : app::LoadSprites(file.Path(), assets);
-  if (!loaded) CheckOneLineAbout(loaded.Error().message, file.Path());
-  return 0;
-}
 
 inline int BuildSettingsOneInput(const uint8_t* data, size_t size) {
   // The base is read once, so that the run does not depend on the file in the work tree.

@@ -1,4 +1,4 @@
-#include "app/AssetCatalog.h"
+#include "game/hub/AssetCatalog.h"
 
 #include <memory>
 #include <vector>
@@ -9,7 +9,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Sprite.h"
 
-namespace app {
+namespace game {
 
 namespace {
 
@@ -69,4 +69,4 @@ engine::LoadResult<void> LoadSprites(const std::filesystem::path& file,
   return LoadList<engine::Sprite>(file, "sprites", LoadSprite, assets);
 }
 
-}  // namespace app
+}  // namespace game
