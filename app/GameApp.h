@@ -1,7 +1,6 @@
-// The game composed and ready to run: designer data loaded and checked, the outside services
-// built on the data directory and the build settings, the single scene composed by the container
-// in the order the game relies on (installers, injection of the whole scene, creation hooks,
-// Initialize, then start hooks at the first frame).
+// The program's game: the designer data read from the asset folder, the devices opened and the
+// desktop stand-ins built on the data folder and the build settings, the scene given the systems
+// of a window or of a headless run, and the game composed on it (game/hub/ComposedGame.h).
 #pragma once
 
 #include <cstdint>
@@ -10,14 +9,11 @@
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "app/BuildSettings.h"
 
 namespace engine {
-class ComponentRegistry;
 class Container;
-class Object;
 class Scene;
 }  // namespace engine
 
@@ -38,11 +34,6 @@ struct GameAppConfig {
   BuildSettings build;
   bool silent = false;                  // no sound device at all (headless runs)
   glm::ivec2 viewportSize{540, 960};    // the window's drawable size, or the headless one
-  // Another scene file than the assets' scene.json, and more component types for it (tests and
-  // tools compose variants of the scene this way).
-  std::filesystem::path sceneFile;
-  std::function<void(engine::ComponentRegistry&)> registerMoreComponents;
-  std::function<void(engine::Container&, const std::vector<engine::Object*>& roots)> bindMoreFromScene;
   // Adds the systems of a window (renderer, touch input) once the engine's own are in place and
   // before the scene file is built.
   std::function<void(engine::Scene&)> prepareScene;

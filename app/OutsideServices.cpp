@@ -3,7 +3,6 @@
 #include <iostream>
 
 #include "engine/core/Scene.h"
-#include "engine/di/Container.h"
 #include "engine/net/HttpClient.h"
 #include "engine/storage/PreferenceStore.h"
 #include "game/reporting/EveryDay.h"
@@ -94,13 +93,6 @@ engine::LoadResult<std::unique_ptr<OutsideServices>> OutsideServices::Create(
   services->reporting_->http = &http;
   services->reportingServer_ = build.reportingServer;
   return services;
-}
-
-void OutsideServices::Bind(engine::Container& container) {
-  if (!container.HasBinding<platform::AdSdk>()) container.BindInstance<platform::AdSdk>(*ads_);
-  if (!container.HasBinding<platform::AdIdentifiers>()) container.BindInstance(adIds_);
-  if (!container.HasBinding<platform::SocialSdk>()) container.BindInstance<platform::SocialSdk>(*social_);
-  if (!container.HasBinding<platform::BrowserOpener>()) container.BindInstance<platform::BrowserOpener>(*browser_);
 }
 
 void OutsideServices::Drive(engine::Scene& scene) {

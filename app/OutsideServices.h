@@ -1,6 +1,6 @@
 // The desktop stand-ins for the services a phone build links (ad network, social network,
-// browser) and the publisher's reporting package, built from the build settings, bound into the
-// container and driven once per frame.
+// browser) and the publisher's reporting package, built from the build settings, handed to the
+// game when it is composed and driven once per frame.
 #pragma once
 
 #include <filesystem>
@@ -14,7 +14,6 @@
 #include "platform/ads/AdSdk.h"
 
 namespace engine {
-class Container;
 class HttpClient;
 class Scene;
 }  // namespace engine
@@ -42,8 +41,6 @@ class OutsideServices {
                                                                      const Options& options);
   ~OutsideServices();
 
-  // Binds what the game resolves, unless a test bound its own double first.
-  void Bind(engine::Container& container);
   // Adds the system that advances the stand-ins every frame in real time, and the one that
   // shows the ad stand-in's advert and banner as interface objects of the scene.
   void Drive(engine::Scene& scene);
@@ -53,7 +50,9 @@ class OutsideServices {
   void SetReportListener(std::function<void(long)> listener) { reportListener_ = std::move(listener); }
 
   platform::DesktopAdSdk& Ads() { return *ads_; }
+  platform::AdIdentifiers& AdIds() { return adIds_; }
   platform::DesktopSocialSdk& Social() { return *social_; }
+  platform::BrowserOpener& Browser() { return *browser_; }
   // The advert's interface objects (the bot presses their close control); nothing before
   // Drive. It lives as long as the scene it was added to.
   platform::AdOverlayView* AdView() { return adView_; }

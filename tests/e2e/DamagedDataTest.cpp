@@ -54,6 +54,16 @@ Json& RootNamed(Json& scene, const std::string& name) {
   throw std::runtime_error("the real scene has no root " + name);
 }
 
+void RemoveComponent(Json& object, const std::string& type) {
+  Json& components = object["components"];
+  for (auto it = components.begin(); it != components.end(); ++it)
+    if ((*it)["type"] == type) {
+      components.erase(it);
+      return;
+    }
+  throw std::runtime_error("the real asset has no " + type + " component");
+}
+
 const std::vector<Damage>& Damages() {
   static const std::vector<Damage> damages = {
       {"missing field",
@@ -184,6 +194,14 @@ const std::vector<Damage>& Damages() {
        "settings.json",
        EditJson([](Json& s) { s.erase("MainCam"); }),
        {"MainCam"}},
+      {"scene without a component the game needs",
+       "scene.json",
+       EditJson([](Json& s) { RemoveComponent(RootNamed(s, "Main Camera"), "MainCam"); }),
+       {"MainCam", "needs"}},
+      {"scene without the aim its input handler needs",
+       "scene.json",
+       EditJson([](Json& s) { RemoveComponent(RootNamed(s, "Aim"), "Aim"); }),
+       {"Aim", "UserInputHandler"}},
   };
   return damages;
 }

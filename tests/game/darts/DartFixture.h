@@ -19,14 +19,14 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
-#include "game/hub/GameManager.h"
-#include "game/hub/ResourceManager.h"
 #include "game/darts/Dart.h"
 #include "game/darts/DartDisplay.h"
-#include "game/world/PlayEvents.h"
+#include "game/hub/GameManager.h"
+#include "game/hub/ResourceManager.h"
 #include "game/stages/Stage.h"
 #include "game/world/Layers.h"
 #include "game/world/NonTarget.h"
+#include "game/world/PlayEvents.h"
 #include "game/world/Target.h"
 
 namespace game::testing {
@@ -136,7 +136,7 @@ class DartGame : public ::testing::Test {
   }
 
   testsupport::TempDir data_;
-  std::unique_ptr<app::GameApp> game_;
+  std::unique_ptr<testsupport::TestGame> game_;
   std::vector<std::string> events_;
   std::vector<engine::Subscription> subscriptions_;
 

@@ -10,10 +10,10 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Object.h"
 #include "engine/render/Camera.h"
-#include "game/hub/GameManager.h"
 #include "game/feedback/AudioHandler.h"
 #include "game/feedback/MainCam.h"
 #include "game/feedback/VibrationsHandler.h"
+#include "game/hub/GameManager.h"
 #include "platform/haptics/DesktopHaptics.h"
 
 namespace game {
@@ -29,7 +29,7 @@ T* FindInScene(engine::Scene& scene) {
 // The real scene's feedback objects reach their camera, sound source and haptic service.
 TEST(FeedbackWiringTest, TheSceneObjectsReachTheirCameraSourceAndHapticService) {
   testsupport::TempDir data;
-  app::GameAppConfig config = testsupport::RealAssetsConfig(data.Path());
+  testsupport::GameConfig config = testsupport::RealAssetsConfig(data.Path());
   auto game = testsupport::ComposeGame(config);
   ASSERT_TRUE(game);
   platform::DesktopHaptics& haptics = game->GetHaptics();

@@ -1,14 +1,12 @@
 // The seed corpora of the fuzz targets that read designer data (settings, templates, the scene
-// file, the asset lists), the build settings overlay and the remote-settings body, replayed
-// through the targets' own entry functions. The real assets are seeds too: each must pass every
-// property the targets check.
+// file, the asset lists) and the remote-settings body, replayed through the targets' own entry
+// functions. The real assets are seeds too: each must pass every property the targets check.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "engine/fuzzreplay/CorpusReplay.h"
 #include "fuzz/targets/AssetListsTarget.h"
-#include "fuzz/targets/BuildSettingsTarget.h"
 #include "fuzz/targets/RemoteSettingsTarget.h"
 #include "fuzz/targets/SettingsTarget.h"
 #include "fuzz/targets/TemplateTarget.h"
@@ -38,12 +36,6 @@ TEST(GameCorpusReplay, SceneFiles) {
 TEST(GameCorpusReplay, AssetLists) {
   EXPECT_GE(fuzzreplay::Replay({fuzzreplay::CorpusDir("asset_lists")}, fuzz::AssetListsOneInput),
             4u);
-}
-
-TEST(GameCorpusReplay, BuildSettingsOverlays) {
-  EXPECT_GE(
-      fuzzreplay::Replay({fuzzreplay::CorpusDir("build_settings")}, fuzz::BuildSettingsOneInput),
-      6u);
 }
 
 TEST(GameCorpusReplay, RemoteSettingsBodies) {

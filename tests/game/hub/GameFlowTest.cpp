@@ -5,9 +5,9 @@
 
 #include "../support/GameFixture.h"
 #include "engine/core/Object.h"
+#include "game/core/GameSettings.h"
 #include "game/hub/DataManager.h"
 #include "game/hub/GameManager.h"
-#include "game/core/GameSettings.h"
 #include "game/stages/Stage.h"
 
 namespace game {
@@ -31,7 +31,7 @@ class GameFlow : public ::testing::Test {
   }
 
   testsupport::TempDir data_;
-  std::unique_ptr<app::GameApp> game_;
+  std::unique_ptr<testsupport::TestGame> game_;
   GameManager* manager_ = nullptr;
   std::vector<std::string> heard_;
   engine::Subscription gameSub_, subSub_;

@@ -107,8 +107,8 @@ TEST(RemoteSettingsOfTheGame, AServerOnLoopbackOverridesTheUserKeyAndInterval) {
   testsupport::LoopbackHttpServer server(testsupport::CannedAnswer(
       200, R"({"UserKey": "remote-user", "InterstitialInterval": 12})", "application/json"));
   testsupport::TempDir data;
-  app::GameAppConfig config = testsupport::RealAssetsConfig(data.Path());
-  config.build.remoteSettingsUrl = server.Url("/settings");
+  testsupport::GameConfig config = testsupport::RealAssetsConfig(data.Path());
+  config.remoteSettingsUrl = server.Url("/settings");
   auto game = testsupport::ComposeGame(config);
   ASSERT_TRUE(game);
   auto& dataManager = game->GetContainer().Resolve<DataManager>();

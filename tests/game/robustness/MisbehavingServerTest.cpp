@@ -129,9 +129,8 @@ FetchOutcome RunGameAgainst(Behaviour behaviour, milliseconds window) {
   testsupport::TempDir data;
   FetchOutcome outcome;
   {
-    app::GameAppConfig config = testsupport::RealAssetsConfig(data.Path());
-    config.silent = true;
-    config.build.remoteSettingsUrl = server.Url("/settings");
+    testsupport::GameConfig config = testsupport::RealAssetsConfig(data.Path());
+    config.remoteSettingsUrl = server.Url("/settings");
     auto game = testsupport::ComposeGame(config);
     if (!game) return outcome;
     game->GetContainer().Resolve<platform::RemoteSettings>().AddCompletionHandler(

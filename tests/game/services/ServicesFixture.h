@@ -19,9 +19,9 @@
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "engine/di/Container.h"
+#include "game/feedback/VibrationsHandler.h"
 #include "game/hub/DataManager.h"
 #include "game/hub/GameManager.h"
-#include "game/feedback/VibrationsHandler.h"
 #include "game/services/MaxMediation.h"
 #include "game/services/ThirdPartyManager.h"
 #include "platform/ads/AdSdk.h"
@@ -183,21 +183,6 @@ class RecordingVibrations : public game::VibrationsHandler {
   std::vector<std::string> heard;
 };
 
-template <class T>
-void BindIfAbsent(engine::Container& container, T& instance) {
-  if (!container.HasBinding<T>()) container.BindInstance<T>(instance);
-}
-
-template <class T>
-T* FindInScene(const std::vector<engine::Object*>& roots) {
-  for (engine::Object* root : roots) {
-    std::vector<T*> found;
-    root->GetComponentsInChildren(found);
-    if (!found.empty()) return found.front();
-  }
-  return nullptr;
-}
-
 class ServicesFixture : public ::testing::Test {
  protected:
   // Composes the game around a scene of the hub, the ad layer and the recording haptics, with
@@ -208,27 +193,22 @@ class ServicesFixture : public ::testing::Test {
       std::ofstream scene(dir_ / "scene.json");
       scene << R"([
         {"name": "Installer", "components": [{"type": "GameInstaller"}]},
+        {"name": "Main Camera", "components": [{"type": "MainCam"}]},
         {"name": "Audio", "components": [{"type": "AudioHandler"}]},
         {"name": "Services", "components": [
           {"type": "ThirdPartyManager"}, {"type": "MaxMediation"}, {"type": "RecordingVibrations"}]},
         {"name": "Stages", "components": [{"type": "StageManager"}]}
       ])";
     }
-    app::GameAppConfig config = testsupport::RealAssetsConfig(dir_ / "data");
+    testsupport::GameConfig config = testsupport::RealAssetsConfig(dir_ / "data");
     config.sceneFile = dir_ / "scene.json";
-    config.registerMoreComponents = [](engine::ComponentRegistry& registry) {
+    config.registerComponents = [](engine::ComponentRegistry& registry) {
       registry.Register<RecordingVibrations>("RecordingVibrations");
     };
-    config.bindMoreFromScene = [this](engine::Container& container,
-                                      const std::vector<engine::Object*>& roots) {
-      if (auto* ads = FindInScene<game::MaxMediation>(roots)) BindIfAbsent(container, *ads);
-      if (auto* haptics = FindInScene<RecordingVibrations>(roots))
-        BindIfAbsent<game::VibrationsHandler>(container, *haptics);
-      BindIfAbsent<platform::AdSdk>(container, ads_);
-      BindIfAbsent(container, ids_);
-      BindIfAbsent<platform::SocialSdk>(container, social_);
-      BindIfAbsent<platform::BrowserOpener>(container, browser_);
-    };
+    config.adSdk = &ads_;
+    config.adIdentifiers = &ids_;
+    config.socialSdk = &social_;
+    config.browser = &browser_;
     game_ = testsupport::ComposeGame(config);
     ASSERT_TRUE(game_);
     Data().InterstitialInterval(interval);
@@ -264,7 +244,7 @@ class ServicesFixture : public ::testing::Test {
   platform::AdIdentifiers ids_ = kIds;
   FakeSocialSdk social_;
   platform::RecordingBrowserOpener browser_;
-  std::unique_ptr<app::GameApp> game_;
+  std::unique_ptr<testsupport::TestGame> game_;
   game::ThirdPartyManager* hub_ = nullptr;
   game::MaxMediation* ads_layer_ = nullptr;
   RecordingVibrations* haptics_ = nullptr;

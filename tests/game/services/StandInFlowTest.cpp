@@ -44,9 +44,9 @@ class StandInUpdateSystem final : public engine::SceneSystem {
 class StandInFlow : public ::testing::Test {
  protected:
   void Compose(double displayFailureRate) {
-    platform::DesktopAdSdkConfig config;  // the build's defaults: 0.5 s start, 1 s loads, 3 s shows
-    config.displayFailureRate = displayFailureRate;
-    ads_ = std::make_unique<platform::DesktopAdSdk>(config, random_);
+    platform::DesktopAdSdkConfig adConfig;  // the build's defaults: 0.5 s start, 1 s loads, 3 s shows
+    adConfig.displayFailureRate = displayFailureRate;
+    ads_ = std::make_unique<platform::DesktopAdSdk>(adConfig, random_);
     ads_->SetEventListener([this](const platform::AdEvent& e) {
       trace_.push_back("ad " + std::string(ToString(e.format)) + " " +
                        std::string(ToString(e.action)));
@@ -57,24 +57,17 @@ class StandInFlow : public ::testing::Test {
 
     std::ofstream(dir_ / "scene.json") << R"([
       {"name": "Installer", "components": [{"type": "GameInstaller"}]},
+      {"name": "Main Camera", "components": [{"type": "MainCam"}]},
       {"name": "Audio", "components": [{"type": "AudioHandler"}]},
       {"name": "Services", "components": [{"type": "ThirdPartyManager"}, {"type": "MaxMediation"}]},
       {"name": "Stages", "components": [{"type": "StageManager"}]}
     ])";
-    app::GameAppConfig app = testsupport::RealAssetsConfig(dir_ / "data");
-    app.sceneFile = dir_ / "scene.json";
-    app.bindMoreFromScene = [this](engine::Container& container,
-                                   const std::vector<engine::Object*>& roots) {
-      std::vector<game::MaxMediation*> layers;
-      for (engine::Object* root : roots) root->GetComponentsInChildren(layers);
-      if (!layers.empty() && !container.HasBinding<game::MaxMediation>())
-        container.BindInstance(*layers.front());
-      if (!container.HasBinding<platform::AdSdk>()) container.BindInstance<platform::AdSdk>(*ads_);
-      if (!container.HasBinding<platform::AdIdentifiers>()) container.BindInstance(ids_);
-      if (!container.HasBinding<platform::SocialSdk>())
-        container.BindInstance<platform::SocialSdk>(social_);
-    };
-    game_ = testsupport::ComposeGame(app);
+    testsupport::GameConfig config = testsupport::RealAssetsConfig(dir_ / "data");
+    config.sceneFile = dir_ / "scene.json";
+    config.adSdk = ads_.get();
+    config.adIdentifiers = &ids_;
+    config.socialSdk = &social_;
+    game_ = testsupport::ComposeGame(config);
     ASSERT_TRUE(game_);
     game_->GetScene().AddSystem(std::make_unique<StandInUpdateSystem>(*ads_, social_));
     Data().InterstitialInterval(0);  // every result may show an advert
@@ -110,7 +103,7 @@ class StandInFlow : public ::testing::Test {
   platform::DesktopSocialSdk social_{{0.5, ""}};
   std::unique_ptr<platform::DesktopAdSdk> ads_;
   std::vector<std::string> trace_;
-  std::unique_ptr<app::GameApp> game_;
+  std::unique_ptr<testsupport::TestGame> game_;
   engine::Subscription subscription_;
 };
 

@@ -278,9 +278,9 @@ std::filesystem::path AssetsWithDarkCurve(const std::filesystem::path& dir, cons
 // generator places none of that kind where the curve is below 1, truncated, elsewhere.
 TEST(StageCurves, ADarkCurveThatStartsBelowZeroHoldsDarkBalloonsBack) {
   testsupport::TempDir dir;
-  app::GameAppConfig config = WorldConfig(dir / "data");
+  testsupport::GameConfig config = WorldConfig(dir / "data");
   config.assetDir = AssetsWithDarkCurve(dir.Path(), "[[0, -3], [20, 0], [60, 2.5]]");
-  std::unique_ptr<app::GameApp> game = testsupport::ComposeGame(config);
+  std::unique_ptr<testsupport::TestGame> game = testsupport::ComposeGame(config);
   ASSERT_TRUE(game) << "the curve is designer data, not damage";
   engine::Scene& scene = game->GetScene();
   testsupport::RunSeconds(scene, 1.1f);

@@ -1,34 +1,91 @@
-// A composed game on the real assets with its own data directory, driven frame by frame.
+// A composed game on the real assets with its own data directory, driven frame by frame: the game
+// layer's own composition over the platform's desktop stand-ins, set up as a headless run of the
+// program sets them up (adverts that close themselves, a recording browser, recorded haptics, the
+// analytics log in the data directory), or over doubles the test hands in.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <glm/glm.hpp>
 #include <memory>
 #include <string>
 
 #include "../../support/TempDir.h"
-#include "app/GameApp.h"
 #include "engine/core/Scene.h"
 #include "engine/di/Container.h"
 #include "game/hub/GameManager.h"
+#include "platform/ads/DesktopAdSdk.h"
+#include "platform/social/DesktopSocialSdk.h"
+
+namespace engine {
+class ComponentRegistry;
+}
+namespace platform {
+class AdSdk;
+class BrowserOpener;
+class DesktopHaptics;
+class RecordingBrowserOpener;
+class SocialSdk;
+}  // namespace platform
 
 namespace testsupport {
 
 inline constexpr float kFrame = 1.0f / 60.0f;
 
-inline app::GameAppConfig RealAssetsConfig(const std::filesystem::path& dataDir) {
-  app::GameAppConfig config;
-  config.assetDir = POPFIELD_ASSET_DIR;
+struct GameConfig {
+  std::filesystem::path assetDir = POPFIELD_ASSET_DIR;
+  std::filesystem::path dataDir;
+  // A variant of the scene to compose instead of the assets' scene.json, and the test's own
+  // component types it names.
+  std::filesystem::path sceneFile;
+  std::function<void(engine::ComponentRegistry&)> registerComponents;
+  glm::ivec2 viewportSize{540, 960};
+  std::string remoteSettingsUrl;  // empty: nothing is fetched
+  // The stand-ins' behaviour, the build's defaults; the house adverts come from the assets.
+  platform::DesktopAdSdkConfig ads;
+  platform::DesktopSocialSdkConfig social{0.5, ""};
+  uint64_t seed = 1;
+  // Doubles that take the stand-ins' place; the test owns them and keeps them past the game.
+  platform::AdSdk* adSdk = nullptr;
+  platform::AdIdentifiers* adIdentifiers = nullptr;
+  platform::SocialSdk* socialSdk = nullptr;
+  platform::BrowserOpener* browser = nullptr;
+};
+
+inline GameConfig RealAssetsConfig(const std::filesystem::path& dataDir) {
+  GameConfig config;
   config.dataDir = dataDir;
-  config.silent = true;
-  std::string error;
-  EXPECT_TRUE(app::LoadBuildSettings(config.assetDir / "build.json", "", config.build, error)) << error;
   return config;
 }
 
-inline std::unique_ptr<app::GameApp> ComposeGame(const app::GameAppConfig& config) {
+class TestGame {
+ public:
+  // Loads and composes; on a fault of the data or the scene returns nothing with one line in
+  // `error`, as the program would print it.
+  static std::unique_ptr<TestGame> Create(const GameConfig& config, std::string& error);
+  ~TestGame();
+
+  engine::Scene& GetScene();
+  engine::Container& GetContainer();
+  game::GameManager& GetGameManager();
+  platform::DesktopHaptics& GetHaptics();
+  // The stand-ins (whether or not a double took their place in the game).
+  platform::DesktopAdSdk& Ads();
+  platform::DesktopSocialSdk& Social();
+  platform::RecordingBrowserOpener& Browser();
+
+ private:
+  struct Parts;
+  explicit TestGame(std::unique_ptr<Parts> parts);
+  std::unique_ptr<Parts> parts_;
+};
+
+inline std::unique_ptr<TestGame> ComposeGame(const GameConfig& config) {
   std::string error;
-  auto game = app::GameApp::Create(config, error);
+  auto game = TestGame::Create(config, error);
   EXPECT_TRUE(game) << error;
   return game;
 }

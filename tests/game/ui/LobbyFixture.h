@@ -74,19 +74,6 @@ inline std::filesystem::path WriteLobbyScene(const std::filesystem::path& dir) {
   return file;
 }
 
-template <class T>
-void BindFirst(engine::Container& container, const std::vector<engine::Object*>& roots) {
-  for (engine::Object* root : roots) {
-    std::vector<T*> found;
-    root->GetComponentsInChildren(found);
-    if (!found.empty()) {
-      if (!container.HasBinding<T>()) container.BindInstance<T>(*found.front());
-      return;
-    }
-  }
-  ADD_FAILURE() << "the scene has no " << typeid(T).name();
-}
-
 class LobbyTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -100,16 +87,14 @@ class LobbyTest : public ::testing::Test {
   // Composes the game afresh on the same data directory (a restart).
   void Compose() {
     game_.reset();
-    app::GameAppConfig config = testsupport::RealAssetsConfig(data_.Path());
+    testsupport::GameConfig config = testsupport::RealAssetsConfig(data_.Path());
     config.sceneFile = sceneFile_;
-    config.bindMoreFromScene = [this](engine::Container& c,
-                                      const std::vector<engine::Object*>& roots) {
-      BindFirst<LobbyUI>(c, roots);
-      BindFirst<SettingsUI>(c, roots);
-      c.BindInstance<platform::BrowserOpener>(browser_);
-    };
+    config.browser = &browser_;
     game_ = testsupport::ComposeGame(config);
     ASSERT_TRUE(game_);
+    // The scene binds the lobby and its settings panel, so that their Initialize runs.
+    ASSERT_TRUE(Container().HasBinding<LobbyUI>());
+    ASSERT_TRUE(Container().HasBinding<SettingsUI>());
   }
 
   engine::Scene& Scene() { return game_->GetScene(); }
@@ -149,7 +134,7 @@ class LobbyTest : public ::testing::Test {
   testsupport::TempDir sceneDir_;
   std::filesystem::path sceneFile_;
   platform::RecordingBrowserOpener browser_;
-  std::unique_ptr<app::GameApp> game_;
+  std::unique_ptr<testsupport::TestGame> game_;
 };
 
 }  // namespace game::testing

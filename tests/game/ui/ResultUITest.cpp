@@ -27,7 +27,7 @@ using testsupport::kFrame;
 class ResultScreen : public ::testing::Test {
  protected:
   void SetUp() override { Compose(testsupport::RealAssetsConfig(data_.Path())); }
-  void Compose(const app::GameAppConfig& config) {
+  void Compose(const testsupport::GameConfig& config) {
     subscription_ = {};
     game_.reset();
     engine::Random::Shared().Seed(3);
@@ -101,7 +101,7 @@ class ResultScreen : public ::testing::Test {
   bool SkipShown() { return Scene().Find("Canvas/Result/Fail/Skip")->IsActiveInHierarchy(); }
 
   testsupport::TempDir data_;
-  std::unique_ptr<app::GameApp> game_;
+  std::unique_ptr<testsupport::TestGame> game_;
   ResultUI* screen_ = nullptr;
   engine::Subscription subscription_;
   std::vector<double> nextAt_;
@@ -291,8 +291,8 @@ TEST_F(ResultScreen, SkipShowsOnlyWhileARewardedVideoIsReady) {
 
 // A video that cannot be displayed grants no skip; the panel takes presses again.
 TEST_F(ResultScreen, AVideoThatFailsToDisplayLeavesThePanelUsable) {
-  app::GameAppConfig config = testsupport::RealAssetsConfig(data_.Path());
-  config.build.ads.displayFailureRate = 1.0;
+  testsupport::GameConfig config = testsupport::RealAssetsConfig(data_.Path());
+  config.ads.displayFailureRate = 1.0;
   Compose(config);
   FailAt(4);
   RunUntil(1.2, Panel(false));

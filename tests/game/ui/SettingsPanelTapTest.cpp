@@ -30,10 +30,8 @@ const std::string kSettingsPanel = "Canvas/Settings";
 class SettingsPanelTap : public ::testing::Test {
  protected:
   void SetUp() override {
-    app::GameAppConfig config = testsupport::RealAssetsConfig(data_.Path());
-    config.bindMoreFromScene = [this](engine::Container& c, const std::vector<engine::Object*>&) {
-      c.BindInstance<platform::BrowserOpener>(browser_);
-    };
+    testsupport::GameConfig config = testsupport::RealAssetsConfig(data_.Path());
+    config.browser = &browser_;
     game_ = testsupport::ComposeGame(config);
     ASSERT_TRUE(game_);
     testsupport::RunSeconds(Scene(), 1.2f);
@@ -76,7 +74,7 @@ class SettingsPanelTap : public ::testing::Test {
 
   testsupport::TempDir data_;
   platform::RecordingBrowserOpener browser_;
-  std::unique_ptr<app::GameApp> game_;
+  std::unique_ptr<testsupport::TestGame> game_;
   engine::Subscription throws_;
   int thrown_ = 0;
 };

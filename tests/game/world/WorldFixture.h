@@ -1,4 +1,4 @@
-// The real game, composed headless from the real assets with the in-game display bound, seeded,
+// The real game, composed headless from the real assets (the in-game display bound), seeded,
 // and brought to the lobby; helpers to reach play, build small stages and watch bursts.
 #pragma once
 
@@ -13,10 +13,10 @@
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/di/Container.h"
+#include "game/darts/Aim.h"
 #include "game/hub/DataManager.h"
 #include "game/hub/GameManager.h"
 #include "game/hub/ResourceManager.h"
-#include "game/darts/Aim.h"
 #include "game/stages/Stage.h"
 #include "game/stages/StageManager.h"
 #include "game/ui/CommonUI.h"
@@ -28,30 +28,8 @@ namespace game::testing {
 
 using testsupport::kFrame;
 
-// Binds the first component of type T in the scene, as the app binds its scene services, unless
-// the app binds it already.
-template <class T>
-void BindFirst(engine::Container& container, const std::vector<engine::Object*>& roots) {
-  if (container.HasBinding<T>()) return;
-  for (engine::Object* root : roots) {
-    std::vector<T*> found;
-    root->GetComponentsInChildren(found);
-    if (!found.empty()) {
-      container.BindInstance<T>(*found.front());
-      return;
-    }
-  }
-  ADD_FAILURE() << "the scene has no " << typeid(T).name();
-}
-
-inline app::GameAppConfig WorldConfig(const std::filesystem::path& dataDir) {
-  app::GameAppConfig config = testsupport::RealAssetsConfig(dataDir);
-  config.bindMoreFromScene = [](engine::Container& c, const std::vector<engine::Object*>& roots) {
-    BindFirst<CommonUI>(c, roots);
-    BindFirst<InGameUI>(c, roots);
-    BindFirst<Aim>(c, roots);
-  };
-  return config;
+inline testsupport::GameConfig WorldConfig(const std::filesystem::path& dataDir) {
+  return testsupport::RealAssetsConfig(dataDir);
 }
 
 class WorldTest : public ::testing::Test {
@@ -60,6 +38,10 @@ class WorldTest : public ::testing::Test {
     engine::Random::Shared().Seed(kSeed);
     game_ = testsupport::ComposeGame(WorldConfig(data_.Path()));
     ASSERT_TRUE(game_);
+    // The scene binds the in-game display and the aim, which the stages and darts report to.
+    ASSERT_TRUE(Container().HasBinding<CommonUI>());
+    ASSERT_TRUE(Container().HasBinding<InGameUI>());
+    ASSERT_TRUE(Container().HasBinding<Aim>());
     RunSeconds(1.1f);  // loading, then the lobby with stage 0 prepared
     ASSERT_EQ(Manager().GameState(), GameStates::Lobby);
   }
@@ -116,7 +98,7 @@ class WorldTest : public ::testing::Test {
   }
 
   testsupport::TempDir data_;
-  std::unique_ptr<app::GameApp> game_;
+  std::unique_ptr<testsupport::TestGame> game_;
   std::vector<Heard> heard_;
   engine::Subscription gameSub_, subSub_;
 };

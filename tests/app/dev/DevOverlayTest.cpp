@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../support/GameFixture.h"
+#include "../support/AppFixture.h"
 #include "app/DevOverlay.h"
 #include "engine/core/Scene.h"
 #include "engine/input/TouchInput.h"
@@ -29,7 +29,7 @@ class DevOverlayTest : public ::testing::Test {
   void SetUp() override {
     window_ = engine::testing::SharedTestWindow();
     ASSERT_TRUE(window_);
-    app::GameAppConfig config = testsupport::RealAssetsConfig(data_.Path());
+    app::GameAppConfig config = apptest::RealAssetsConfig(data_.Path());
     config.viewportSize = window_->DrawableSize();
     std::string renderError;
     config.prepareScene = [&](engine::Scene& scene) {
@@ -42,7 +42,7 @@ class DevOverlayTest : public ::testing::Test {
       render->KeepLastFrame(true);
       scene.AddSystem(std::move(render));
     };
-    game_ = testsupport::ComposeGame(config);
+    game_ = apptest::ComposeGame(config);
     ASSERT_TRUE(game_);
     ASSERT_EQ(renderError, "");
     std::string error;
@@ -55,7 +55,7 @@ class DevOverlayTest : public ::testing::Test {
   }
 
   engine::Scene& Scene() { return game_->GetScene(); }
-  void Frame() { Scene().Frame(testsupport::kFrame); }
+  void Frame() { Scene().Frame(apptest::kFrame); }
   void Press(SDL_Keycode key) {
     SDL_Event event{};
     event.type = SDL_KEYDOWN;

@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "../support/AppFixture.h"
 #include "app/Autoplay.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
-#include "game/hub/GameManager.h"
 #include "game/core/GameStates.h"
 #include "game/darts/Dart.h"
+#include "game/hub/GameManager.h"
 #include "game/stages/Stage.h"
-#include "game/support/GameFixture.h"
 #include "game/world/AutoDestructParticle.h"
 #include "game/world/ObjectAutoDestroy.h"
 #include "support/TempDir.h"
@@ -83,9 +83,9 @@ PlayStart Sample(const engine::Scene& scene, const game::GameManager& manager) {
 TEST(Soak, LongPlayLeavesNoObjectsBehindAndMemoryFlat) {
   const double seconds = GameSecondsToPlay();
   testsupport::TempDir data;
-  app::GameAppConfig config = testsupport::RealAssetsConfig(data.Path());
+  app::GameAppConfig config = apptest::RealAssetsConfig(data.Path());
   config.silent = true;
-  auto game = testsupport::ComposeGame(config);
+  auto game = apptest::ComposeGame(config);
   ASSERT_TRUE(game);
   engine::Scene& scene = game->GetScene();
   game::GameManager& manager = game->GetGameManager();
@@ -110,7 +110,7 @@ TEST(Soak, LongPlayLeavesNoObjectsBehindAndMemoryFlat) {
       bot = std::make_unique<app::Autoplay>(*game, botConfig, botLines);
       ++bots;
     }
-    scene.Frame(testsupport::kFrame);
+    scene.Frame(apptest::kFrame);
     if (!playStarted) continue;
     playStarted = false;
     ASSERT_NE(manager.ActiveStage(), nullptr);

@@ -1,0 +1,59 @@
+// The game composed on its single scene, in the order the game relies on:
+// 1. the installers bind the plain services and the settings records (the scene's GameInstaller,
+//    the designer settings, then any other installer component the scene holds), then the scene
+//    binds the components that others have injected, the first found of each type;
+// 2. every component of the scene is injected before any creation hook runs (GameManager is made
+//    here, and subscribes first to both state subjects);
+// 3. the creation hooks run;
+// 4. Initialize runs on every initialisable binding, after all creation hooks;
+// 5. the start hooks run in the first frame.
+// Before anything is injected the scene is checked for every component the game cannot work
+// without (SceneBindings.h): a missing one stops the composition with one line naming it.
+//
+// Ownership: the composed game owns the scene and the container and destroys the scene first, so
+// that the components' teardown hooks still reach the services. The designer data and the
+// services must outlive it.
+#pragma once
+
+#include <filesystem>
+#include <glm/glm.hpp>
+#include <memory>
+
+#include "engine/assets/LoadResult.h"
+
+namespace engine {
+class Container;
+class Scene;
+}  // namespace engine
+
+namespace game {
+
+class DesignerData;
+class GameManager;
+struct GameServices;
+
+class ComposedGame {
+ public:
+  // Builds `sceneFile` into `scene`, whose systems (physics, tweens, the interface layer, whatever
+  // drives the services) are in place already, and composes it. The cameras get `viewportSize`
+  // before their creation hooks fit them. On a fault of the scene returns one line.
+  static engine::LoadResult<std::unique_ptr<ComposedGame>> Compose(
+      std::unique_ptr<engine::Scene> scene, const std::filesystem::path& sceneFile,
+      DesignerData& data, const GameServices& services, glm::ivec2 viewportSize);
+  ~ComposedGame();
+
+  engine::Scene& GetScene() { return *scene_; }
+  engine::Container& GetContainer() { return *container_; }
+  GameManager& GetGameManager() { return *gameManager_; }
+  // Tells every camera of the scene the new size of the drawable area.
+  void SetViewportSize(glm::ivec2 size);
+
+ private:
+  ComposedGame() = default;
+
+  std::unique_ptr<engine::Container> container_;
+  std::unique_ptr<engine::Scene> scene_;  // declared last: goes first
+  GameManager* gameManager_ = nullptr;
+};
+
+}  // namespace game

@@ -1,0 +1,48 @@
+// The designer data the game is made of, read from one asset folder and checked: the component
+// types the scene and the templates name, the materials, sprites and sounds they refer to by id,
+// the templates and the settings records. Read once at start; a fault is one line naming the file
+// and the field. It must outlive every game composed from it: the templates and the records are
+// shared by reference.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "engine/assets/AssetLibrary.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/LoadResult.h"
+#include "engine/assets/TemplateLibrary.h"
+#include "game/hub/GameSettingInstaller.h"
+
+namespace game {
+
+class DesignerData {
+ public:
+  static engine::LoadResult<std::unique_ptr<DesignerData>> Load(
+      const std::filesystem::path& assetDir);
+
+  DesignerData(const DesignerData&) = delete;
+  DesignerData& operator=(const DesignerData&) = delete;
+
+  const std::filesystem::path& AssetDir() const { return assetDir_; }
+  // The game's scene, in the asset folder.
+  std::filesystem::path SceneFile() const { return assetDir_ / "scene.json"; }
+
+  // A type registered after loading can still be named by a scene file composed later (a tool's
+  // or a test's own components); the templates are read already.
+  engine::ComponentRegistry& Registry() { return registry_; }
+  engine::AssetLibrary& Assets() { return assets_; }
+  engine::TemplateLibrary& Templates() { return *templates_; }
+  GameSettingInstaller& Settings() { return *settings_; }
+
+ private:
+  DesignerData() = default;
+
+  std::filesystem::path assetDir_;
+  engine::ComponentRegistry registry_;
+  engine::AssetLibrary assets_;
+  std::unique_ptr<engine::TemplateLibrary> templates_;
+  std::unique_ptr<GameSettingInstaller> settings_;
+};
+
+}  // namespace game
