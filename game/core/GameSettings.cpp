@@ -5,7 +5,7 @@
 namespace game {
 
 void GameSettings::Inject(engine::Container& container) {
-  _settings = &container.Resolve<Settings>();
+  _settings.Resolve(container);
 }
 
 const ColorPair& GameSettings::GetColorPair(int idx) const {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/di/Container.h"
+#include "engine/di/Required.h"
 #include "game/core/ColorPair.h"
 
 namespace game {
@@ -29,7 +30,7 @@ class GameSettings : public engine::Injectable {
   const ColorPair& GetColorPair(int idx) const;
 
  private:
-  const Settings* _settings = nullptr;
+  engine::Required<const Settings> _settings;
 };
 
 }  // namespace game

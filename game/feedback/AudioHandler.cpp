@@ -8,7 +8,7 @@
 namespace game {
 
 void AudioHandler::Inject(engine::Container& container) {
-  _settings = &container.Resolve<Settings>();
+  _settings.Resolve(container);
   assets_ = container.TryResolve<engine::AssetLibrary>();
 }
 

@@ -9,6 +9,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/di/Required.h"
 #include "engine/reactive/Subject.h"
 
 namespace engine {
@@ -67,8 +68,8 @@ class AudioHandler : public engine::Component {
             float volume, float pitch);
   std::shared_ptr<const engine::AudioClip> FindClip(std::string_view field, const std::string& id);
 
-  const Settings* _settings = nullptr;
-  const engine::AssetLibrary* assets_ = nullptr;
+  engine::Required<const Settings> _settings;
+  const engine::AssetLibrary* assets_ = nullptr;  // optional: without it no clip is found
   Clips clips_;
   std::string missing_;  // the clips not found
   std::string problem_;

@@ -15,8 +15,8 @@ constexpr float kDegreesToRadians = 0.017453292f;
 }  // namespace
 
 void MainCam::Inject(engine::Container& container) {
-  _settings = &container.Resolve<Settings>();
-  _gameManager = &container.Resolve<GameManager>();
+  _settings.Resolve(container);
+  _gameManager.Resolve(container);
 }
 
 void MainCam::OnCreate() {

@@ -7,6 +7,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/di/Required.h"
 #include "engine/reactive/Subscription.h"
 #include "engine/render/Camera.h"
 #include "engine/tween/Sequence.h"
@@ -48,8 +49,8 @@ class MainCam : public engine::Component {
   void _OnGameStateChange(GameStates state);
   void _SetCameraFOV();
 
-  const Settings* _settings = nullptr;
-  GameManager* _gameManager = nullptr;
+  engine::Required<const Settings> _settings;
+  engine::Required<GameManager> _gameManager;
   glm::vec3 originPos{0};
   engine::Sequence _shakeBackSequence;
   engine::Subscription stateSubscription_;

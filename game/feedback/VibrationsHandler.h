@@ -41,6 +41,7 @@ class VibrationsHandler : public engine::Component {
   // A typed request, without fallback.
   void Play(platform::HapticType type);
 
+  // Optional, checked at each use: without them the triggers do nothing.
   platform::HapticFeedback* _hapticFeedback = nullptr;
   platform::DeviceVibrator* _deviceVibrator = nullptr;
 };

@@ -29,9 +29,9 @@ int32_t Counted(int32_t value) {
 }  // namespace
 
 void DataManager::Inject(engine::Container& container) {
-  _gameSettings = &container.Resolve<GameSettings>();
-  store_ = &container.Resolve<engine::SecureStore>();
-  remoteSettings_ = &container.Resolve<platform::RemoteSettings>();
+  _gameSettings.Resolve(container);
+  store_.Resolve(container);
+  remoteSettings_.Resolve(container);
 }
 
 void DataManager::Initialize() {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/di/Container.h"
+#include "engine/di/Required.h"
 
 namespace engine {
 class SecureStore;
@@ -52,9 +53,9 @@ class DataManager : public engine::Injectable, public engine::Initializable {
   void _OnRemoteSettingsCompleted(bool wasUpdatedFromServer, bool settingsChanged, int serverResponse);
   int32_t CountStoringZero(std::string_view key);
 
-  GameSettings* _gameSettings = nullptr;
-  engine::SecureStore* store_ = nullptr;
-  platform::RemoteSettings* remoteSettings_ = nullptr;
+  engine::Required<GameSettings> _gameSettings;
+  engine::Required<engine::SecureStore> store_;
+  engine::Required<platform::RemoteSettings> remoteSettings_;
 };
 
 }  // namespace game

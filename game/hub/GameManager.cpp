@@ -1,7 +1,7 @@
 #include "game/hub/GameManager.h"
 
-#include "game/hub/DataManager.h"
 #include "game/core/GameSettings.h"
+#include "game/hub/DataManager.h"
 #include "game/services/ThirdPartyManager.h"
 #include "game/stages/Stage.h"
 #include "game/stages/StageManager.h"
@@ -14,10 +14,10 @@ GameManager::GameManager()
           subGameStateSubject.Subscribe([this](SubGameStates s) { _OnSubStateChange(s); })) {}
 
 void GameManager::Inject(engine::Container& container) {
-  _dataManager = &container.Resolve<DataManager>();
-  _stageManager = &container.Resolve<StageManager>();
-  _thirdPartyManager = &container.Resolve<ThirdPartyManager>();
-  _gameSettings = &container.Resolve<GameSettings>();
+  _dataManager.Resolve(container);
+  _stageManager.Resolve(container);
+  _thirdPartyManager.Resolve(container);
+  _gameSettings.Resolve(container);
 }
 
 int32_t GameManager::CurrentStage() const { return _dataManager->CurrentStage(); }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/di/Container.h"
+#include "engine/di/Required.h"
 #include "engine/reactive/Subject.h"
 #include "game/core/ColorPair.h"
 #include "game/core/GameStates.h"
@@ -46,10 +47,10 @@ class GameManager : public engine::Injectable {
   void _OnSubStateChange(SubGameStates state);
   void _BeginStage();
 
-  DataManager* _dataManager = nullptr;
-  StageManager* _stageManager = nullptr;
-  ThirdPartyManager* _thirdPartyManager = nullptr;
-  GameSettings* _gameSettings = nullptr;
+  engine::Required<DataManager> _dataManager;
+  engine::Required<StageManager> _stageManager;
+  engine::Required<ThirdPartyManager> _thirdPartyManager;
+  engine::Required<GameSettings> _gameSettings;
   GameStates _gameState = GameStates::GameLoading;
   SubGameStates _subGameState = SubGameStates::None;
   const ColorPair* _activeColorPair = nullptr;

@@ -25,9 +25,9 @@ const T& PickRandom(const std::vector<T>& list) {
 }  // namespace
 
 void ResourceManager::Inject(engine::Container& container) {
-  _settings = &container.Resolve<Settings>();
-  _diContainer = &container.Resolve<engine::Container>();
-  scene_ = &container.Resolve<engine::Scene>();
+  _settings.Resolve(container);
+  _diContainer.Resolve(container);
+  scene_.Resolve(container);
 }
 
 engine::Object& ResourceManager::_Instantiate(const TemplateRef& prefab) const {

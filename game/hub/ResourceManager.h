@@ -8,6 +8,7 @@
 
 #include "engine/assets/Template.h"
 #include "engine/di/Container.h"
+#include "engine/di/Required.h"
 #include "engine/render/Sprite.h"
 
 namespace engine {
@@ -94,9 +95,9 @@ class ResourceManager : public engine::Injectable {
   template <class T>
   T& _InstantiateFor(const TemplateRef& prefab) const;
 
-  const Settings* _settings = nullptr;
-  engine::Container* _diContainer = nullptr;
-  engine::Scene* scene_ = nullptr;
+  engine::Required<const Settings> _settings;
+  engine::Required<engine::Container> _diContainer;
+  engine::Required<engine::Scene> scene_;
 };
 
 }  // namespace game

@@ -53,7 +53,7 @@ class CrossPromotion : public engine::Component, public engine::ClickReceiver {
   CPInfo _currentCP;
   int32_t _cpIdx = 0;
   bool hasCurrent_ = false;
-  platform::BrowserOpener* browser_ = nullptr;
+  platform::BrowserOpener* browser_ = nullptr;  // optional: without one a tap opens nothing
   engine::Tween flash_;
 };
 

@@ -20,9 +20,9 @@ auto Guarded(MaxMediation* self, Member member) {
 }  // namespace
 
 void MaxMediation::Inject(engine::Container& container) {
-  _thirdPartyManager = &container.Resolve<ThirdPartyManager>();
-  sdk_ = &container.Resolve<platform::AdSdk>();
-  identifiers_ = &container.Resolve<platform::AdIdentifiers>();
+  _thirdPartyManager.Resolve(container);
+  sdk_.Resolve(container);
+  identifiers_.Resolve(container);
   // The earliest moment the build settings can reach the component.
   _sdkKey = identifiers_->sdkKey;
   _SetAdUnitIds();

@@ -10,6 +10,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/di/Container.h"
+#include "engine/di/Required.h"
 
 namespace platform {
 class AdSdk;
@@ -64,9 +65,9 @@ class MaxMediation : public engine::Component, public engine::Initializable {
   void _OnRewardedAdReceivedRewardEvent(const std::string& adUnitId,
                                         const platform::AdReward& reward);
 
-  ThirdPartyManager* _thirdPartyManager = nullptr;
-  platform::AdSdk* sdk_ = nullptr;
-  const platform::AdIdentifiers* identifiers_ = nullptr;
+  engine::Required<ThirdPartyManager> _thirdPartyManager;
+  engine::Required<platform::AdSdk> sdk_;
+  engine::Required<const platform::AdIdentifiers> identifiers_;
   std::string _sdkKey;
   std::string _interstitialAdUnitId;
   std::string _rewardAdUnitId;

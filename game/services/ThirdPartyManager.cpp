@@ -6,9 +6,9 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Scene.h"
 #include "engine/di/Container.h"
+#include "game/feedback/VibrationsHandler.h"
 #include "game/hub/DataManager.h"
 #include "game/hub/GameManager.h"
-#include "game/feedback/VibrationsHandler.h"
 #include "game/services/MaxMediation.h"
 #include "platform/browser/BrowserOpener.h"
 
@@ -16,9 +16,9 @@ namespace game {
 
 void ThirdPartyManager::Inject(engine::Container& container) {
   _vibrationsHandler = container.TryResolve<VibrationsHandler>();
-  _dataManager = &container.Resolve<DataManager>();
+  _dataManager.Resolve(container);
   _maxMediation = container.TryResolve<MaxMediation>();
-  _gameManager = &container.Resolve<GameManager>();
+  _gameManager.Resolve(container);
   social_ = container.TryResolve<platform::SocialSdk>();
   browser_ = container.TryResolve<platform::BrowserOpener>();
 }

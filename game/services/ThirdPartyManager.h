@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "engine/core/Component.h"
+#include "engine/di/Required.h"
 #include "engine/reactive/ReactiveProperty.h"
 #include "engine/reactive/Subject.h"
 #include "engine/reactive/Subscription.h"
@@ -114,14 +115,17 @@ class ThirdPartyManager : public engine::Component {
   void _LogEvent(std::string_view name, platform::AppEventParameters parameters);
   bool _HapticAllowed() const;
 
+  engine::Required<DataManager> _dataManager;
+  engine::Required<GameManager> _gameManager;
+  // Optional, checked at each use: without the haptics handler no pulse is played, without the
+  // ad layer no advert is asked for, without the social SDK no event is logged, without a
+  // browser no address is opened.
   VibrationsHandler* _vibrationsHandler = nullptr;
-  DataManager* _dataManager = nullptr;
   MaxMediation* _maxMediation = nullptr;
-  GameManager* _gameManager = nullptr;
-  float _remainedIsTime = 30.0f;
-
   platform::SocialSdk* social_ = nullptr;
   platform::BrowserOpener* browser_ = nullptr;
+  float _remainedIsTime = 30.0f;
+
   // An advert put up by TryShowInterstial / TryShowReward and not yet closed or failed.
   bool interstitialOnScreen_ = false;
   bool rewardOnScreen_ = false;

@@ -3,10 +3,10 @@
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "engine/di/Container.h"
-#include "game/hub/GameManager.h"
-#include "game/hub/ResourceManager.h"
 #include "game/darts/Dart.h"
 #include "game/feedback/MainCam.h"
+#include "game/hub/GameManager.h"
+#include "game/hub/ResourceManager.h"
 #include "game/services/ThirdPartyManager.h"
 #include "game/stages/StageManager.h"
 #include "game/ui/CommonUI.h"
@@ -39,16 +39,13 @@ std::vector<T*> Alive(const std::vector<engine::Ref<T>>& refs) {
 }  // namespace
 
 void Stage::Inject(engine::Container& container) {
-  // Looked up softly: a stage copy may be made by a bare catalogue (tools, tests of the
-  // catalogue) that binds none of the game's services; the stage's operations need them all but
-  // the display, which a scene may leave out.
-  _gameManager = container.TryResolve<GameManager>();
-  _resourceManager = container.TryResolve<ResourceManager>();
-  _mainCam = container.TryResolve<MainCam>();
-  _stageManager = container.TryResolve<StageManager>();
+  _gameManager.Resolve(container);
+  _resourceManager.Resolve(container);
+  _mainCam.Resolve(container);
+  _stageManager.Resolve(container);
+  _thirdPartyManager.Resolve(container);
   _commonUI = container.TryResolve<CommonUI>();
   _inGameUI = container.TryResolve<InGameUI>();
-  _thirdPartyManager = container.TryResolve<ThirdPartyManager>();
 }
 
 float Stage::Progress() const {

@@ -12,6 +12,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/di/Required.h"
 #include "engine/tasks/Task.h"
 
 namespace game {
@@ -34,7 +35,8 @@ class Stage : public engine::Component {
   static constexpr float kDartRemovalPause = 0.5f;
 
   std::string_view TypeName() const override { return "Stage"; }
-  // The in-game display may be missing from a scene: the stage then reports to nobody.
+  // The services, the camera and the hub are required (the composition has made sure the scene
+  // binds them); the progress bar and the in-game display are optional.
   void Inject(engine::Container& container) override;
 
   // The dart most recently spawned; none once it is destroyed.
@@ -72,13 +74,14 @@ class Stage : public engine::Component {
  private:
   engine::Task _RemoveDarts();
 
-  GameManager* _gameManager = nullptr;
-  ResourceManager* _resourceManager = nullptr;
-  MainCam* _mainCam = nullptr;
-  StageManager* _stageManager = nullptr;
+  engine::Required<GameManager> _gameManager;
+  engine::Required<ResourceManager> _resourceManager;
+  engine::Required<MainCam> _mainCam;
+  engine::Required<StageManager> _stageManager;
+  engine::Required<ThirdPartyManager> _thirdPartyManager;
+  // Optional, checked at each use: a scene without them gets no progress bar or display reports.
   CommonUI* _commonUI = nullptr;
   InGameUI* _inGameUI = nullptr;
-  ThirdPartyManager* _thirdPartyManager = nullptr;
 
   std::vector<engine::Ref<Target>> _targets;
   std::vector<engine::Ref<NonTarget>> _nonTargets;

@@ -10,10 +10,10 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/tween/ObjectTweens.h"
+#include "game/core/SomeUtils.h"
 #include "game/hub/DataManager.h"
 #include "game/hub/GameManager.h"
 #include "game/hub/ResourceManager.h"
-#include "game/core/SomeUtils.h"
 #include "game/stages/Stage.h"
 #include "game/world/Layers.h"
 #include "game/world/NonTarget.h"
@@ -41,9 +41,9 @@ glm::vec3 WorldPositionOf(const engine::Ref<engine::Object>& ref) {
 }  // namespace
 
 void StageManager::Inject(engine::Container& container) {
-  _dataManager = &container.Resolve<DataManager>();
-  _resourceManager = &container.Resolve<ResourceManager>();
-  _gameManager = &container.Resolve<GameManager>();
+  _dataManager.Resolve(container);
+  _resourceManager.Resolve(container);
+  _gameManager.Resolve(container);
 }
 
 glm::vec3 StageManager::DartSpawnpoint() const {
@@ -114,7 +114,7 @@ Stage& StageManager::_GenerateStage(int idx) {
 
   auto place = [&](int count, Target& (ResourceManager::*make)() const) {
     for (int i = 0; i < count; ++i) {
-      Target& balloon = (_resourceManager->*make)();
+      Target& balloon = ((*_resourceManager).*make)();
       const float s = _GetRandomScale(minI, maxI);
       balloon.GetObject().SetLocalScale(glm::vec3(s));
       balloon.GetObject().SetWorldPosition(_GetRandomPos(TargetSpawnPoint()));

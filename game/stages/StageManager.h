@@ -12,6 +12,7 @@
 #include "engine/assets/Curve.h"
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/di/Required.h"
 #include "engine/reactive/ReactiveProperty.h"
 #include "engine/reactive/Subscription.h"
 #include "engine/tween/Sequence.h"
@@ -84,9 +85,9 @@ class StageManager : public engine::Component {
   float _GetRandomScale(int min, int max) const;
   void _StartPusher();
 
-  DataManager* _dataManager = nullptr;
-  ResourceManager* _resourceManager = nullptr;
-  GameManager* _gameManager = nullptr;
+  engine::Required<DataManager> _dataManager;
+  engine::Required<ResourceManager> _resourceManager;
+  engine::Required<GameManager> _gameManager;
   engine::ReactiveInt _customStage{0};
   engine::Subscription _customStageSubscription;
   engine::Sequence _pusherCycle;

@@ -7,7 +7,7 @@
 namespace game {
 
 void CommonUI::Inject(engine::Container& container) {
-  _gameManager = &container.Resolve<GameManager>();
+  _gameManager.Resolve(container);
 }
 
 void CommonUI::Initialize() {

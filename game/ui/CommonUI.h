@@ -7,6 +7,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/di/Container.h"
+#include "engine/di/Required.h"
 #include "engine/reactive/Subscription.h"
 #include "game/core/GameStates.h"
 
@@ -32,7 +33,7 @@ class CommonUI : public engine::Component, public engine::Initializable {
   void _OnGameStateChange(GameStates gameState);
   void _Show(bool shown);
 
-  GameManager* _gameManager = nullptr;
+  engine::Required<GameManager> _gameManager;
   GameStates _gameState = GameStates::GameLoading;
   engine::Subscription _stateSubscription;
 };

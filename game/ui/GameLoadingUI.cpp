@@ -3,14 +3,14 @@
 #include "engine/core/Display.h"
 #include "engine/core/Object.h"
 #include "engine/tween/TweenSystem.h"
-#include "game/hub/GameManager.h"
 #include "game/core/SomeUtils.h"
+#include "game/hub/GameManager.h"
 
 namespace game {
 
 void GameLoadingUI::Inject(engine::Container& container) {
-  _gameManager = &container.Resolve<GameManager>();
-  display_ = &container.Resolve<engine::Display>();
+  _gameManager.Resolve(container);
+  display_.Resolve(container);
 }
 
 void GameLoadingUI::OnCreate() {

@@ -6,6 +6,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/di/Required.h"
 #include "engine/reactive/Subscription.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Image.h"
@@ -36,8 +37,8 @@ class GameLoadingUI : public engine::Component {
  private:
   void _OnGameStateChange(GameStates state);
 
-  GameManager* _gameManager = nullptr;
-  engine::Display* display_ = nullptr;
+  engine::Required<GameManager> _gameManager;
+  engine::Required<engine::Display> display_;
   engine::Subscription stateSubscription_;
   engine::Tween logoFade_;
 };

@@ -46,8 +46,8 @@ engine::Tween MoveTitleX(engine::Scene& scene, engine::RectTransform* title, flo
 }  // namespace
 
 void InGameUI::Inject(engine::Container& container) {
-  _gameManager = &container.Resolve<GameManager>();
-  _stageManager = &container.Resolve<StageManager>();
+  _gameManager.Resolve(container);
+  _stageManager.Resolve(container);
 }
 
 void InGameUI::Initialize() {

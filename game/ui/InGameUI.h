@@ -11,6 +11,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/di/Container.h"
+#include "engine/di/Required.h"
 #include "engine/reactive/Subscription.h"
 #include "engine/render/Sprite.h"
 #include "engine/tween/Sequence.h"
@@ -64,8 +65,8 @@ class InGameUI : public engine::Component, public engine::Initializable {
   float _ScreenWidth() const;
   void _Show(bool shown);
 
-  GameManager* _gameManager = nullptr;
-  StageManager* _stageManager = nullptr;
+  engine::Required<GameManager> _gameManager;
+  engine::Required<StageManager> _stageManager;
   GameStates _gameState = GameStates::GameLoading;
   engine::Sequence _comboSeq;
   engine::Subscription _stateSubscription;

@@ -13,9 +13,9 @@
 namespace game {
 
 void LobbyUI::Inject(engine::Container& container) {
-  _gameManager = &container.Resolve<GameManager>();
-  _thirdPartyManager = &container.Resolve<ThirdPartyManager>();
-  _dataManager = &container.Resolve<DataManager>();
+  _gameManager.Resolve(container);
+  _thirdPartyManager.Resolve(container);
+  _dataManager.Resolve(container);
 }
 
 void LobbyUI::Initialize() {

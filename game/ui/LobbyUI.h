@@ -8,6 +8,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/di/Container.h"
+#include "engine/di/Required.h"
 #include "engine/reactive/Subscription.h"
 #include "engine/ui/Button.h"
 #include "game/core/GameStates.h"
@@ -52,9 +53,9 @@ class LobbyUI : public engine::Component,
   void _DrawSound();
   void _DrawHaptic();
 
-  GameManager* _gameManager = nullptr;
-  ThirdPartyManager* _thirdPartyManager = nullptr;
-  DataManager* _dataManager = nullptr;
+  engine::Required<GameManager> _gameManager;
+  engine::Required<ThirdPartyManager> _thirdPartyManager;
+  engine::Required<DataManager> _dataManager;
   engine::Subscription stateSubscription_;
 };
 

@@ -3,8 +3,8 @@
 #include "engine/core/Object.h"
 #include "engine/tween/ObjectTweens.h"
 #include "engine/ui/RectTransform.h"
-#include "game/hub/GameManager.h"
 #include "game/core/SomeUtils.h"
+#include "game/hub/GameManager.h"
 #include "game/services/ThirdPartyManager.h"
 
 namespace game {
@@ -22,8 +22,8 @@ engine::Object* ObjectOf(engine::RectTransform* rect) {
 }  // namespace
 
 void ResultUI::Inject(engine::Container& container) {
-  _gameManager = &container.Resolve<GameManager>();
-  _thirdPartyManager = &container.Resolve<ThirdPartyManager>();
+  _gameManager.Resolve(container);
+  _thirdPartyManager.Resolve(container);
 }
 
 void ResultUI::Initialize() {

@@ -11,6 +11,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/di/Container.h"
+#include "engine/di/Required.h"
 #include "engine/reactive/Subscription.h"
 #include "engine/tween/Sequence.h"
 #include "engine/ui/Button.h"
@@ -67,8 +68,8 @@ class ResultUI : public engine::Component,
   void _DrawResultPanel(engine::RectTransform* target, float size);
   void _Show(bool shown);
 
-  GameManager* _gameManager = nullptr;
-  ThirdPartyManager* _thirdPartyManager = nullptr;
+  engine::Required<GameManager> _gameManager;
+  engine::Required<ThirdPartyManager> _thirdPartyManager;
   bool _preparedNext = false;
   // A skip's video was put up and has neither closed nor failed to display.
   bool _awaitingReward = false;

@@ -29,7 +29,7 @@ void DrawSwitch(engine::RectTransform* setting, bool isDisabled) {
 }  // namespace
 
 void SettingsUI::Inject(engine::Container& container) {
-  _thirdPartyManager = &container.Resolve<ThirdPartyManager>();
+  _thirdPartyManager.Resolve(container);
 }
 
 void SettingsUI::Initialize() {

@@ -9,6 +9,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/di/Container.h"
+#include "engine/di/Required.h"
 #include "engine/reactive/Subscription.h"
 #include "engine/ui/Button.h"
 
@@ -43,7 +44,7 @@ class SettingsUI : public engine::Component,
   void _DrawHapticBtn(bool isDisabled);
   void _DrawSoundBtn(bool isDisabled);
 
-  ThirdPartyManager* _thirdPartyManager = nullptr;
+  engine::Required<ThirdPartyManager> _thirdPartyManager;
   engine::Subscription hapticSubscription_;
   engine::Subscription soundSubscription_;
 };

@@ -8,7 +8,7 @@
 namespace game {
 
 void Bomb::Inject(engine::Container& container) {
-  _audio = &container.Resolve<AudioHandler>();
+  _audio.Resolve(container);
 }
 
 void Bomb::ExplosionBomb(const glm::vec3& scale, const glm::vec3& position) {

@@ -8,6 +8,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/di/Required.h"
 
 namespace game {
 
@@ -27,7 +28,7 @@ class Bomb : public engine::Component {
   engine::Ref<engine::Object> _explosionParticle;
 
  private:
-  AudioHandler* _audio = nullptr;
+  engine::Required<AudioHandler> _audio;
 };
 
 }  // namespace game

@@ -14,7 +14,7 @@
 namespace game {
 
 void RollerHead::Inject(engine::Container& container) {
-  _thirdPartyManager = &container.Resolve<ThirdPartyManager>();
+  _thirdPartyManager.Resolve(container);
 }
 
 void RollerHead::OnUpdate() {

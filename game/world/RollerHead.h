@@ -7,6 +7,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/di/Required.h"
 
 namespace engine {
 class MeshRenderer;
@@ -32,7 +33,7 @@ class RollerHead : public engine::Component {
   void OnTriggerEnter(const engine::Contact& contact) override;
 
  private:
-  ThirdPartyManager* _thirdPartyManager = nullptr;
+  engine::Required<ThirdPartyManager> _thirdPartyManager;
 };
 
 }  // namespace game

@@ -8,9 +8,9 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
+#include "game/feedback/AudioHandler.h"
 #include "game/hub/GameManager.h"
 #include "game/hub/ResourceManager.h"
-#include "game/feedback/AudioHandler.h"
 #include "game/stages/Stage.h"
 #include "game/stages/StageManager.h"
 #include "game/world/Bomb.h"
@@ -27,10 +27,10 @@ const glm::vec4 kBlack{0, 0, 0, 1};
 }  // namespace
 
 void Target::Inject(engine::Container& container) {
-  _gameManager = &container.Resolve<GameManager>();
-  _stageManager = &container.Resolve<StageManager>();
-  _resourceManager = &container.Resolve<ResourceManager>();
-  _audio = &container.Resolve<AudioHandler>();
+  _gameManager.Resolve(container);
+  _stageManager.Resolve(container);
+  _resourceManager.Resolve(container);
+  _audio.Resolve(container);
 }
 
 void Target::ActiveTarget() {

@@ -9,6 +9,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/di/Required.h"
 #include "game/world/BalloonTypes.h"
 
 namespace engine {
@@ -67,10 +68,10 @@ class Target : public engine::Component {
   void _BurstEffect(const glm::vec4& color);
   void _Splash(const glm::vec4& color);
 
-  GameManager* _gameManager = nullptr;
-  StageManager* _stageManager = nullptr;
-  ResourceManager* _resourceManager = nullptr;
-  AudioHandler* _audio = nullptr;
+  engine::Required<GameManager> _gameManager;
+  engine::Required<StageManager> _stageManager;
+  engine::Required<ResourceManager> _resourceManager;
+  engine::Required<AudioHandler> _audio;
 
   glm::vec4 _mainColor{1, 1, 1, 1};
   engine::Ref<TargetSplashMask> _splashMask;

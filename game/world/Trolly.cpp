@@ -9,8 +9,8 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/tween/ObjectTweens.h"
-#include "game/hub/ResourceManager.h"
 #include "game/core/SomeUtils.h"
+#include "game/hub/ResourceManager.h"
 #include "game/stages/Stage.h"
 #include "game/world/Bomb.h"
 #include "game/world/Hierarchy.h"
@@ -21,7 +21,7 @@
 namespace game {
 
 void Trolly::Inject(engine::Container& container) {
-  _resourceManager = &container.Resolve<ResourceManager>();
+  _resourceManager.Resolve(container);
 }
 
 void Trolly::OnEnable() {

@@ -11,6 +11,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/di/Required.h"
 #include "engine/render/Material.h"
 #include "engine/tween/Tween.h"
 #include "game/world/TrollyTypes.h"
@@ -85,7 +86,7 @@ class Trolly : public engine::Component {
   void _ThrowObject(const glm::vec3& from, float power);
   void _Explode();
 
-  ResourceManager* _resourceManager = nullptr;
+  engine::Required<ResourceManager> _resourceManager;
   bool _isFirstMoved = false;
   engine::Ref<Target> _target;
   engine::Tween _startPosMovetweener;

@@ -9,9 +9,13 @@
 #include "engine/core/Object.h"
 #include "game/GameComponents.h"
 #include "game/core/GameSettings.h"
-#include "game/hub/ResourceManager.h"
 #include "game/darts/Dart.h"
+#include "game/feedback/MainCam.h"
+#include "game/hub/GameManager.h"
+#include "game/hub/ResourceManager.h"
+#include "game/services/ThirdPartyManager.h"
 #include "game/stages/Stage.h"
+#include "game/stages/StageManager.h"
 #include "game/world/Target.h"
 
 namespace game {
@@ -44,6 +48,13 @@ class CatalogueTest : public ::testing::Test {
     container_.BindInstance(scene_);
     container_.BindInstance(settings_);
     container_.BindSingle<ResourceManager>();
+    // What a stage cannot work without, bound as the composed game binds it; the copies made
+    // here never play, so none of them is brought to life.
+    container_.BindInstance(gameManager_);
+    engine::Object& services = scene_.CreateDormantObject("Services");
+    container_.BindInstance(services.AddComponent<StageManager>());
+    container_.BindInstance(services.AddComponent<ThirdPartyManager>());
+    container_.BindInstance(services.AddComponent<MainCam>());
     scene_.SetInjector(container_.MakeInjector());
   }
   TemplateRef StageTemplate(const std::string& name) {
@@ -58,6 +69,7 @@ class CatalogueTest : public ::testing::Test {
   engine::AssetLibrary assets_;
   engine::Scene scene_;
   ResourceManager::Settings settings_;
+  GameManager gameManager_;
   engine::Container container_;
 };
 
