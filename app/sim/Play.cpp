@@ -15,8 +15,8 @@
 #include "engine/di/Container.h"
 #include "game/hub/DataManager.h"
 #include "game/hub/GameManager.h"
-#include "game/world/PlayEvents.h"
 #include "game/stages/Stage.h"
+#include "game/world/PlayEvents.h"
 
 namespace app::sim {
 

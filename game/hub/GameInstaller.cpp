@@ -1,8 +1,8 @@
 #include "game/hub/GameInstaller.h"
 
+#include "game/core/GameSettings.h"
 #include "game/hub/DataManager.h"
 #include "game/hub/GameManager.h"
-#include "game/core/GameSettings.h"
 #include "game/hub/ResourceManager.h"
 
 namespace game {

@@ -8,9 +8,9 @@
 #include "engine/assets/LoadResult.h"
 #include "engine/di/Container.h"
 #include "game/core/GameSettings.h"
-#include "game/hub/ResourceManager.h"
 #include "game/feedback/AudioHandler.h"
 #include "game/feedback/MainCam.h"
+#include "game/hub/ResourceManager.h"
 
 namespace engine {
 class AssetLibrary;

@@ -12,8 +12,8 @@
 #include "../../support/TempDir.h"
 #include "engine/di/Container.h"
 #include "engine/storage/SecureStore.h"
-#include "game/hub/DataManager.h"
 #include "game/core/GameSettings.h"
+#include "game/hub/DataManager.h"
 #include "platform/remote/RemoteSettings.h"
 
 namespace game {
