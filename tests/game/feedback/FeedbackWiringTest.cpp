@@ -1,4 +1,4 @@
-// The feedback fronts wired into the real scene as the app wires them: a camera for MainCam, an
+// The feedback fronts wired into the real scene as the composition wires them: a camera for MainCam, an
 // audio source for AudioHandler, and VibrationsHandler bound for the service hub.
 #include <gtest/gtest.h>
 
