@@ -8,6 +8,7 @@
 #include "engine/di/Container.h"
 #include "game/core/DataManager.h"
 #include "game/core/GameManager.h"
+#include "game/feedback/AudioHandler.h"
 #include "game/feedback/VibrationsHandler.h"
 #include "game/services/MaxMediation.h"
 #include "platform/browser/BrowserOpener.h"
@@ -16,6 +17,7 @@ namespace game {
 
 void ThirdPartyManager::Inject(engine::Container& container) {
   _vibrationsHandler = container.TryResolve<VibrationsHandler>();
+  audioHandler_ = container.TryResolve<AudioHandler>();
   _dataManager = &container.Resolve<DataManager>();
   _maxMediation = container.TryResolve<MaxMediation>();
   _gameManager = &container.Resolve<GameManager>();
@@ -54,11 +56,14 @@ void ThirdPartyManager::OnHideGame(bool isGameShown) {
 void ThirdPartyManager::OnStart() {
   hapticDisabled.Set(_dataManager->DisabledHaptic());
   soundDisabled.Set(_dataManager->DisabledSound());
-  // Each subscription hears the current value at once, so both switches are stored here.
+  // Each subscription hears the current value at once, so both switches are stored here and
+  // the sound effects start as the player left them.
   hapticSubscription_ =
       hapticDisabled.Subscribe([this](bool value) { _dataManager->DisabledHaptic(value); });
-  soundSubscription_ =
-      soundDisabled.Subscribe([this](bool value) { _dataManager->DisabledSound(value); });
+  soundSubscription_ = soundDisabled.Subscribe([this](bool value) {
+    _dataManager->DisabledSound(value);
+    if (audioHandler_) audioHandler_->SetSoundDisabled(value);
+  });
   _ResetIsTimer();
 }
 

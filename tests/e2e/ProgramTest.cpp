@@ -184,4 +184,48 @@ TEST(Program, TheAccessReportToThisMachineNeverGoesThroughAProxy) {
   EXPECT_TRUE(proxy.Requests().empty()) << proxy.Requests()[0].target;
 }
 
+const std::string kScripts = std::string(POPFIELD_TEST_DATA_DIR) + "/scripts/";
+
+// The names of the sounds a run's trace reports as heard.
+std::vector<std::string> SoundsIn(const std::string& trace) {
+  std::vector<std::string> sounds;
+  for (const std::string& line : Lines(trace)) {
+    const auto json = nlohmann::json::parse(line, nullptr, false);
+    if (!json.is_discarded() && json.value("event", "") == "sound")
+      sounds.push_back(json.value("name", ""));
+  }
+  return sounds;
+}
+
+int CountEvents(const std::string& trace, const std::string& event) {
+  int count = 0;
+  for (const std::string& line : Lines(trace))
+    count += line.find("\"event\":\"" + event + "\"") != std::string::npos;
+  return count;
+}
+
+// The settings panel's sound switch, flipped in one run, silences the next run's throw and burst;
+// flipped back, they sound again. The trace reports what the player hears.
+TEST(Program, TheSoundSwitchSilencesTheGameAndStaysAsLeftAfterARestart) {
+  testsupport::TempDir data;
+  const std::string dir = data.Path().string();
+  auto flip = [&] {
+    auto run = RunPopfield({"--headless", "--script", kScripts + "settings-flip-sound.json",
+                            "--seconds", "3", "--data-dir", dir});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+  };
+  auto throwOnce = [&] {
+    auto run = RunPopfield({"--headless", "--script", kScripts + "throw.json", "--seconds", "3",
+                            "--trace", "-", "--data-dir", dir});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(CountEvents(run.out, "throw"), 1) << run.out;
+    EXPECT_EQ(CountEvents(run.out, "burst"), 1) << run.out;
+    return SoundsIn(run.out);
+  };
+  flip();
+  EXPECT_EQ(throwOnce(), std::vector<std::string>{}) << "switched off";
+  flip();
+  EXPECT_EQ(throwOnce(), (std::vector<std::string>{"dart_throw", "pop_1"})) << "switched on again";
+}
+
 }  // namespace
