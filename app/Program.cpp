@@ -184,7 +184,10 @@ int RunProgram(int argc, char** argv) {
   // Without a limit of its own, a scripted run ends when its script has run its course.
   const bool limited = options.frames || options.seconds;
 
-  FrameLoop loop(scene, options.realtime || window);
+  const FrameTiming timing = window             ? FrameTiming::Measured
+                             : options.realtime ? FrameTiming::FixedPaced
+                                                : FrameTiming::Fixed;
+  FrameLoop loop(scene, timing);
   bool open = true;
   loop.Run({options.frames, options.seconds}, [&] {
     if (bot && !bot->Step()) return false;
