@@ -8,6 +8,12 @@
 
 namespace app {
 
+// Pixels of the window's drawable area.
+struct ScreenSize {
+  int width = 0;
+  int height = 0;
+};
+
 struct Options {
   bool headless = false;
   std::optional<uint64_t> frames;
@@ -21,6 +27,8 @@ struct Options {
   std::string traceFile;  // "-" is standard output
   std::string screenshotFile;
   std::string configFile;
+  // --size WxH: the window's, or headless the screen the interface is laid out for.
+  std::optional<ScreenSize> size;
   bool dev = false;  // the developer overlay from the start
   bool help = false;
   std::vector<std::string> simulateArgs;  // set when the first argument is "simulate"

@@ -130,7 +130,12 @@ int RunProgram(int argc, char** argv) {
     return Fail("--screenshot needs a window (SDL_VIDEODRIVER=offscreen draws one without a display)");
   std::unique_ptr<engine::Window> window;
   if (!options.headless) {
-    window = engine::Window::Open({}, error);
+    engine::WindowSettings windowSettings;
+    if (options.size) {
+      windowSettings.width = options.size->width;
+      windowSettings.height = options.size->height;
+    }
+    window = engine::Window::Open(windowSettings, error);
     if (!window) return Fail(error + " (use --headless to run without a window)");
   }
   // The window's systems join the scene after the engine's own, the renderer last of all.
@@ -148,6 +153,7 @@ int RunProgram(int argc, char** argv) {
   engine::Random::Shared().Seed(options.seed);
   config.silent = options.headless;
   config.seed = options.seed;
+  if (options.size) config.viewportSize = {options.size->width, options.size->height};
   if (window) config.viewportSize = window->DrawableSize();
   std::unique_ptr<GameApp> game = GameApp::Create(config, error);
   if (!game) return Fail(error);

@@ -20,7 +20,7 @@ TEST(Program, HelpListsEveryFlag) {
   EXPECT_EQ(result.exitCode, 0);
   for (const char* flag : {"--headless", "--frames", "--seconds", "--realtime", "--seed", "--data-dir",
                            "--script", "--autoplay", "--stages", "--trace", "--screenshot", "--config",
-                           "--dev"})
+                           "--dev", "--size"})
     EXPECT_NE(result.out.find(flag), std::string::npos) << flag;
 }
 
@@ -182,6 +182,15 @@ TEST(Program, TheAccessReportToThisMachineNeverGoesThroughAProxy) {
   ASSERT_EQ(server.Requests().size(), 1u);
   EXPECT_EQ(server.Requests()[0].target, "/client/access");
   EXPECT_TRUE(proxy.Requests().empty()) << proxy.Requests()[0].target;
+}
+
+TEST(Program, ABadSizeGetsOneLineAndExitCode2) {
+  for (const char* size : {"540", "0x960", "540x-960", "540x960x2", "99999x960", "wide", "x960"}) {
+    auto result = RunPopfield({"--headless", "--size", size});
+    EXPECT_EQ(result.exitCode, 2) << size;
+    EXPECT_EQ(Lines(result.err).size(), 1u) << result.err;
+    EXPECT_NE(result.err.find("--size"), std::string::npos) << result.err;
+  }
 }
 
 const std::string kScripts = std::string(POPFIELD_TEST_DATA_DIR) + "/scripts/";
