@@ -60,7 +60,9 @@ const std::map<std::string, Flag>& Flags() {
          return std::string();
        }}},
       {"--seed", {true, [](Options& o, const std::string& v) {
-         if (!ParseNumber(v, o.seed)) return "--seed needs a whole number, got '" + v + "'";
+         uint64_t seed = 0;
+         if (!ParseNumber(v, seed)) return "--seed needs a whole number, got '" + v + "'";
+         o.seed = seed;
          return std::string();
        }}},
       {"--size", {true, [](Options& o, const std::string& v) {
@@ -141,7 +143,8 @@ usage: popfield [options]
   --frames N            stop after N frames
   --seconds S           stop after S seconds of game time
   --realtime            pace headless frames to the wall clock (as a window does)
-  --seed N              seed of the shared random generator (default 1)
+  --seed N              seed of the shared random generator (default: 1 headless; in a
+                        window a new one from the clock each run, written in the trace)
   --data-dir DIR        save, preferences and logs (default: $XDG_DATA_HOME/popfield)
   --script FILE         play timed touches from a JSON file (scripts over 16 MB, or with a
                         touch past --seconds, are refused)

@@ -19,7 +19,8 @@ struct Options {
   std::optional<uint64_t> frames;
   std::optional<double> seconds;
   bool realtime = false;
-  uint64_t seed = 1;
+  // Unset: 1 headless, a new seed from the clock in a window.
+  std::optional<uint64_t> seed;
   std::string dataDir;  // empty: $XDG_DATA_HOME/popfield
   std::string scriptFile;
   bool autoplay = false;

@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -92,6 +93,14 @@ std::unique_ptr<TraceHooks> HookTrace(GameApp& game, Trace& trace) {
   return hooks;
 }
 
+// A player who relaunches the window gets new generated layouts, as replaying a stage does, and
+// the trace names the seed to repeat the run with. Headless runs keep 1 unless told otherwise.
+uint64_t RunSeed(const Options& options, bool windowed) {
+  if (options.seed) return *options.seed;
+  if (!windowed) return 1;
+  return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+}
+
 int Fail(const std::string& message) {
   std::cerr << "popfield: " << message << "\n";
   return 2;
@@ -150,9 +159,10 @@ int RunProgram(int argc, char** argv) {
     scene.AddSystem(std::move(render));
   };
 
-  engine::Random::Shared().Seed(options.seed);
+  const uint64_t seed = RunSeed(options, window != nullptr);
+  engine::Random::Shared().Seed(seed);
   config.silent = options.headless;
-  config.seed = options.seed;
+  config.seed = seed;
   if (options.size) config.viewportSize = {options.size->width, options.size->height};
   if (window) config.viewportSize = window->DrawableSize();
   std::unique_ptr<GameApp> game = GameApp::Create(config, error);
@@ -175,6 +185,8 @@ int RunProgram(int argc, char** argv) {
   if (!options.traceFile.empty()) {
     trace = Trace::Open(options.traceFile, scene, error);
     if (!trace) return Fail(error);
+    // What a replay of this run passes to --seed.
+    trace->Write({{"seed", seed}});
     traceHooks = HookTrace(*game, *trace);
   }
 
@@ -184,7 +196,7 @@ int RunProgram(int argc, char** argv) {
   if (options.autoplay) {
     AutoplayConfig autoplay;
     autoplay.stages = options.stages.value_or(0);
-    autoplay.seed = options.seed;
+    autoplay.seed = seed;
     bot = std::make_unique<Autoplay>(*game, autoplay, std::cout);
   }
   // Without a limit of its own, a scripted run ends when its script has run its course.

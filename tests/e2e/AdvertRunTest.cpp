@@ -189,8 +189,9 @@ TEST(AdvertRun, InAWindowTheBotTapsCloseOnceOfferedAndTheNextStageStarts) {
   // stage 1 in play some 3.5 s later. A window's frames last as long as the machine takes, so the
   // bot's swipes and the times vary a little from run to run: the run leaves room for that.
   const auto run = RunPopfield(
-      {"--autoplay", "--seconds", "25", "--trace", (dir / "trace.jsonl").string(), "--data-dir",
-       (dir / "data").string(), "--config", kConfig, "--screenshot", (dir / "last.png").string()},
+      {"--autoplay", "--seed", "1", "--seconds", "25", "--trace", (dir / "trace.jsonl").string(),
+       "--data-dir", (dir / "data").string(), "--config", kConfig, "--screenshot",
+       (dir / "last.png").string()},
       // What the GL driver keeps at exit cannot be told from a leak of ours (its frames have no
       // module any more); the view's own code is leak-checked in the platform tests.
       {"SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null", "ASAN_OPTIONS=detect_leaks=0",

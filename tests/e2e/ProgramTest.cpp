@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,31 @@ TEST(Program, TheSoundSwitchSilencesTheGameAndStaysAsLeftAfterARestart) {
   EXPECT_EQ(throwOnce(), std::vector<std::string>{}) << "switched off";
   flip();
   EXPECT_EQ(throwOnce(), (std::vector<std::string>{"dart_throw", "pop_1"})) << "switched on again";
+}
+
+// The seed a run played with is the trace's first line. A window takes a new one each run, so
+// that a relaunch builds new generated layouts; headless runs keep 1; --seed names it anywhere.
+TEST(Program, AWindowTakesANewSeedEachRunAndTheTraceNamesEverySeed) {
+  auto seedOf = [](std::vector<std::string> args) -> std::optional<uint64_t> {
+    testsupport::TempDir data;
+    args.insert(args.end(), {"--frames", "2", "--trace", "-", "--data-dir", data.Path().string()});
+    auto run = RunPopfield(
+        args, {"SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null", "ASAN_OPTIONS=detect_leaks=0"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    if (lines.empty()) return std::nullopt;
+    const auto first = nlohmann::json::parse(lines.front(), nullptr, false);
+    if (first.is_discarded() || !first.contains("seed")) return std::nullopt;
+    EXPECT_EQ(first.value("frame", -1), 0) << "written before the first frame";
+    return first["seed"].get<uint64_t>();
+  };
+  const std::optional<uint64_t> first = seedOf({});
+  const std::optional<uint64_t> second = seedOf({});
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(*first, *second) << "a relaunched window plays the same layouts again";
+  EXPECT_EQ(seedOf({"--seed", "42"}), 42u);
+  EXPECT_EQ(seedOf({"--headless"}), 1u);
+  EXPECT_EQ(seedOf({"--headless", "--seed", "7"}), 7u);
 }
 
 }  // namespace

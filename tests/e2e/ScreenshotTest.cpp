@@ -38,9 +38,11 @@ constexpr PixelRegion kSoundSwitchLeft{342, 430, 382, 468};
 constexpr PixelRegion kSoundSwitchRight{398, 430, 438, 468};
 
 // Runs the windowed program to its end and reads the last frame of a window of `size` pixels.
+// The seed is fixed (a window would take a new one from the clock).
 PngImage Shoot(const testsupport::TempDir& dir, const std::string& name,
                std::vector<std::string> args, glm::ivec2 size = {540, 960}) {
   const std::filesystem::path shot = dir / (name + ".png");
+  args.insert(args.begin(), {"--seed", "1"});
   args.insert(args.end(), {"--data-dir", (dir / "data").string(), "--screenshot", shot.string()});
   if (size != glm::ivec2(540, 960))
     args.insert(args.end(), {"--size", std::to_string(size.x) + "x" + std::to_string(size.y)});
