@@ -193,7 +193,6 @@ std::unique_ptr<GameApp> GameApp::Create(const GameAppConfig& config, std::strin
   if (config.bindMoreFromScene) config.bindMoreFromScene(container, *roots);
   // After the test hook: a test's doubles of the outside services take precedence.
   parts->outside->Bind(container);
-  parts->outside->SetUpReporting();
 
   // 2 and 3. Every component of the scene is injected, then the creation hooks run.
   scene.SetInjector(container.MakeInjector());

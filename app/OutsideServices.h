@@ -13,6 +13,9 @@
 #include "engine/core/Random.h"
 #include "platform/ads/AdSdk.h"
 
+namespace Tavilo {
+struct ReportingContext;
+}
 namespace engine {
 class Container;
 class HttpClient;
@@ -42,13 +45,12 @@ class OutsideServices {
                                                                      const Options& options);
   ~OutsideServices();
 
-  // Binds what the game resolves, unless a test bound its own double first.
+  // Binds what the game resolves, the reporting package's context among them, unless a test
+  // bound its own double first.
   void Bind(engine::Container& container);
   // Adds the system that advances the stand-ins every frame in real time, and the one that
   // shows the ad stand-in's advert and banner as interface objects of the scene.
   void Drive(engine::Scene& scene);
-  // Hands the reporting package its services; call before the scene comes to life.
-  void SetUpReporting();
   // Hears the HTTP status of every access-report attempt (0: no answer), for the trace.
   void SetReportListener(std::function<void(long)> listener) { reportListener_ = std::move(listener); }
 
@@ -69,7 +71,7 @@ class OutsideServices {
   std::unique_ptr<platform::DesktopSocialSdk> social_;
   std::unique_ptr<platform::BrowserOpener> browser_;
   std::unique_ptr<Reporting> reporting_;
-  std::string reportingServer_;
+  std::unique_ptr<Tavilo::ReportingContext> reportingContext_;
   std::function<void(long)> reportListener_;
 };
 
