@@ -2,6 +2,7 @@
 // a component overrides the ones it needs.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "engine/core/Handle.h"
@@ -69,6 +70,7 @@ class Component : public Handled {
   friend class TaskScheduler;
 
   Object* object_ = nullptr;
+  uint64_t attachOrder_ = 0;  // orders the components of one object (see Scene::TreeOrderOf)
   bool enabled_ = true;
   bool injected_ = false;
   bool created_ = false;

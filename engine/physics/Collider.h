@@ -49,7 +49,6 @@ class Collider : public Component {
 
  protected:
   void OnEnable() override;
-  void OnDisable() override;
   void ShapeChanged() { ++shapeVersion_; }
 
  private:
@@ -57,7 +56,6 @@ class Collider : public Component {
   bool isTrigger_ = false;
   glm::vec3 center_{0};
   uint32_t shapeVersion_ = 0;
-  PhysicsWorld* world_ = nullptr;
   physics_detail::ColliderNode* node_ = nullptr;
 };
 

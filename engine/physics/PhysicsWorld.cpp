@@ -841,6 +841,23 @@ void PhysicsWorld::OnFixedStep(Scene&, float step) {
   impl_->Step(step);
 }
 
+// Colliders and bodies, whatever their own type derives them to, join as the scene enables them.
+void PhysicsWorld::OnComponentEnabled(Component& component) {
+  if (auto* collider = dynamic_cast<Collider*>(&component)) {
+    Register(*collider);
+  } else if (auto* body = dynamic_cast<RigidBody*>(&component)) {
+    Register(*body);
+  }
+}
+
+void PhysicsWorld::OnComponentDisabled(Component& component) {
+  if (auto* collider = dynamic_cast<Collider*>(&component)) {
+    Unregister(*collider);
+  } else if (auto* body = dynamic_cast<RigidBody*>(&component)) {
+    Unregister(*body);
+  }
+}
+
 void PhysicsWorld::OnComponentDestroyed(Component& component) {
   if (auto* collider = dynamic_cast<Collider*>(&component)) {
     if (collider->node_) Unregister(*collider);

@@ -78,6 +78,8 @@ class PhysicsWorld : public SceneSystem {
   size_t ColliderCount() const;
 
   void OnFixedStep(Scene& scene, float step) override;
+  void OnComponentEnabled(Component& component) override;
+  void OnComponentDisabled(Component& component) override;
   void OnComponentDestroyed(Component& component) override;
 
  private:

@@ -84,7 +84,6 @@ class RigidBody : public Component {
 
  protected:
   void OnEnable() override;
-  void OnDisable() override;
 
  private:
   friend class PhysicsWorld;
@@ -101,7 +100,6 @@ class RigidBody : public Component {
   uint32_t constraints_ = kFreezeNone;
   glm::vec3 velocity_{0};  // kept while the body is outside the world
   glm::vec3 angularVelocity_{0};
-  PhysicsWorld* world_ = nullptr;
   physics_detail::BodyNode* node_ = nullptr;
 };
 
