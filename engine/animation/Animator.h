@@ -30,8 +30,6 @@ void LoadFields(FieldReader& reader, AnimatorTrigger& trigger);
 
 class Animator : public Component {
  public:
-  std::string_view TypeName() const override { return "Animator"; }
-
   // Plays the clip that `trigger` names from its beginning; an unknown trigger does nothing.
   void SetTrigger(std::string_view trigger);
   // Plays the named clip from its beginning; false (and nothing changes) when there is none.

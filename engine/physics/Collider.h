@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <glm/glm.hpp>
-#include <string_view>
 
 #include "engine/core/Component.h"
 
@@ -65,7 +64,6 @@ class SphereCollider : public Collider {
   float GetRadius() const { return radius_; }
   void SetRadius(float radius);
   ColliderShape Describe() const override;
-  std::string_view TypeName() const override { return "SphereCollider"; }
 
  private:
   float radius_;
@@ -77,7 +75,6 @@ class BoxCollider : public Collider {
   const glm::vec3& GetSize() const { return size_; }
   void SetSize(const glm::vec3& size);
   ColliderShape Describe() const override;
-  std::string_view TypeName() const override { return "BoxCollider"; }
 
  private:
   glm::vec3 size_;
@@ -96,7 +93,6 @@ class CapsuleCollider : public Collider {
   Axis GetAxis() const { return axis_; }
   void SetAxis(Axis axis);
   ColliderShape Describe() const override;
-  std::string_view TypeName() const override { return "CapsuleCollider"; }
 
  private:
   float radius_;

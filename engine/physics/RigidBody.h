@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <glm/glm.hpp>
-#include <string_view>
 
 #include "engine/core/Component.h"
 
@@ -79,8 +78,6 @@ class RigidBody : public Component {
   void Sleep();
   void WakeUp();
   bool IsSleeping() const;
-
-  std::string_view TypeName() const override { return "RigidBody"; }
 
  protected:
   void OnEnable() override;

@@ -320,10 +320,7 @@ TEST_F(RenderTest, AMissingTextureIsReportedOnceAndDrawnPlain) {
 }
 
 // A text of the game's own kind: a subclass of Text registered under its own name.
-class Caption : public Text {
- public:
-  std::string_view TypeName() const override { return "Caption"; }
-};
+class Caption : public Text {};
 
 // The interface finds components by what they are, not by the name they go by: a subclass of
 // Text under its own registered name is drawn and touched like a Text.
