@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <tuple>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -60,6 +63,59 @@ class ComponentSet {
   std::vector<T*> members_;
   bool sorted_ = true;
   uint64_t sortedAt_ = 0;  // the scene's tree version at the last sort
+};
+
+// Which of the kinds T... a component is, found with dynamic_cast once per concrete type and then
+// looked up: a system told of every component the scene enables pays one look-up for each, not
+// one cast per kind (a cast that fails walks the whole of a deep game type).
+template <class... T>
+class ComponentKinds {
+  static_assert(sizeof...(T) <= 32, "one bit per kind");
+
+ public:
+  // Bit i is set when the component is a T_i (or derived from it).
+  uint32_t Of(const Component& component) {
+    const std::type_info* type = &typeid(component);
+    if (const auto found = kinds_.find(type); found != kinds_.end()) return found->second;
+    uint32_t kinds = 0;
+    uint32_t bit = 1;
+    ((kinds |= dynamic_cast<const T*>(&component) ? bit : 0u, bit <<= 1), ...);
+    kinds_.emplace(type, kinds);
+    return kinds;
+  }
+
+ private:
+  std::unordered_map<const std::type_info*, uint32_t> kinds_;
+};
+
+// A system's sets of several kinds, joined and left together.
+template <class... T>
+class ComponentSets {
+ public:
+  // Joins or leaves every set whose kind `component` is; false when it is none of them.
+  bool Join(Component& component) {
+    return ForEachKindOf(component, [&component](auto& set) { set.Join(component); });
+  }
+  bool Leave(Component& component) {
+    return ForEachKindOf(component, [&component](auto& set) { set.Leave(component); });
+  }
+  template <class U>
+  ComponentSet<U>& Of() {
+    return std::get<ComponentSet<U>>(sets_);
+  }
+
+ private:
+  template <class F>
+  bool ForEachKindOf(Component& component, F&& apply) {
+    const uint32_t kinds = kinds_.Of(component);
+    if (kinds == 0) return false;
+    uint32_t bit = 1;
+    ((kinds & bit ? apply(std::get<ComponentSet<T>>(sets_)) : void(), bit <<= 1), ...);
+    return true;
+  }
+
+  ComponentKinds<T...> kinds_;
+  std::tuple<ComponentSet<T>...> sets_;
 };
 
 }  // namespace engine

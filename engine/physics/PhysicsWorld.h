@@ -79,12 +79,10 @@ class PhysicsWorld : public SceneSystem {
 
   void OnFixedStep(Scene& scene, float step) override;
   void OnComponentEnabled(Component& component) override;
+  // A destroyed collider or body was disabled first, so it has already left.
   void OnComponentDisabled(Component& component) override;
-  void OnComponentDestroyed(Component& component) override;
 
  private:
-  friend class RigidBody;
-  friend class Collider;
   struct Impl;
 
   void Register(Collider& collider);

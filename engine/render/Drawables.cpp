@@ -9,23 +9,9 @@ Drawables& Drawables::Of(Scene& scene) {
   return scene.AddSystem(std::make_unique<Drawables>(scene));
 }
 
-void Drawables::OnComponentEnabled(Component& component) {
-  cameras_.Join(component);
-  lights_.Join(component);
-  meshes_.Join(component);
-  sprites_.Join(component);
-  trails_.Join(component);
-  particles_.Join(component);
-}
+void Drawables::OnComponentEnabled(Component& component) { drawn_.Join(component); }
 
-void Drawables::OnComponentDisabled(Component& component) {
-  cameras_.Leave(component);
-  lights_.Leave(component);
-  meshes_.Leave(component);
-  sprites_.Leave(component);
-  trails_.Leave(component);
-  particles_.Leave(component);
-}
+void Drawables::OnComponentDisabled(Component& component) { drawn_.Leave(component); }
 
 Camera* Drawables::MainCamera() {
   const std::vector<Camera*>& cameras = Cameras();
@@ -33,7 +19,7 @@ Camera* Drawables::MainCamera() {
 }
 
 DirectionalLight* Drawables::MainLight() {
-  const std::vector<DirectionalLight*>& lights = lights_.InTreeOrder(scene_);
+  const std::vector<DirectionalLight*>& lights = InTreeOrder<DirectionalLight>();
   return lights.empty() ? nullptr : lights.front();
 }
 

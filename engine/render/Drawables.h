@@ -32,20 +32,22 @@ class Drawables final : public SceneSystem {
   Camera* MainCamera();
   // The light the world is lit by: the first in tree order, or none.
   DirectionalLight* MainLight();
-  const std::vector<Camera*>& Cameras() { return cameras_.InTreeOrder(scene_); }
-  const std::vector<MeshRenderer*>& Meshes() { return meshes_.InTreeOrder(scene_); }
-  const std::vector<SpriteRenderer*>& Sprites() { return sprites_.InTreeOrder(scene_); }
-  const std::vector<TrailRenderer*>& Trails() { return trails_.InTreeOrder(scene_); }
-  const std::vector<ParticleSystem*>& Particles() { return particles_.InTreeOrder(scene_); }
+  const std::vector<Camera*>& Cameras() { return InTreeOrder<Camera>(); }
+  const std::vector<MeshRenderer*>& Meshes() { return InTreeOrder<MeshRenderer>(); }
+  const std::vector<SpriteRenderer*>& Sprites() { return InTreeOrder<SpriteRenderer>(); }
+  const std::vector<TrailRenderer*>& Trails() { return InTreeOrder<TrailRenderer>(); }
+  const std::vector<ParticleSystem*>& Particles() { return InTreeOrder<ParticleSystem>(); }
 
  private:
+  template <class T>
+  const std::vector<T*>& InTreeOrder() {
+    return drawn_.Of<T>().InTreeOrder(scene_);
+  }
+
   Scene& scene_;
-  ComponentSet<Camera> cameras_;
-  ComponentSet<DirectionalLight> lights_;
-  ComponentSet<MeshRenderer> meshes_;
-  ComponentSet<SpriteRenderer> sprites_;
-  ComponentSet<TrailRenderer> trails_;
-  ComponentSet<ParticleSystem> particles_;
+  ComponentSets<Camera, DirectionalLight, MeshRenderer, SpriteRenderer, TrailRenderer,
+                ParticleSystem>
+      drawn_;
 };
 
 }  // namespace engine

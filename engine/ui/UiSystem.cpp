@@ -96,24 +96,11 @@ UiSystem& UiSystem::Of(Scene& scene) {
 }
 
 void UiSystem::OnComponentEnabled(Component& component) {
-  // Every set has its say: a component of two kinds joins both.
-  bool joined = rects_.Join(component);
-  joined = images_.Join(component) || joined;
-  joined = texts_.Join(component) || joined;
-  joined = buttons_.Join(component) || joined;
-  joined = videos_.Join(component) || joined;
-  joined = canvases_.Join(component) || joined;
-  if (joined) partsChanged_ = true;
+  if (pieces_.Join(component)) partsChanged_ = true;
 }
 
 void UiSystem::OnComponentDisabled(Component& component) {
-  bool left = rects_.Leave(component);
-  left = images_.Leave(component) || left;
-  left = texts_.Leave(component) || left;
-  left = buttons_.Leave(component) || left;
-  left = videos_.Leave(component) || left;
-  left = canvases_.Leave(component) || left;
-  if (left) partsChanged_ = true;
+  if (pieces_.Leave(component)) partsChanged_ = true;
 }
 
 void UiSystem::GatherNodes() {
@@ -126,18 +113,18 @@ void UiSystem::GatherNodes() {
     return nodes_[found->second].parts;
   };
   // Each set reads in tree order, so the first of a kind met on an object is its first one.
-  for (RectTransform* rect : rects_.InTreeOrder(scene_))
+  for (RectTransform* rect : pieces_.Of<RectTransform>().InTreeOrder(scene_))
     if (Parts& parts = partsOf(*rect); !parts.rect) parts.rect = rect;
-  for (Image* image : images_.InTreeOrder(scene_))
+  for (Image* image : pieces_.Of<Image>().InTreeOrder(scene_))
     if (Parts& parts = partsOf(*image); !parts.image) parts.image = image;
-  for (Text* text : texts_.InTreeOrder(scene_))
+  for (Text* text : pieces_.Of<Text>().InTreeOrder(scene_))
     if (Parts& parts = partsOf(*text); !parts.text) parts.text = text;
-  for (Button* button : buttons_.InTreeOrder(scene_))
+  for (Button* button : pieces_.Of<Button>().InTreeOrder(scene_))
     if (Parts& parts = partsOf(*button); !parts.button) parts.button = button;
-  for (Canvas* canvas : canvases_.InTreeOrder(scene_))
+  for (Canvas* canvas : pieces_.Of<Canvas>().InTreeOrder(scene_))
     if (Parts& parts = partsOf(*canvas); !parts.canvas) parts.canvas = canvas;
   // A clip shows only on an element: a player makes no node of its own.
-  for (VideoPlayer* video : videos_.InTreeOrder(scene_))
+  for (VideoPlayer* video : pieces_.Of<VideoPlayer>().InTreeOrder(scene_))
     if (const auto found = at.find(&video->GetObject()); found != at.end())
       if (Parts& parts = nodes_[found->second].parts; !parts.video) parts.video = video;
   std::sort(nodes_.begin(), nodes_.end(), [this](const Node& a, const Node& b) {

@@ -124,12 +124,7 @@ class UiSystem : public SceneSystem {
   Scene& scene_;
   glm::ivec2 screenSize_{540, 960};
   CanvasSettings defaultCanvas_;
-  ComponentSet<RectTransform> rects_;
-  ComponentSet<Image> images_;
-  ComponentSet<Text> texts_;
-  ComponentSet<Button> buttons_;
-  ComponentSet<VideoPlayer> videos_;
-  ComponentSet<Canvas> canvases_;
+  ComponentSets<RectTransform, Image, Text, Button, VideoPlayer, Canvas> pieces_;
   bool partsChanged_ = true;
   uint64_t gatheredAt_ = 0;  // the scene's tree version when the nodes were gathered
   std::vector<Node> nodes_;
