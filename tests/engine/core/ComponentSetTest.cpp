@@ -5,7 +5,8 @@
 //   destroying it or its object leave it at once, long before the free at the end of the frame;
 // - each change reaches a system once, and a hook that turns the change back makes a second one;
 // - a system added late is told of every component enabled by then;
-// - a component derived from the set's type is a member like one of that type;
+// - a component derived from the set's type is a member like one of that type, and a system's
+//   sets of several kinds (ComponentSets) each take the components of their own kind;
 // - members read in tree order (roots in creation order, an object's components in the order
 //   they were added before its children), whatever order they joined in, and follow a
 //   re-parenting.
@@ -220,6 +221,28 @@ TEST(ComponentSet, MembersReadInTreeOrderWhateverOrderTheyJoinedIn) {
   scene.Destroy(a);
   scene.Destroy(a2);
   EXPECT_THAT(watcher.set.InTreeOrder(scene), IsEmpty());
+}
+
+TEST(ComponentSet, ASystemsSetsOfSeveralKindsEachTakeTheirOwn) {
+  // A derived probe is of both kinds; Other is of neither.
+  ComponentSets<Probe, DerivedProbe> sets;
+  Scene scene;
+  Object& object = scene.CreateObject("Object");
+  auto& plain = object.AddComponent<Probe>();
+  auto& derived = object.AddComponent<DerivedProbe>();
+  auto& other = object.AddComponent<Other>();
+  auto& again = object.AddComponent<DerivedProbe>();  // a type already seen
+  EXPECT_TRUE(sets.Join(plain));
+  EXPECT_TRUE(sets.Join(derived));
+  EXPECT_FALSE(sets.Join(other));
+  EXPECT_TRUE(sets.Join(again));
+  EXPECT_THAT(sets.Of<Probe>().Members(),
+              ElementsAre(&plain, static_cast<Probe*>(&derived), static_cast<Probe*>(&again)));
+  EXPECT_THAT(sets.Of<DerivedProbe>().Members(), ElementsAre(&derived, &again));
+  EXPECT_TRUE(sets.Leave(derived));
+  EXPECT_FALSE(sets.Leave(other));
+  EXPECT_THAT(sets.Of<Probe>().Members(), ElementsAre(&plain, static_cast<Probe*>(&again)));
+  EXPECT_THAT(sets.Of<DerivedProbe>().Members(), ElementsAre(&again));
 }
 
 }  // namespace
