@@ -14,7 +14,8 @@ void RegisterAnimationComponents(ComponentRegistry& registry) {
     if (r.Read("speed", speed) && r.Check(speed >= 0, "speed", "must not be negative"))
       c.SetSpeed(speed);
     if (!c.defaultClip.empty())
-      r.Check(c.FindClip(c.defaultClip) != nullptr, "defaultClip", "names no clip of this animator");
+      r.Check(c.FindClip(c.defaultClip) != nullptr, "defaultClip",
+              "names no clip of this animator");
     for (const AnimatorTrigger& trigger : c.triggers)
       if (!r.Check(c.FindClip(trigger.clip) != nullptr, "triggers",
                    "\"" + trigger.trigger + "\" names no clip of this animator"))

@@ -28,7 +28,8 @@ void RecordComponentName(std::type_index type, std::string_view name) {
   const std::lock_guard lock(table.mutex);
   const auto [it, added] = table.names.try_emplace(type, name);
   if (added || it->second == name) return;
-  std::fprintf(stderr, "component type \"%s\" is also registered as \"%.*s\": a type has one name\n",
+  std::fprintf(stderr,
+               "component type \"%s\" is also registered as \"%.*s\": a type has one name\n",
                it->second.c_str(), static_cast<int>(name.size()), name.data());
   std::abort();
 }

@@ -17,12 +17,15 @@ namespace {
 void ReadConstraints(FieldReader& r, RigidBody& body) {
   std::vector<std::string> names;
   if (!r.Read("constraints", names)) return;
-  static constexpr EnumName<uint32_t> kNames[] = {
-      {"FreezePositionX", RigidBody::kFreezePositionX}, {"FreezePositionY", RigidBody::kFreezePositionY},
-      {"FreezePositionZ", RigidBody::kFreezePositionZ}, {"FreezeRotationX", RigidBody::kFreezeRotationX},
-      {"FreezeRotationY", RigidBody::kFreezeRotationY}, {"FreezeRotationZ", RigidBody::kFreezeRotationZ},
-      {"FreezePosition", RigidBody::kFreezePosition},   {"FreezeRotation", RigidBody::kFreezeRotation},
-      {"FreezeAll", RigidBody::kFreezeAll}};
+  static constexpr EnumName<uint32_t> kNames[] = {{"FreezePositionX", RigidBody::kFreezePositionX},
+                                                  {"FreezePositionY", RigidBody::kFreezePositionY},
+                                                  {"FreezePositionZ", RigidBody::kFreezePositionZ},
+                                                  {"FreezeRotationX", RigidBody::kFreezeRotationX},
+                                                  {"FreezeRotationY", RigidBody::kFreezeRotationY},
+                                                  {"FreezeRotationZ", RigidBody::kFreezeRotationZ},
+                                                  {"FreezePosition", RigidBody::kFreezePosition},
+                                                  {"FreezeRotation", RigidBody::kFreezeRotation},
+                                                  {"FreezeAll", RigidBody::kFreezeAll}};
   uint32_t constraints = RigidBody::kFreezeNone;
   for (const std::string& name : names) {
     const auto* found = std::find_if(std::begin(kNames), std::end(kNames),
@@ -50,7 +53,8 @@ void RegisterPhysicsComponents(ComponentRegistry& registry) {
     float mass = c.GetMass(), drag = c.GetDrag(), angularDrag = c.GetAngularDrag();
     bool kinematic = c.IsKinematic(), gravity = c.UsesGravity();
     bool continuous = c.IsContinuous(), sleeping = c.IsSleepingAllowed();
-    if (r.Read("mass", mass) && r.Check(mass > 0, "mass", "must be greater than 0")) c.SetMass(mass);
+    if (r.Read("mass", mass) && r.Check(mass > 0, "mass", "must be greater than 0"))
+      c.SetMass(mass);
     if (r.Read("drag", drag) && r.Check(drag >= 0 && drag <= 1, "drag", "must be between 0 and 1"))
       c.SetDrag(drag);
     if (r.Read("angularDrag", angularDrag)) c.SetAngularDrag(angularDrag);

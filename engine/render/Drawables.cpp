@@ -9,9 +9,13 @@ Drawables& Drawables::Of(Scene& scene) {
   return scene.AddSystem(std::make_unique<Drawables>(scene));
 }
 
-void Drawables::OnComponentEnabled(Component& component) { drawn_.Join(component); }
+void Drawables::OnComponentEnabled(Component& component) {
+  drawn_.Join(component);
+}
 
-void Drawables::OnComponentDisabled(Component& component) { drawn_.Leave(component); }
+void Drawables::OnComponentDisabled(Component& component) {
+  drawn_.Leave(component);
+}
 
 Camera* Drawables::MainCamera() {
   const std::vector<Camera*>& cameras = Cameras();

@@ -75,12 +75,14 @@ void RegisterRenderComponents(ComponentRegistry& registry) {
     r.Read("fieldOfView", c.fieldOfView);
     r.Read("nearClip", c.nearClip);
     r.Read("farClip", c.farClip);
-    r.Check(c.fieldOfView > 0 && c.fieldOfView < 180, "fieldOfView", "must be between 0 and 180 degrees");
+    r.Check(c.fieldOfView > 0 && c.fieldOfView < 180, "fieldOfView",
+            "must be between 0 and 180 degrees");
     r.Check(c.nearClip > 0 && c.farClip > c.nearClip, "nearClip", "needs 0 < nearClip < farClip");
   });
   registry.Register<MeshRenderer>("MeshRenderer", [](MeshRenderer& c, FieldReader& r) {
     if (r.Read("mesh", c.mesh) && !MeshRenderer::IsBuiltInMesh(c.mesh))
-      r.Fail("mesh", "\"" + c.mesh + "\" is not one of sphere, box, cylinder, cone, plane, capsule");
+      r.Fail("mesh",
+             "\"" + c.mesh + "\" is not one of sphere, box, cylinder, cone, plane, capsule");
     r.Read("material", c.material);
     r.Read("castShadows", c.castShadows);
   });

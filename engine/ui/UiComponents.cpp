@@ -27,9 +27,12 @@ void RegisterUiComponents(ComponentRegistry& registry) {
     r.Read("text", c.text);
     r.Read("fontSize", c.fontSize);
     r.ReadColor("color", c.color);
-    r.ReadEnum("align", c.align, {{"Left", TextAlign::Left}, {"Center", TextAlign::Center}, {"Right", TextAlign::Right}});
+    r.ReadEnum(
+        "align", c.align,
+        {{"Left", TextAlign::Left}, {"Center", TextAlign::Center}, {"Right", TextAlign::Right}});
     r.ReadEnum("verticalAlign", c.verticalAlign,
-               {{"Top", TextVerticalAlign::Top}, {"Middle", TextVerticalAlign::Middle},
+               {{"Top", TextVerticalAlign::Top},
+                {"Middle", TextVerticalAlign::Middle},
                 {"Bottom", TextVerticalAlign::Bottom}});
     r.Read("bold", c.bold);
     r.Read("lineSpacing", c.lineSpacing);
@@ -40,7 +43,8 @@ void RegisterUiComponents(ComponentRegistry& registry) {
     r.Check(c.settings.referenceResolution.x > 0 && c.settings.referenceResolution.y > 0,
             "referenceResolution", "must be greater than 0 on both axes");
     r.ReadEnum("scaleMode", c.settings.scaleMode,
-               {{"Expand", CanvasScale::Expand}, {"MatchWidth", CanvasScale::MatchWidth},
+               {{"Expand", CanvasScale::Expand},
+                {"MatchWidth", CanvasScale::MatchWidth},
                 {"MatchHeight", CanvasScale::MatchHeight}});
     r.Read("sortOrder", c.settings.sortOrder);
   });

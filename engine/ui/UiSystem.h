@@ -9,11 +9,12 @@
 // laying out visits the interface's objects and their parents only, never the rest of the scene.
 // Layout runs down the hierarchy: a RectTransform places the element in its parent's rectangle;
 // an object without one fills its parent's rectangle (an Image with a sprite and no
-// RectTransform sits centred at the sprite's pixel size). Every object's local position (reference pixels, y down),
-// scale and rotation about z apply on top, so object tweens move, scale and turn elements.
-// Drawing order is depth-first in child order; canvases with a higher sort order come later.
-// A VideoPlayer beside a RectTransform makes the element a screen: the clip's current picture is
-// drawn in the rectangle (before the element's own image, which may tint or flash over it).
+// RectTransform sits centred at the sprite's pixel size). Every object's local position
+// (reference pixels, y down), scale and rotation about z apply on top, so object tweens move,
+// scale and turn elements. Drawing order is depth-first in child order; canvases with a higher
+// sort order come later. A VideoPlayer beside a RectTransform makes the element a screen: the
+// clip's current picture is drawn in the rectangle (before the element's own image, which may
+// tint or flash over it).
 #pragma once
 
 #include <array>

@@ -83,8 +83,8 @@ TEST(ComponentSet, AComponentIsAMemberExactlyWhileActiveAndEnabled) {
       {"added to a live object",
        [](Scene&, Object&, Object& o) -> Probe& { return o.AddComponent<Probe>(); }, true, 1, 0},
       {"of a derived type",
-       [](Scene&, Object&, Object& o) -> Probe& { return o.AddComponent<DerivedProbe>(); }, true,
-       1, 0},
+       [](Scene&, Object&, Object& o) -> Probe& { return o.AddComponent<DerivedProbe>(); }, true, 1,
+       0},
       {"disabled",
        [](Scene&, Object&, Object& o) -> Probe& {
          auto& p = o.AddComponent<Probe>();
