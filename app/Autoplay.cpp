@@ -20,16 +20,15 @@
 #include "engine/ui/UiSystem.h"
 #include "game/hub/GameManager.h"
 #include "game/core/GameSettings.h"
-#include "game/darts/Aim.h"
+#include "game/darts/AimRule.h"
 #include "game/darts/Dart.h"
 #include "game/darts/LineThrowGauge.h"
-#include "game/world/PlayEvents.h"
-#include "game/darts/UserInputHandler.h"
 #include "game/feedback/MainCam.h"
 #include "game/stages/Stage.h"
 #include "game/ui/ResultUI.h"
 #include "game/world/Layers.h"
 #include "game/world/NonTarget.h"
+#include "game/world/PlayEvents.h"
 #include "game/world/Target.h"
 #include "platform/ads/AdOverlayView.h"
 #include "platform/ads/DesktopAdSdk.h"
@@ -63,9 +62,10 @@ constexpr float kSearchStep = 0.25f;      // world units between them
 constexpr int kTargetsPerPlan = 4;        // balloons looked at before throwing at the first
 constexpr double kTrackSeconds = 0.5;     // how far back a balloon's movement is remembered
 constexpr float kMaxAcceleration = 6.0f;  // what a balloon's turn is trusted up to
-// The touch front's own numbers: the held dart's depth and the aim ray's reach.
-constexpr float kHeldDepth = game::UserInputHandler::kDartDepth;
-constexpr float kAimReach = game::Aim::kRayLength;
+// Solving the aim rule for a release: how close (world units) counts as there, and how many
+// steps it may take. The rule today is affine in the screen point, which two steps settle.
+constexpr float kSolveTolerance = 1e-4f;
+constexpr int kSolveSteps = 8;
 
 const char* ResultWord(bool cleared) {
   return cleared ? "cleared" : "failed";
@@ -95,20 +95,25 @@ T* FindInScene(const engine::Scene& scene) {
   return nullptr;
 }
 
-// Solves f(s) = goal for an affine map of screen points to horizontal world points, by one
-// Newton step from the screen's centre and one more to wash out rounding.
+// Solves f(s) = goal for a map of screen points to horizontal world points (the aim rule, with
+// whatever else is held fixed) by Newton steps from `start`, each with the Jacobian of one-pixel
+// differences. It asks nothing of f but smoothness, so any aim rule can be solved: an affine one
+// is settled by the first step, and the second washes out rounding; a curved one takes more.
+// Nothing when no screen point reaches the goal within the steps.
 template <class F>
-std::optional<glm::vec2> SolveAffine(F f, glm::vec2 goal, glm::vec2 start) {
+std::optional<glm::vec2> SolveForScreen(F f, glm::vec2 goal, glm::vec2 start) {
   glm::vec2 s = start;
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < kSolveSteps; ++i) {
     const glm::vec2 at = f(s);
+    if (i >= 2 && glm::length(goal - at) <= kSolveTolerance) break;
     const glm::vec2 dx = f(s + glm::vec2(1, 0)) - at;
     const glm::vec2 dy = f(s + glm::vec2(0, 1)) - at;
     const glm::mat2 jacobian(dx, dy);
     if (std::abs(glm::determinant(jacobian)) < 1e-12f) return std::nullopt;
     s += glm::inverse(jacobian) * (goal - at);
+    if (!std::isfinite(s.x) || !std::isfinite(s.y)) return std::nullopt;
   }
-  if (!std::isfinite(s.x) || !std::isfinite(s.y)) return std::nullopt;
+  if (glm::length(goal - f(s)) > kSolveTolerance) return std::nullopt;
   return s;
 }
 
@@ -290,7 +295,7 @@ void Autoplay::PushDue() {
 
 glm::vec3 Autoplay::HeldAt(glm::vec2 screen) const {
   const engine::Camera* camera = mainCam_.Camera();
-  return camera ? camera->ScreenToWorldPoint(screen, kHeldDepth) : glm::vec3(0);
+  return camera ? game::AimRule::HeldPoint(*camera, screen) : glm::vec3(0);
 }
 
 std::optional<glm::vec3> Autoplay::GroundBehind(const glm::vec3& point) const {
@@ -311,11 +316,7 @@ std::optional<glm::vec3> Autoplay::ArcLanding(const glm::vec3& start,
 
 Autoplay::AimHit Autoplay::CastAim(const glm::vec3& ground) const {
   const glm::vec3 eye = mainCam_.GetObject().GetWorldPosition();
-  const glm::vec3 through = ground - eye;
-  const float length = glm::length(through);
-  if (length <= 0) return {ground, false};
-  const auto hit = engine::PhysicsWorld::Of(scene_).Raycast(eye, through / length, kAimReach,
-                                                            game::Layers::kAimMask);
+  const auto hit = game::AimRule::CastAimRay(engine::PhysicsWorld::Of(scene_), eye, ground);
   if (!hit) return {ground, false};
   return {hit->point, hit->object && hit->object->GetLayer() == game::Layers::kObstacle};
 }
@@ -616,26 +617,22 @@ std::optional<glm::vec2> Autoplay::SolveRelease(const glm::vec3& ground,
                                                 const glm::vec3& stroke) const {
   const engine::Camera* camera = mainCam_.Camera();
   if (!camera) return std::nullopt;
-  const float depth = settings_.ScreenDelta();
-  const glm::vec2 goal = Flat(ground) - Flat(stroke) * settings_.SwipeDelta();
-  auto release = [camera, depth](glm::vec2 s) {
-    return Flat(camera->ScreenToWorldPoint(s, depth));
+  auto aim = [this, camera, &stroke](glm::vec2 s) {
+    return Flat(game::AimRule::AimPoint(*camera, s, stroke, settings_));
   };
-  return SolveAffine(release, goal, glm::vec2(camera->ViewportSize()) * 0.5f);
+  return SolveForScreen(aim, Flat(ground), glm::vec2(camera->ViewportSize()) * 0.5f);
 }
 
 std::optional<glm::vec2> Autoplay::SolveSwipe(const glm::vec3& ground, glm::vec2 drag) const {
   const engine::Camera* camera = mainCam_.Camera();
   if (!camera) return std::nullopt;
-  const float depth = settings_.ScreenDelta();
-  const float swipe = settings_.SwipeDelta();
   // The gauge follows the held dart, so the stroke runs between the dart's places.
-  auto aim = [camera, depth, swipe, drag](glm::vec2 s) {
-    const glm::vec2 stroke = Flat(camera->ScreenToWorldPoint(s, kHeldDepth)) -
-                             Flat(camera->ScreenToWorldPoint(s - drag, kHeldDepth));
-    return Flat(camera->ScreenToWorldPoint(s, depth)) + stroke * swipe;
+  auto aim = [this, camera, drag](glm::vec2 s) {
+    const glm::vec3 stroke = game::AimRule::Stroke(game::AimRule::HeldPoint(*camera, s - drag),
+                                                   game::AimRule::HeldPoint(*camera, s));
+    return Flat(game::AimRule::AimPoint(*camera, s, stroke, settings_));
   };
-  return SolveAffine(aim, Flat(ground), glm::vec2(camera->ViewportSize()) * 0.5f);
+  return SolveForScreen(aim, Flat(ground), glm::vec2(camera->ViewportSize()) * 0.5f);
 }
 
 void Autoplay::Release() {
@@ -655,10 +652,13 @@ void Autoplay::Release() {
   const engine::Camera* camera = mainCam_.Camera();
   glm::vec2 up = camera ? glm::vec2(camera->ViewportSize()) * 0.5f : glm::vec2(0);
   if (const engine::Finger* finger = touches_.FindFinger(0)) up = finger->screenPosition;
-  if (const std::optional<glm::vec2> solved = SolveRelease(ground, stroke)) {
-    const glm::vec2 missed = *solved + glm::vec2(Gaussian(), Gaussian()) * config_.aimError;
-    if (Usable(missed)) up = missed;
+  bool solved = false;
+  if (const std::optional<glm::vec2> release = SolveRelease(ground, stroke)) {
+    const glm::vec2 missed = *release + glm::vec2(Gaussian(), Gaussian()) * config_.aimError;
+    solved = Usable(missed);
+    if (solved) up = missed;
   }
+  lastRelease_ = ReleasePlan{Frame() + 1, up, ground, solved};
   touches_.Push({0, up, engine::TouchAction::Up, 0});
   fingerDown_ = false;
   nextActionAt_ = Now() + kReactionMin + random_.Range(0.0f, static_cast<float>(kReactionSpread));

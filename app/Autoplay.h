@@ -2,7 +2,9 @@
 // the scene (balloons, camera, the throw gauge's trail, the result screen's buttons), decides
 // where to put a finger down, how to drag it and where to lift it so that the aim ray meets the
 // balloon it chose, and presses the result screen's buttons with taps. It never calls a game
-// operation: every effect it has goes through the fingers it pushes.
+// operation: every effect it has goes through the fingers it pushes. Where to lift the finger
+// it finds by solving the game's own aim rule (game/darts/AimRule.h), not a copy of it, so a
+// change of the rule is played as a person who knows the game would play it.
 //
 // While an advert covers the game the bot plays nothing: it waits for the advert's close control
 // and taps it, as a person does.
@@ -59,6 +61,15 @@ struct AutoplayConfig {
   double stuckSeconds = 300.0;
 };
 
+// One release as the bot meant it.
+struct ReleasePlan {
+  uint64_t frame = 0;   // the frame whose input lifts the finger
+  glm::vec2 screen{0};  // where it lifts
+  glm::vec3 ground{0};  // the playfield point the bot solved the aim rule for
+  bool solved = false;  // it lifts at the solved point (plus the aim error); otherwise it lifts
+                        // where it is, the solved point being off the screen or on the interface
+};
+
 struct AutoplayResult {
   int stage = 0;
   bool cleared = false;
@@ -83,6 +94,8 @@ class Autoplay {
   // 0 when every asked-for result came, 1 when the bot got stuck.
   int ExitCode() const { return stuck_ ? 1 : 0; }
   const std::vector<AutoplayResult>& Results() const { return results_; }
+  // The latest release, nothing before the first.
+  const std::optional<ReleasePlan>& LastRelease() const { return lastRelease_; }
   // The summary line, also written when the bot stops.
   void WriteSummary();
 
@@ -152,7 +165,7 @@ class Autoplay {
   // Where the held dart floats under a finger at `screen`.
   glm::vec3 HeldAt(glm::vec2 screen) const;
   // Where to lift the finger so that the release aims at `ground`, given the stroke vector the
-  // release will throw along (world units, horizontal).
+  // release will throw along (world units, horizontal): the game's aim rule, solved.
   std::optional<glm::vec2> SolveRelease(const glm::vec3& ground, const glm::vec3& stroke) const;
   // The same, for a stroke still to be drawn: `drag` screen pixels ending at the release.
   std::optional<glm::vec2> SolveSwipe(const glm::vec3& ground, glm::vec2 drag) const;
@@ -186,6 +199,7 @@ class Autoplay {
   std::optional<glm::vec3> releaseGround_;
   engine::Ref<game::Target> releaseTarget_;
   glm::vec3 releaseAimedAt_{0};  // where the target was expected when the throw was planned
+  std::optional<ReleasePlan> lastRelease_;
   double nextActionAt_ = 0;
   double resultShownAt_ = -1;
   double buttonSeenAt_ = -1;

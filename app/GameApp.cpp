@@ -15,6 +15,7 @@
 #include "game/hub/DesignerData.h"
 #include "game/hub/GameServices.h"
 #include "game/reporting/EveryDay.h"
+#include "game/reporting/ReportingSetup.h"
 #include "platform/ads/DesktopAdSdk.h"
 #include "platform/haptics/DesktopHaptics.h"
 #include "platform/remote/HttpRemoteSettings.h"
@@ -91,8 +92,6 @@ std::unique_ptr<GameApp> GameApp::Create(const GameAppConfig& config, std::strin
   engine::UiSystem::Of(*scene).SetScreenSize(config.viewportSize);
   if (config.prepareScene) config.prepareScene(*scene);
 
-  // The reporting package gets its services before the scene comes to life.
-  parts->outside->SetUpReporting();
   OutsideServices& out = *parts->outside;
   const game::GameServices services{parts->display,
                                     *parts->store,
@@ -104,7 +103,8 @@ std::unique_ptr<GameApp> GameApp::Create(const GameAppConfig& config, std::strin
                                     out.Ads(),
                                     out.AdIds(),
                                     out.Social(),
-                                    out.Browser()};
+                                    out.Browser(),
+                                    out.ReportingContext()};
   auto game = game::ComposedGame::Compose(std::move(scene), parts->data->SceneFile(), *parts->data,
                                           services, config.viewportSize);
   if (!game) return fail(game.Error());

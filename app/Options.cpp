@@ -3,6 +3,7 @@
 #include <charconv>
 #include <functional>
 #include <map>
+#include <string>
 
 namespace app {
 
@@ -13,6 +14,16 @@ bool ParseNumber(const std::string& text, T& out) {
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, out);
   return ec == std::errc() && ptr == end;
+}
+
+// Larger than any phone screen, and within what the GL drivers here draw into.
+constexpr int kMaxSide = 8192;
+
+bool ParseSize(const std::string& text, ScreenSize& out) {
+  const size_t x = text.find('x');
+  if (x == std::string::npos) return false;
+  return ParseNumber(text.substr(0, x), out.width) && ParseNumber(text.substr(x + 1), out.height) &&
+         out.width >= 1 && out.height >= 1 && out.width <= kMaxSide && out.height <= kMaxSide;
 }
 
 struct Flag {
@@ -49,7 +60,17 @@ const std::map<std::string, Flag>& Flags() {
          return std::string();
        }}},
       {"--seed", {true, [](Options& o, const std::string& v) {
-         if (!ParseNumber(v, o.seed)) return "--seed needs a whole number, got '" + v + "'";
+         uint64_t seed = 0;
+         if (!ParseNumber(v, seed)) return "--seed needs a whole number, got '" + v + "'";
+         o.seed = seed;
+         return std::string();
+       }}},
+      {"--size", {true, [](Options& o, const std::string& v) {
+         ScreenSize size;
+         if (!ParseSize(v, size))
+           return "--size needs WIDTHxHEIGHT in pixels, each 1 to " + std::to_string(kMaxSide) +
+                  " (e.g. 1080x2340), got '" + v + "'";
+         o.size = size;
          return std::string();
        }}},
       {"--stages", {true, [](Options& o, const std::string& v) {
@@ -122,7 +143,8 @@ usage: popfield [options]
   --frames N            stop after N frames
   --seconds S           stop after S seconds of game time
   --realtime            pace headless frames to the wall clock (as a window does)
-  --seed N              seed of the shared random generator (default 1)
+  --seed N              seed of the shared random generator (default: 1 headless; in a
+                        window a new one from the clock each run, written in the trace)
   --data-dir DIR        save, preferences and logs (default: $XDG_DATA_HOME/popfield)
   --script FILE         play timed touches from a JSON file (scripts over 16 MB, or with a
                         touch past --seconds, are refused)
@@ -130,6 +152,7 @@ usage: popfield [options]
   --stages N            with --autoplay: stop after N stage results
   --trace FILE|-        state changes and game events as JSON lines ('-' is standard output)
   --screenshot FILE     write the last frame as PNG (window and offscreen)
+  --size WxH            the window's (and the offscreen frame's) size in pixels, default 540x960
   --config FILE         overlay a JSON object on the build settings (assets/build.json)
   --dev                 show the developer overlay (F1 toggles it)
   --help                this text

@@ -8,12 +8,19 @@
 
 namespace app {
 
+// Pixels of the window's drawable area.
+struct ScreenSize {
+  int width = 0;
+  int height = 0;
+};
+
 struct Options {
   bool headless = false;
   std::optional<uint64_t> frames;
   std::optional<double> seconds;
   bool realtime = false;
-  uint64_t seed = 1;
+  // Unset: 1 headless, a new seed from the clock in a window.
+  std::optional<uint64_t> seed;
   std::string dataDir;  // empty: $XDG_DATA_HOME/popfield
   std::string scriptFile;
   bool autoplay = false;
@@ -21,6 +28,8 @@ struct Options {
   std::string traceFile;  // "-" is standard output
   std::string screenshotFile;
   std::string configFile;
+  // --size WxH: the window's, or headless the screen the interface is laid out for.
+  std::optional<ScreenSize> size;
   bool dev = false;  // the developer overlay from the start
   bool help = false;
   std::vector<std::string> simulateArgs;  // set when the first argument is "simulate"

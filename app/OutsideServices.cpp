@@ -5,7 +5,7 @@
 #include "engine/core/Scene.h"
 #include "engine/net/HttpClient.h"
 #include "engine/storage/PreferenceStore.h"
-#include "game/reporting/EveryDay.h"
+#include "game/reporting/ReportingSetup.h"
 #include "platform/ads/AdOverlayView.h"
 #include "platform/ads/DesktopAdSdk.h"
 #include "platform/ads/DesktopAdSettings.h"
@@ -49,14 +49,11 @@ struct OutsideServices::Reporting {
   platform::ConfiguredPackageInfo package;
   platform::DesktopLocale locale;
   platform::SystemUtcClock utc;
-  engine::HttpClient* http = nullptr;
 };
 
 OutsideServices::OutsideServices() = default;
 
-OutsideServices::~OutsideServices() {
-  if (reporting_) Tavilo::EveryDay::ClearSetup();
-}
+OutsideServices::~OutsideServices() = default;
 
 engine::LoadResult<std::unique_ptr<OutsideServices>> OutsideServices::Create(
     const BuildSettings& build, const std::filesystem::path& assetDir, const std::filesystem::path& dataDir,
@@ -90,8 +87,15 @@ engine::LoadResult<std::unique_ptr<OutsideServices>> OutsideServices::Create(
   }
 
   services->reporting_ = std::make_unique<Reporting>(dataDir, build.packageName);
-  services->reporting_->http = &http;
-  services->reportingServer_ = build.reportingServer;
+  Reporting& r = *services->reporting_;
+  Tavilo::ReportingConfig config;
+  config.reportingServer = build.reportingServer;
+  config.onAttemptAnswered = [self = services.get()](long status) {
+    if (self->reportListener_) self->reportListener_(status);
+  };
+  services->reportingContext_ = std::make_unique<Tavilo::ReportingContext>(Tavilo::ReportingContext{
+      {r.prefs, http, r.device, r.advertising, r.package, r.locale, r.utc, *services->social_},
+      config});
   return services;
 }
 
@@ -99,16 +103,6 @@ void OutsideServices::Drive(engine::Scene& scene) {
   scene.AddSystem(std::make_unique<StandInSystem>(*ads_, *social_));
   // Right after the update, so a touch in the frame an advert appears lands on its panel.
   adView_ = &scene.AddSystem(std::make_unique<platform::AdOverlayView>(scene, *ads_));
-}
-
-void OutsideServices::SetUpReporting() {
-  Reporting& r = *reporting_;
-  Tavilo::ReportingConfig config;
-  config.reportingServer = reportingServer_;
-  config.onAttemptAnswered = [this](long status) {
-    if (reportListener_) reportListener_(status);
-  };
-  Tavilo::EveryDay::Setup({r.prefs, *r.http, r.device, r.advertising, r.package, r.locale, r.utc, *social_}, config);
 }
 
 }  // namespace app

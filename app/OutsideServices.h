@@ -13,6 +13,9 @@
 #include "engine/core/Random.h"
 #include "platform/ads/AdSdk.h"
 
+namespace Tavilo {
+struct ReportingContext;
+}
 namespace engine {
 class HttpClient;
 class Scene;
@@ -44,8 +47,6 @@ class OutsideServices {
   // Adds the system that advances the stand-ins every frame in real time, and the one that
   // shows the ad stand-in's advert and banner as interface objects of the scene.
   void Drive(engine::Scene& scene);
-  // Hands the reporting package its services; call before the scene comes to life.
-  void SetUpReporting();
   // Hears the HTTP status of every access-report attempt (0: no answer), for the trace.
   void SetReportListener(std::function<void(long)> listener) { reportListener_ = std::move(listener); }
 
@@ -53,6 +54,7 @@ class OutsideServices {
   platform::AdIdentifiers& AdIds() { return adIds_; }
   platform::DesktopSocialSdk& Social() { return *social_; }
   platform::BrowserOpener& Browser() { return *browser_; }
+  Tavilo::ReportingContext& ReportingContext() { return *reportingContext_; }
   // The advert's interface objects (the bot presses their close control); nothing before
   // Drive. It lives as long as the scene it was added to.
   platform::AdOverlayView* AdView() { return adView_; }
@@ -68,7 +70,7 @@ class OutsideServices {
   std::unique_ptr<platform::DesktopSocialSdk> social_;
   std::unique_ptr<platform::BrowserOpener> browser_;
   std::unique_ptr<Reporting> reporting_;
-  std::string reportingServer_;
+  std::unique_ptr<Tavilo::ReportingContext> reportingContext_;
   std::function<void(long)> reportListener_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -92,6 +93,14 @@ std::unique_ptr<TraceHooks> HookTrace(GameApp& game, Trace& trace) {
   return hooks;
 }
 
+// A player who relaunches the window gets new generated layouts, as replaying a stage does, and
+// the trace names the seed to repeat the run with. Headless runs keep 1 unless told otherwise.
+uint64_t RunSeed(const Options& options, bool windowed) {
+  if (options.seed) return *options.seed;
+  if (!windowed) return 1;
+  return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+}
+
 int Fail(const std::string& message) {
   std::cerr << "popfield: " << message << "\n";
   return 2;
@@ -130,7 +139,12 @@ int RunProgram(int argc, char** argv) {
     return Fail("--screenshot needs a window (SDL_VIDEODRIVER=offscreen draws one without a display)");
   std::unique_ptr<engine::Window> window;
   if (!options.headless) {
-    window = engine::Window::Open({}, error);
+    engine::WindowSettings windowSettings;
+    if (options.size) {
+      windowSettings.width = options.size->width;
+      windowSettings.height = options.size->height;
+    }
+    window = engine::Window::Open(windowSettings, error);
     if (!window) return Fail(error + " (use --headless to run without a window)");
   }
   // The window's systems join the scene after the engine's own, the renderer last of all.
@@ -145,9 +159,11 @@ int RunProgram(int argc, char** argv) {
     scene.AddSystem(std::move(render));
   };
 
-  engine::Random::Shared().Seed(options.seed);
+  const uint64_t seed = RunSeed(options, window != nullptr);
+  engine::Random::Shared().Seed(seed);
   config.silent = options.headless;
-  config.seed = options.seed;
+  config.seed = seed;
+  if (options.size) config.viewportSize = {options.size->width, options.size->height};
   if (window) config.viewportSize = window->DrawableSize();
   std::unique_ptr<GameApp> game = GameApp::Create(config, error);
   if (!game) return Fail(error);
@@ -169,6 +185,8 @@ int RunProgram(int argc, char** argv) {
   if (!options.traceFile.empty()) {
     trace = Trace::Open(options.traceFile, scene, error);
     if (!trace) return Fail(error);
+    // What a replay of this run passes to --seed.
+    trace->Write({{"seed", seed}});
     traceHooks = HookTrace(*game, *trace);
   }
 
@@ -178,13 +196,16 @@ int RunProgram(int argc, char** argv) {
   if (options.autoplay) {
     AutoplayConfig autoplay;
     autoplay.stages = options.stages.value_or(0);
-    autoplay.seed = options.seed;
+    autoplay.seed = seed;
     bot = std::make_unique<Autoplay>(*game, autoplay, std::cout);
   }
   // Without a limit of its own, a scripted run ends when its script has run its course.
   const bool limited = options.frames || options.seconds;
 
-  FrameLoop loop(scene, options.realtime || window);
+  const FrameTiming timing = window             ? FrameTiming::Measured
+                             : options.realtime ? FrameTiming::FixedPaced
+                                                : FrameTiming::Fixed;
+  FrameLoop loop(scene, timing);
   bool open = true;
   loop.Run({options.frames, options.seconds}, [&] {
     if (bot && !bot->Step()) return false;

@@ -123,7 +123,7 @@ PlayRecord PlayOne(const PlaySpec& spec, const std::filesystem::path& assetDir,
     if (const game::Stage* stage = gameManager.ActiveStage())
       longestCombo = std::max(longestCombo, static_cast<int>(stage->ComboCount()));
   };
-  FrameLoop loop(scene, false);
+  FrameLoop loop(scene, FrameTiming::Fixed);
   const uint64_t frames = loop.Run({std::nullopt, spec.giveUpSeconds + kLeadSeconds}, [&] {
     watchCombo();
     return bot.Step();

@@ -79,7 +79,7 @@ void Animator::ApplyPose() {
 }
 
 void Animator::OnEnable() {
-  AnimatorSystem::Of(GetScene()).Add(*this);
+  AnimatorSystem::Of(GetScene());  // the system takes the animator in itself
 }
 
 void Animator::OnStart() {
@@ -91,18 +91,11 @@ AnimatorSystem& AnimatorSystem::Of(Scene& scene) {
   return scene.AddSystem(std::make_unique<AnimatorSystem>());
 }
 
-void AnimatorSystem::Add(Animator& animator) {
-  const Ref<Animator> ref(animator);
-  if (std::find(animators_.begin(), animators_.end(), ref) == animators_.end())
-    animators_.push_back(ref);
-}
-
 void AnimatorSystem::OnAnimate(Scene&, const FrameTime& time) {
-  // Destroyed animators read empty and leave the list; disabled ones stay for when they return.
-  std::erase_if(animators_, [](const Ref<Animator>& ref) { return !ref; });
-  for (size_t i = 0; i < animators_.size(); ++i) {
-    Animator* animator = animators_[i].Get();
-    if (!animator || !animator->IsActiveAndEnabled()) continue;
+  // One a pose disabled or destroyed is skipped; it is not freed before the frame ends.
+  advancing_ = animators_.Members();
+  for (Animator* animator : advancing_) {
+    if (!animator->IsActiveAndEnabled()) continue;
     animator->Advance(animator->startedFrame_ == time.frame ? 0.0f : time.deltaTime);
   }
 }

@@ -13,6 +13,7 @@
 
 #include "engine/animation/AnimationClip.h"
 #include "engine/core/Component.h"
+#include "engine/core/ComponentSet.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Scene.h"
 
@@ -29,8 +30,6 @@ void LoadFields(FieldReader& reader, AnimatorTrigger& trigger);
 
 class Animator : public Component {
  public:
-  std::string_view TypeName() const override { return "Animator"; }
-
   // Plays the clip that `trigger` names from its beginning; an unknown trigger does nothing.
   void SetTrigger(std::string_view trigger);
   // Plays the named clip from its beginning; false (and nothing changes) when there is none.
@@ -75,18 +74,23 @@ class Animator : public Component {
   uint64_t startedFrame_ = 0;  // the frame the clip began in, which does not advance it
 };
 
-// Advances every enabled animator of its scene in the animation phase. Added to a scene on first
-// use (an animator that becomes enabled adds it).
+// Advances every active and enabled animator of its scene in the animation phase, in the order
+// they became enabled. It keeps them as the scene enables and disables them, so an animator of a
+// type derived from Animator takes part too. Added to a scene on first use (an animator that
+// becomes enabled adds it).
 class AnimatorSystem final : public SceneSystem {
  public:
   static AnimatorSystem& Of(Scene& scene);
 
-  void Add(Animator& animator);
+  void OnComponentEnabled(Component& component) override { animators_.Join(component); }
+  void OnComponentDisabled(Component& component) override { animators_.Leave(component); }
   void OnAnimate(Scene& scene, const FrameTime& time) override;
-  size_t Count() const { return animators_.size(); }
+  // The animators taking part now.
+  size_t Count() const { return animators_.Size(); }
 
  private:
-  std::vector<Ref<Animator>> animators_;
+  ComponentSet<Animator> animators_;
+  std::vector<Animator*> advancing_;  // this frame's, copied: a pose may disable an animator
 };
 
 }  // namespace engine

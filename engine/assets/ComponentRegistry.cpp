@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/core/ComponentNames.h"
+
 namespace engine {
 
 void ComponentRegistry::Add(Entry entry) {
@@ -14,6 +16,16 @@ void ComponentRegistry::Add(Entry entry) {
   const Entry& added = *entries_.back();
   byName_.emplace(added.name, &added);
   byType_.emplace(added.type, &added);
+  // The registration is where a type's name comes from; a component reads it back through
+  // Component::TypeName(). An override of TypeName() that says otherwise is a leftover: the
+  // engine never asks it, and it is named here so that it can go.
+  RecordComponentName(added.type, added.name);
+  const std::unique_ptr<Component> probe = added.create();
+  if (const std::string_view answer = probe->TypeName(); answer != added.name)
+    std::fprintf(stderr,
+                 "component type \"%s\" overrides TypeName() with \"%.*s\"; its registered name "
+                 "is the one used\n",
+                 added.name.c_str(), static_cast<int>(answer.size()), answer.data());
 }
 
 const ComponentRegistry::Entry* ComponentRegistry::Find(std::string_view name) const {

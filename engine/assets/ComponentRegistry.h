@@ -17,8 +17,9 @@
 
 namespace engine {
 
-// Registration happens once at start-up, before any loading; registering a name twice is a
-// programmer error. Lookups are const and may be shared by every loader.
+// Registration happens once at start-up, before any loading; registering a name twice, or one
+// type under two names, is a programmer error. The registered name is the type's only name:
+// Component::TypeName() reads it back. Lookups are const and may be shared by every loader.
 class ComponentRegistry {
  public:
   struct Entry {
@@ -48,7 +49,7 @@ class ComponentRegistry {
   }
 
   const Entry* Find(std::string_view name) const;
-  // The first name registered for `type`, or empty.
+  // The name `type` registered under here, or empty.
   std::string_view NameOf(const std::type_info& type) const;
   // Registered names in registration order (for messages and tools).
   std::vector<std::string_view> Names() const;

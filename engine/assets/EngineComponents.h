@@ -1,11 +1,5 @@
-// Registers the engine's own component types (interface pieces, physics bodies and colliders,
-// renderers) with their designer fields, for scene and template files.
+// The engine's component registration moved up to engine/EngineComponents.h, above the
+// subsystems it gathers; this header only forwards to it for the callers that include it here.
 #pragma once
 
-namespace engine {
-
-class ComponentRegistry;
-
-void RegisterEngineComponents(ComponentRegistry& registry);
-
-}  // namespace engine
+#include "engine/EngineComponents.h"

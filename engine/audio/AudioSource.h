@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string_view>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -25,7 +24,6 @@ class AudioSource : public Component {
   AudioSource() = default;
   ~AudioSource() override;
 
-  std::string_view TypeName() const override { return "AudioSource"; }
   void Inject(Container& container) override;
   // For scenes built without a container; nullptr makes the source silent.
   void SetDevice(AudioDevice* device);

@@ -1,11 +1,19 @@
 #include "engine/core/Component.h"
 
+#include <typeinfo>
+
+#include "engine/core/ComponentNames.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 
 namespace engine {
 
 Scene& Component::GetScene() const { return object_->GetScene(); }
+
+std::string_view Component::TypeName() const {
+  const std::string_view name = RecordedComponentName(typeid(*this));
+  return name.empty() ? "Component" : name;
+}
 
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;

@@ -2,6 +2,7 @@
 // a component overrides the ones it needs.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "engine/core/Handle.h"
@@ -46,8 +47,11 @@ class Component : public Handled {
   // components alike.
   virtual void Inject(Container&) {}
 
-  // Name under which the component registry and templates know this type.
-  virtual std::string_view TypeName() const { return "Component"; }
+  // The name this type registered under, as data files and messages call it ("Component" for a
+  // type that never registered). It comes from the registration alone: a type does not repeat
+  // its name. Virtual only so that old overrides still build; the engine reads the name with
+  // Component::TypeName(), past any override, and the registry names an override that disagrees.
+  virtual std::string_view TypeName() const;
 
  protected:
   friend class Scene;
@@ -69,6 +73,7 @@ class Component : public Handled {
   friend class TaskScheduler;
 
   Object* object_ = nullptr;
+  uint64_t attachOrder_ = 0;  // orders the components of one object (see Scene::TreeOrderOf)
   bool enabled_ = true;
   bool injected_ = false;
   bool created_ = false;

@@ -40,6 +40,7 @@ void Object::SetParent(Object* parent, bool keepWorldPlacement) {
   if (parent_) std::erase(parent_->children_, this);
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  scene_->TreeChanged();
   Moved();
   if (keepWorldPlacement) {
     SetWorldPosition(position);
@@ -162,6 +163,7 @@ glm::vec3 Object::InverseTransformPoint(const glm::vec3& world) const {
 Component& Object::Attach(std::unique_ptr<Component> component) {
   Component& ref = *component;
   ref.object_ = this;
+  ref.attachOrder_ = scene_->nextAttachOrder_++;
   components_.push_back(std::move(component));
   if (live_ && !destroyed_) {
     scene_->RegisterComponent(ref);

@@ -2,6 +2,7 @@
 // and the components that give it behaviour. Owned by its Scene; observe it with Ref<Object>.
 #pragma once
 
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
@@ -139,6 +140,7 @@ class Object : public Handled {
   mutable glm::quat worldRotation_{1, 0, 0, 0};
   mutable glm::vec3 worldScale_{1};
   mutable bool worldKnown_ = false;
+  uint64_t treeIndex_ = 0;  // place in a depth-first walk, numbered by the scene on demand
   std::vector<std::unique_ptr<Component>> components_;
 };
 

@@ -17,6 +17,7 @@ Object& Scene::NewObject(std::string name, Object* parent, bool live) {
   objects_.push_back(std::make_unique<Object>(*this, std::move(name)));
   Object& object = *objects_.back();
   object.live_ = live;
+  TreeChanged();
   if (parent) object.SetParent(parent, false);
   return object;
 }
@@ -69,22 +70,39 @@ void Scene::Awaken(Component& component) {
   if (!object.live_ || !object.activeInHierarchy_) return;
   component.created_ = true;
   component.OnCreate();
-  if (component.IsActiveAndEnabled() && !component.enabledCalled_) {
-    component.enabledCalled_ = true;
-    component.OnEnable();
-  }
+  if (component.IsActiveAndEnabled() && !component.enabledCalled_) Enable(component);
 }
 
 void Scene::OnComponentEnabledChanged(Component& component) {
   if (!component.created_ || component.destroyed_) return;
   const bool want = component.IsActiveAndEnabled();
   if (want && !component.enabledCalled_) {
-    component.enabledCalled_ = true;
-    component.OnEnable();
+    Enable(component);
   } else if (!want && component.enabledCalled_) {
-    component.enabledCalled_ = false;
-    component.OnDisable();
+    Disable(component);
   }
+}
+
+// The systems hear of the change before the hook runs: a hook that flips the state back makes a
+// second, later change, so every system ends with the component's final state. Systems by a
+// count taken first: one added meanwhile was introduced to this component already.
+void Scene::Enable(Component& component) {
+  component.enabledCalled_ = true;
+  const size_t count = systems_.size();
+  for (size_t i = 0; i < count; ++i) systems_[i]->OnComponentEnabled(component);
+  component.OnEnable();
+}
+
+void Scene::Disable(Component& component) {
+  component.enabledCalled_ = false;
+  const size_t count = systems_.size();
+  for (size_t i = 0; i < count; ++i) systems_[i]->OnComponentDisabled(component);
+  component.OnDisable();
+}
+
+void Scene::Introduce(SceneSystem& system) {
+  for (Component* component : components_)
+    if (component->enabledCalled_) system.OnComponentEnabled(*component);
 }
 
 void Scene::OnActiveInHierarchyChanged(Object& object, bool active) {
@@ -111,8 +129,7 @@ void Scene::MarkDestroyed(Component& component) {
   const bool wasEnabled = component.enabledCalled_;
   const bool wasCreated = component.created_;
   component.destroyed_ = true;
-  component.enabledCalled_ = false;
-  if (wasEnabled) component.OnDisable();
+  if (wasEnabled) Disable(component);
   if (wasCreated) component.OnDestroy();
   component.StopAllTasks();
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnComponentDestroyed(component);
@@ -181,6 +198,33 @@ void Scene::FreeDestroyed() {
     }
   }
   std::erase_if(objects_, [](const auto& o) { return o->destroyed_; });
+}
+
+TreeKey Scene::TreeOrderOf(const Component& component) {
+  return {TreeOrderOf(*component.object_), component.attachOrder_};
+}
+
+uint64_t Scene::TreeOrderOf(const Object& object) {
+  if (numberedVersion_ != treeVersion_) NumberTree();
+  return object.treeIndex_;
+}
+
+// Depth-first, pre-order: an object before its children, roots in creation order (as GetRoots).
+void Scene::NumberTree() {
+  uint64_t next = 0;
+  std::vector<Object*> pending;  // objects still to number, the next one last
+  for (const auto& root : objects_) {
+    if (root->parent_) continue;
+    pending.push_back(root.get());
+    while (!pending.empty()) {
+      Object* object = pending.back();
+      pending.pop_back();
+      object->treeIndex_ = next++;
+      const std::vector<Object*>& children = object->children_;
+      pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+  }
+  numberedVersion_ = treeVersion_;
 }
 
 std::vector<Object*> Scene::GetRoots() const {

@@ -6,6 +6,8 @@
 // objects destroyed during the frame.
 #pragma once
 
+#include <compare>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +36,23 @@ class SceneSystem {
   // system drops it from contacts, queries and drawing at once.
   virtual void OnObjectDestroyed(Object&) {}
   virtual void OnComponentDestroyed(Component&) {}
+  // A component became active and enabled (called just before its OnEnable), or stopped being so
+  // (just before its OnDisable: disabled, its object deactivated, or destroyed). Each change
+  // reaches each system once, and a system added to a scene is first told of every component
+  // enabled at that moment: so a system keeps the set of components it works on as they come
+  // and go (see ComponentSet) and never searches the scene for them. These run inside the
+  // scene's bookkeeping: a system must not create, destroy, enable or disable anything here.
+  virtual void OnComponentEnabled(Component&) {}
+  virtual void OnComponentDisabled(Component&) {}
+};
+
+// Where a component stands in the tree: roots in creation order, each object's components (in the
+// order they were added) before its children, children in their order; the order a depth-first
+// walk of the scene meets them, which is the order things are drawn and hit in.
+struct TreeKey {
+  uint64_t object = 0;
+  uint64_t component = 0;
+  friend auto operator<=>(const TreeKey&, const TreeKey&) = default;
 };
 
 class Scene {
@@ -69,10 +88,12 @@ class Scene {
   // The container's injection, applied to every component before its creation hook.
   void SetInjector(std::function<void(Component&)> injector) { injector_ = std::move(injector); }
 
+  // The system is told at once of every component enabled so far (OnComponentEnabled).
   template <class T>
   T& AddSystem(std::unique_ptr<T> system) {
     T& ref = *system;
     systems_.push_back(std::move(system));
+    Introduce(ref);
     return ref;
   }
   template <class T>
@@ -88,6 +109,14 @@ class Scene {
   Object* Find(std::string_view path) const;
   size_t ObjectCount() const { return objects_.size(); }
 
+  // Tree order (see TreeKey). Keys compare correctly until the tree changes: TreeVersion() moves
+  // on whenever an object is created or re-parented (not when one is destroyed, which leaves the
+  // order of the rest as it was). A system that keeps its components sorted sorts again only
+  // then; the keys are numbered anew on the first request after a change.
+  uint64_t TreeVersion() const { return treeVersion_; }
+  TreeKey TreeOrderOf(const Component& component);
+  uint64_t TreeOrderOf(const Object& object);
+
  private:
   friend class Object;
   friend class Component;
@@ -97,6 +126,12 @@ class Scene {
   void Awaken(Component& component);
   void OnActiveInHierarchyChanged(Object& object, bool active);
   void OnComponentEnabledChanged(Component& component);
+  // Flip the component's enabled-hook state and tell the systems, before the hook runs.
+  void Enable(Component& component);
+  void Disable(Component& component);
+  void Introduce(SceneSystem& system);
+  void TreeChanged() { ++treeVersion_; }
+  void NumberTree();
   void MarkDestroyed(Object& object);
   void MarkDestroyed(Component& component);
   void RunStartAndUpdate();
@@ -110,6 +145,9 @@ class Scene {
   std::vector<Component*> components_;  // live components in registration order
   std::function<void(Component&)> injector_;
   bool hasDestroyed_ = false;
+  uint64_t treeVersion_ = 1;
+  uint64_t numberedVersion_ = 0;  // the tree version the objects' tree indices were given at
+  uint64_t nextAttachOrder_ = 0;
 };
 
 }  // namespace engine

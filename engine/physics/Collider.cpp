@@ -20,12 +20,9 @@ RigidBody* Collider::GetAttachedBody() const {
 }
 
 void Collider::OnEnable() {
-  world_ = &PhysicsWorld::Of(GetScene());
-  world_->Register(*this);
-}
-
-void Collider::OnDisable() {
-  if (world_) world_->Unregister(*this);
+  // The world takes the collider in itself (it hears of every enabled component); this only
+  // makes sure there is a world, so that a scene without one gets it with its first collider.
+  PhysicsWorld::Of(GetScene());
 }
 
 void SphereCollider::SetRadius(float radius) {

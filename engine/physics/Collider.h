@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <glm/glm.hpp>
-#include <string_view>
 
 #include "engine/core/Component.h"
 
@@ -49,7 +48,6 @@ class Collider : public Component {
 
  protected:
   void OnEnable() override;
-  void OnDisable() override;
   void ShapeChanged() { ++shapeVersion_; }
 
  private:
@@ -57,7 +55,6 @@ class Collider : public Component {
   bool isTrigger_ = false;
   glm::vec3 center_{0};
   uint32_t shapeVersion_ = 0;
-  PhysicsWorld* world_ = nullptr;
   physics_detail::ColliderNode* node_ = nullptr;
 };
 
@@ -67,7 +64,6 @@ class SphereCollider : public Collider {
   float GetRadius() const { return radius_; }
   void SetRadius(float radius);
   ColliderShape Describe() const override;
-  std::string_view TypeName() const override { return "SphereCollider"; }
 
  private:
   float radius_;
@@ -79,7 +75,6 @@ class BoxCollider : public Collider {
   const glm::vec3& GetSize() const { return size_; }
   void SetSize(const glm::vec3& size);
   ColliderShape Describe() const override;
-  std::string_view TypeName() const override { return "BoxCollider"; }
 
  private:
   glm::vec3 size_;
@@ -98,7 +93,6 @@ class CapsuleCollider : public Collider {
   Axis GetAxis() const { return axis_; }
   void SetAxis(Axis axis);
   ColliderShape Describe() const override;
-  std::string_view TypeName() const override { return "CapsuleCollider"; }
 
  private:
   float radius_;

@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/core/ComponentSet.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Contact.h"
 #include "engine/physics/RigidBody.h"
@@ -28,6 +29,10 @@ constexpr float kKeepDistance = 0.02f;  // a touching pair stays touching up to 
 constexpr float kMaxRayDistance = 1e6f;
 constexpr float kSleepLinear = 0.1f;
 constexpr float kSleepAngular = 0.1f;
+
+// The kinds of component the world takes in (bits of Impl::kinds).
+constexpr uint32_t kCollider = 1u << 0;
+constexpr uint32_t kBody = 1u << 1;
 
 // Shapes sized directly, so that a collider's settings and world scale map exactly onto them
 // (Bullet's own local scaling scales a sphere by x only and a capsule's caps with its length).
@@ -217,6 +222,7 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<BodyNode>> bodies;
   std::vector<std::unique_ptr<ColliderNode>> colliders;
   std::unordered_map<const Object*, BodyNode*> bodyByObject;  // live bodies only
+  ComponentKinds<Collider, RigidBody> kinds;
   std::unordered_set<uint64_t> touching;                      // pairs touching after last step
   uint32_t nextSerial = 1;
   uint64_t stepIndex = 0;  // steps completed
@@ -841,11 +847,22 @@ void PhysicsWorld::OnFixedStep(Scene&, float step) {
   impl_->Step(step);
 }
 
-void PhysicsWorld::OnComponentDestroyed(Component& component) {
-  if (auto* collider = dynamic_cast<Collider*>(&component)) {
-    if (collider->node_) Unregister(*collider);
-  } else if (auto* body = dynamic_cast<RigidBody*>(&component)) {
-    if (body->node_) Unregister(*body);
+// Colliders and bodies, whatever their own type derives them to, join as the scene enables them.
+void PhysicsWorld::OnComponentEnabled(Component& component) {
+  const uint32_t kinds = impl_->kinds.Of(component);
+  if (kinds & kCollider) {
+    Register(static_cast<Collider&>(component));
+  } else if (kinds & kBody) {
+    Register(static_cast<RigidBody&>(component));
+  }
+}
+
+void PhysicsWorld::OnComponentDisabled(Component& component) {
+  const uint32_t kinds = impl_->kinds.Of(component);
+  if (kinds & kCollider) {
+    Unregister(static_cast<Collider&>(component));
+  } else if (kinds & kBody) {
+    Unregister(static_cast<RigidBody&>(component));
   }
 }
 

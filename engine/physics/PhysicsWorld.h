@@ -78,11 +78,11 @@ class PhysicsWorld : public SceneSystem {
   size_t ColliderCount() const;
 
   void OnFixedStep(Scene& scene, float step) override;
-  void OnComponentDestroyed(Component& component) override;
+  void OnComponentEnabled(Component& component) override;
+  // A destroyed collider or body was disabled first, so it has already left.
+  void OnComponentDisabled(Component& component) override;
 
  private:
-  friend class RigidBody;
-  friend class Collider;
   struct Impl;
 
   void Register(Collider& collider);

@@ -27,12 +27,7 @@ glm::vec3 FreeAngular(uint32_t constraints) {
 }  // namespace
 
 void RigidBody::OnEnable() {
-  world_ = &PhysicsWorld::Of(GetScene());
-  world_->Register(*this);
-}
-
-void RigidBody::OnDisable() {
-  if (world_) world_->Unregister(*this);
+  PhysicsWorld::Of(GetScene());  // as Collider::OnEnable: the world takes the body in itself
 }
 
 void RigidBody::Rebuild() {

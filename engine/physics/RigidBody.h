@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <glm/glm.hpp>
-#include <string_view>
 
 #include "engine/core/Component.h"
 
@@ -80,11 +79,8 @@ class RigidBody : public Component {
   void WakeUp();
   bool IsSleeping() const;
 
-  std::string_view TypeName() const override { return "RigidBody"; }
-
  protected:
   void OnEnable() override;
-  void OnDisable() override;
 
  private:
   friend class PhysicsWorld;
@@ -101,7 +97,6 @@ class RigidBody : public Component {
   uint32_t constraints_ = kFreezeNone;
   glm::vec3 velocity_{0};  // kept while the body is outside the world
   glm::vec3 angularVelocity_{0};
-  PhysicsWorld* world_ = nullptr;
   physics_detail::BodyNode* node_ = nullptr;
 };
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <glm/glm.hpp>
-#include <string_view>
 
 #include "engine/core/Component.h"
 
@@ -25,8 +24,6 @@ struct CameraRay {
 // (components may read the aspect in their creation hooks) and again when the window resizes.
 class Camera : public Component {
  public:
-  std::string_view TypeName() const override { return "Camera"; }
-
   // Designer-set.
   float fieldOfView = 60.0f;  // vertical, degrees
   float nearClip = 0.3f;

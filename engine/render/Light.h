@@ -4,7 +4,6 @@
 #pragma once
 
 #include <glm/glm.hpp>
-#include <string_view>
 
 #include "engine/core/Component.h"
 
@@ -12,8 +11,6 @@ namespace engine {
 
 class DirectionalLight : public Component {
  public:
-  std::string_view TypeName() const override { return "DirectionalLight"; }
-
   glm::vec4 color{1, 1, 1, 1};
   float intensity = 0.85f;
   glm::vec4 ambient{0.42f, 0.44f, 0.48f, 1};
@@ -22,8 +19,6 @@ class DirectionalLight : public Component {
 // On the camera's object: what shows where nothing is drawn.
 class CameraBackground : public Component {
  public:
-  std::string_view TypeName() const override { return "CameraBackground"; }
-
   glm::vec4 color{0.93f, 0.95f, 0.98f, 1};
 };
 

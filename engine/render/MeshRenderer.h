@@ -14,8 +14,6 @@ namespace engine {
 
 class MeshRenderer : public Component {
  public:
-  std::string_view TypeName() const override { return "MeshRenderer"; }
-
   // The unit shapes the renderer builds itself, each filling the unit cube around the origin
   // (a plane is the 1 × 1 square in the local xz plane, facing +y).
   static std::span<const std::string_view> BuiltInMeshes();

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <memory>
-#include <string_view>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -69,8 +68,6 @@ enum class ParticleShape { Sphere, Hemisphere, Cone };
 
 class ParticleSystem : public Component {
  public:
-  std::string_view TypeName() const override { return "ParticleSystem"; }
-
   // Starts a new pass from time 0 (existing particles live on).
   void Play();
   // Stops emitting; the particles already out live their lives.

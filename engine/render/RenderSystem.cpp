@@ -5,59 +5,13 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/Object.h"
-#include "engine/render/Camera.h"
-#include "engine/render/Light.h"
-#include "engine/render/MeshRenderer.h"
-#include "engine/render/ParticleSystem.h"
-#include "engine/render/SpriteRenderer.h"
-#include "engine/render/TrailRenderer.h"
+#include "engine/render/Drawables.h"
 #include "engine/render/Window.h"
 #include "engine/ui/UiSystem.h"
 
 namespace engine {
 
 namespace {
-
-// What one walk over the scene found, in hierarchy order.
-struct Drawables {
-  Camera* camera = nullptr;
-  std::vector<Camera*> cameras;
-  DirectionalLight* light = nullptr;
-  std::vector<MeshRenderer*> meshes;
-  std::vector<SpriteRenderer*> sprites;
-  std::vector<TrailRenderer*> trails;
-  std::vector<ParticleSystem*> particles;
-};
-
-template <class T>
-T* As(Component& c, std::string_view typeName, std::string_view wanted) {
-  // The name check first keeps the walk cheap; the cast keeps it safe.
-  return typeName == wanted ? dynamic_cast<T*>(&c) : nullptr;
-}
-
-void Walk(Object& object, Drawables& out) {
-  if (object.IsDestroyed() || !object.IsActiveInHierarchy()) return;
-  for (const auto& owned : object.GetComponents()) {
-    Component& c = *owned;
-    if (c.IsDestroyed() || !c.IsEnabled()) continue;
-    const std::string_view name = c.TypeName();
-    if (auto* mesh = As<MeshRenderer>(c, name, "MeshRenderer")) {
-      out.meshes.push_back(mesh);
-    } else if (auto* sprite = As<SpriteRenderer>(c, name, "SpriteRenderer")) {
-      out.sprites.push_back(sprite);
-    } else if (auto* trail = As<TrailRenderer>(c, name, "TrailRenderer")) {
-      out.trails.push_back(trail);
-    } else if (auto* effect = As<ParticleSystem>(c, name, "ParticleSystem")) {
-      out.particles.push_back(effect);
-    } else if (auto* camera = As<Camera>(c, name, "Camera")) {
-      if (!out.camera) out.camera = camera;
-      out.cameras.push_back(camera);
-    } else if (auto* light = As<DirectionalLight>(c, name, "DirectionalLight")) {
-      if (!out.light) out.light = light;
-    }
-  }
-  for (Object* child : object.GetChildren()) Walk(*child, out);
-}
 
 glm::vec4 MaterialColor(const std::shared_ptr<const Material>& material) {
   return material ? material->color : glm::vec4(1);
@@ -163,37 +117,37 @@ void RenderSystem::Render(Scene& scene) {
   UiSystem& ui = UiSystem::Of(scene);
   ui.SetScreenSize(size);
 
-  Drawables found;
-  for (Object* root : scene.GetRoots()) Walk(*root, found);
-  for (Camera* camera : found.cameras)
+  Drawables& found = Drawables::Of(scene);
+  for (Camera* camera : found.Cameras())
     if (camera->ViewportSize() != size) camera->SetViewportSize(size);
-  lastCamera_ = found.camera;
+  Camera* const main = found.MainCamera();
+  lastCamera_ = main;
 
   glm::vec4 background = settings_.background;
-  if (found.camera)
-    if (auto* sky = found.camera->GetObject().GetComponent<CameraBackground>())
+  if (main)
+    if (auto* sky = main->GetObject().GetComponent<CameraBackground>())
       if (sky->IsEnabled()) background = sky->color;
   renderer_->BeginFrame(size, background);
 
-  if (Camera* camera = found.camera) {
+  if (Camera* camera = main) {
     renderer_->SetView(camera->ViewMatrix(), camera->ProjectionMatrix(),
                        camera->GetObject().GetWorldPosition());
     LightSettings light;
-    if (DirectionalLight* l = found.light) {
+    if (DirectionalLight* l = found.MainLight()) {
       light.direction = l->GetObject().Forward();
       light.color = glm::vec3(l->color);
       light.intensity = l->intensity;
       light.ambient = glm::vec3(l->ambient);
     }
     renderer_->SetLight(light);
-    for (MeshRenderer* mesh : found.meshes)
+    for (MeshRenderer* mesh : found.Meshes())
       renderer_->AddMesh(mesh->mesh, mesh->GetObject().GetWorldMatrix(), mesh->material.get());
-    for (SpriteRenderer* sprite : found.sprites) AddSprite(*renderer_, *sprite);
+    for (SpriteRenderer* sprite : found.Sprites()) AddSprite(*renderer_, *sprite);
     std::vector<ColoredVertex> scratch;
     const double now = scene.Time().time;
     const glm::vec3 eye = renderer_->Eye();
-    for (TrailRenderer* trail : found.trails) AddTrail(*renderer_, *trail, now, eye, scratch);
-    for (ParticleSystem* effect : found.particles) AddParticles(*renderer_, *effect, scratch);
+    for (TrailRenderer* trail : found.Trails()) AddTrail(*renderer_, *trail, now, eye, scratch);
+    for (ParticleSystem* effect : found.Particles()) AddParticles(*renderer_, *effect, scratch);
     renderer_->DrawWorld();
   }
   renderer_->DrawInterface(ui.Layout(), size);

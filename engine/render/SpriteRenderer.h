@@ -4,7 +4,6 @@
 
 #include <glm/glm.hpp>
 #include <memory>
-#include <string_view>
 
 #include "engine/core/Component.h"
 #include "engine/render/Sprite.h"
@@ -13,8 +12,6 @@ namespace engine {
 
 class SpriteRenderer : public Component {
  public:
-  std::string_view TypeName() const override { return "SpriteRenderer"; }
-
   // Size of the quad in local units: the sprite's pixels over `pixelsPerUnit` (0 without a
   // sprite). The object's scale scales it further.
   glm::vec2 LocalSize() const;

@@ -6,7 +6,6 @@
 #include <deque>
 #include <glm/glm.hpp>
 #include <memory>
-#include <string_view>
 
 #include "engine/core/Component.h"
 #include "engine/render/Material.h"
@@ -20,8 +19,6 @@ struct TrailPoint {
 
 class TrailRenderer : public Component {
  public:
-  std::string_view TypeName() const override { return "TrailRenderer"; }
-
   // Oldest first. A point leaves once it is `time` seconds old.
   const std::deque<TrailPoint>& Points() const { return points_; }
   void Clear() { points_.clear(); }

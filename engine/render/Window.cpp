@@ -79,6 +79,10 @@ bool Window::IsHidden() const {
 }
 
 void Window::Present() {
+  // A swap of a surface without a front buffer (the offscreen driver's) does not flush: the
+  // software GL driver then queued some forty frames of drawing on one core and drew them all in
+  // one frame that lasted a third of a second.
+  glFlush();
   SDL_GL_SwapWindow(window_);
 }
 

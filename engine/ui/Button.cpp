@@ -10,7 +10,9 @@ namespace engine {
 void LoadFields(FieldReader& reader, ClickBinding& binding) {
   if (reader.Require("target", binding.target) && binding.target &&
       !dynamic_cast<ClickReceiver*>(binding.target.Get())) {
-    reader.Fail("target", std::string(binding.target->TypeName()) + " does not answer clicks");
+    // The registered name, past any override of TypeName().
+    reader.Fail("target",
+                std::string(binding.target->Component::TypeName()) + " does not answer clicks");
   }
   reader.Require("method", binding.method);
   reader.Read("argument", binding.argument);

@@ -35,8 +35,6 @@ class Button : public Component {
  public:
   using Handler = std::function<void()>;
 
-  std::string_view TypeName() const override { return "Button"; }
-
   // A handler stays for the button's life. Handlers may destroy the button or its object.
   void AddClickHandler(Handler handler) { handlers_.push_back(std::move(handler)); }
   size_t HandlerCount() const { return handlers_.size(); }

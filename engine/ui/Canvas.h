@@ -4,7 +4,6 @@
 #pragma once
 
 #include <glm/glm.hpp>
-#include <string_view>
 
 #include "engine/core/Component.h"
 
@@ -28,8 +27,6 @@ struct CanvasSettings {
 
 class Canvas : public Component {
  public:
-  std::string_view TypeName() const override { return "Canvas"; }
-
   CanvasSettings settings;
 };
 

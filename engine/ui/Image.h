@@ -3,7 +3,6 @@
 
 #include <glm/glm.hpp>
 #include <memory>
-#include <string_view>
 
 #include "engine/core/Component.h"
 #include "engine/render/Sprite.h"
@@ -12,8 +11,6 @@ namespace engine {
 
 class Image : public Component {
  public:
-  std::string_view TypeName() const override { return "Image"; }
-
   std::shared_ptr<const Sprite> sprite;  // none: a plain rectangle of the colour
   glm::vec4 color{1, 1, 1, 1};
   // Whether a finger on the picture counts as a touch on the interface (and reaches a button).

@@ -10,7 +10,6 @@
 
 #include <glm/glm.hpp>
 #include <optional>
-#include <string_view>
 
 #include "engine/core/Component.h"
 
@@ -18,8 +17,6 @@ namespace engine {
 
 class RectTransform : public Component {
  public:
-  std::string_view TypeName() const override { return "RectTransform"; }
-
   glm::vec2 anchor{0.5f, 0.5f};
   glm::vec2 pivot{0.5f, 0.5f};
   glm::vec2 offset{0, 0};              // reference pixels from the anchor, y down

@@ -4,7 +4,6 @@
 
 #include <glm/glm.hpp>
 #include <string>
-#include <string_view>
 
 #include "engine/core/Component.h"
 
@@ -15,8 +14,6 @@ enum class TextVerticalAlign { Top, Middle, Bottom };
 
 class Text : public Component {
  public:
-  std::string_view TypeName() const override { return "Text"; }
-
   std::string text;
   float fontSize = 32;
   glm::vec4 color{1, 1, 1, 1};

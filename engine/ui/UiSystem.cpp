@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "engine/core/Object.h"
 #include "engine/ui/Button.h"
@@ -44,50 +45,6 @@ glm::mat3 ScreenRotation(const glm::quat& rotation) {
 
 glm::vec2 Apply(const glm::mat3& m, glm::vec2 p) {
   return glm::vec2(m * glm::vec3(p, 1));
-}
-
-struct UiParts {
-  RectTransform* rect = nullptr;
-  Image* image = nullptr;
-  Text* text = nullptr;
-  Button* button = nullptr;
-  VideoPlayer* video = nullptr;
-  Canvas* canvas = nullptr;
-  bool any = false;
-};
-
-// Layout walks the whole scene every time it runs, so components are told apart by their type
-// names first (a cheap compare) and cast only when the name matches.
-template <class T>
-T* As(Component& c, std::string_view typeName, std::string_view wanted) {
-  return typeName == wanted ? dynamic_cast<T*>(&c) : nullptr;
-}
-
-UiParts PartsOf(const Object& object) {
-  UiParts parts;
-  for (const auto& component : object.GetComponents()) {
-    Component& c = *component;
-    if (c.IsDestroyed()) continue;
-    const std::string_view name = c.TypeName();
-    if (auto* r = As<RectTransform>(c, name, "RectTransform")) {
-      if (!parts.rect) parts.rect = r;
-      parts.any = true;
-    } else if (auto* i = As<Image>(c, name, "Image")) {
-      if (!parts.image && i->IsEnabled()) parts.image = i;
-      parts.any = true;
-    } else if (auto* t = As<Text>(c, name, "Text")) {
-      if (!parts.text && t->IsEnabled()) parts.text = t;
-      parts.any = true;
-    } else if (auto* b = As<Button>(c, name, "Button")) {
-      if (!parts.button && b->IsEnabled()) parts.button = b;
-      parts.any = true;
-    } else if (auto* v = As<VideoPlayer>(c, name, "VideoPlayer")) {
-      if (!parts.video && v->IsEnabled()) parts.video = v;
-    } else if (auto* cv = As<Canvas>(c, name, "Canvas")) {
-      if (!parts.canvas && cv->IsEnabled()) parts.canvas = cv;
-    }
-  }
-  return parts;
 }
 
 Button* ButtonAt(Object* object) {
@@ -138,13 +95,79 @@ UiSystem& UiSystem::Of(Scene& scene) {
   return scene.AddSystem(std::make_unique<UiSystem>(scene));
 }
 
+void UiSystem::OnComponentEnabled(Component& component) {
+  if (pieces_.Join(component)) partsChanged_ = true;
+}
+
+void UiSystem::OnComponentDisabled(Component& component) {
+  if (pieces_.Leave(component)) partsChanged_ = true;
+}
+
+void UiSystem::GatherNodes() {
+  nodes_.clear();
+  std::unordered_map<const Object*, size_t> at;
+  auto partsOf = [&](Component& component) -> Parts& {
+    Object& object = component.GetObject();
+    const auto [found, added] = at.try_emplace(&object, nodes_.size());
+    if (added) nodes_.push_back({&object, {}});
+    return nodes_[found->second].parts;
+  };
+  // Each set reads in tree order, so the first of a kind met on an object is its first one.
+  for (RectTransform* rect : pieces_.Of<RectTransform>().InTreeOrder(scene_))
+    if (Parts& parts = partsOf(*rect); !parts.rect) parts.rect = rect;
+  for (Image* image : pieces_.Of<Image>().InTreeOrder(scene_))
+    if (Parts& parts = partsOf(*image); !parts.image) parts.image = image;
+  for (Text* text : pieces_.Of<Text>().InTreeOrder(scene_))
+    if (Parts& parts = partsOf(*text); !parts.text) parts.text = text;
+  for (Button* button : pieces_.Of<Button>().InTreeOrder(scene_))
+    if (Parts& parts = partsOf(*button); !parts.button) parts.button = button;
+  for (Canvas* canvas : pieces_.Of<Canvas>().InTreeOrder(scene_))
+    if (Parts& parts = partsOf(*canvas); !parts.canvas) parts.canvas = canvas;
+  // A clip shows only on an element: a player makes no node of its own.
+  for (VideoPlayer* video : pieces_.Of<VideoPlayer>().InTreeOrder(scene_))
+    if (const auto found = at.find(&video->GetObject()); found != at.end())
+      if (Parts& parts = nodes_[found->second].parts; !parts.video) parts.video = video;
+  std::sort(nodes_.begin(), nodes_.end(), [this](const Node& a, const Node& b) {
+    return scene_.TreeOrderOf(*a.object) < scene_.TreeOrderOf(*b.object);
+  });
+  partsChanged_ = false;
+  gatheredAt_ = scene_.TreeVersion();
+}
+
 const std::vector<UiElement>& UiSystem::Layout() {
+  if (partsChanged_ || gatheredAt_ != scene_.TreeVersion()) GatherNodes();
   elements_.clear();
   const glm::vec2 screen(screenSize_);
   const float scale = defaultCanvas_.ScaleFor(screen);
-  for (Object* root : scene_.GetRoots())
-    LayOut(*root, Scaling(glm::vec2(scale)), glm::vec2(0), screen / scale, scale,
-           defaultCanvas_.sortOrder);
+  UiElement whole;  // the screen, as the default canvas measures it
+  whole.toScreen = Scaling(glm::vec2(scale));
+  whole.max = screen / scale;
+  whole.canvasScale = scale;
+  whole.sortOrder = defaultCanvas_.sortOrder;
+  levels_.assign(1, Level{nullptr, whole});
+  static const Parts kNoParts;
+  for (const Node& node : nodes_) {
+    // Up from the node to the nearest object already placed. Nodes come in tree order, so the
+    // node's ancestors that are nodes themselves were placed before it and are still there: the
+    // objects climbed through here carry no interface parts of their own.
+    chain_.clear();
+    size_t reached = 0;
+    for (Object* object = node.object; object; object = object->GetParent()) {
+      const auto placed = std::find_if(levels_.begin() + 1, levels_.end(),
+                                       [object](const Level& l) { return l.object == object; });
+      if (placed != levels_.end()) {
+        reached = static_cast<size_t>(placed - levels_.begin());
+        break;
+      }
+      chain_.push_back(object);
+    }
+    levels_.resize(reached + 1);
+    for (auto it = chain_.rbegin(); it != chain_.rend(); ++it) {
+      const Parts& parts = *it == node.object ? node.parts : kNoParts;
+      levels_.push_back({*it, Place(**it, parts, levels_.back().placed)});
+    }
+    if (node.parts.IsElement()) elements_.push_back(levels_.back().placed);
+  }
   if (std::any_of(elements_.begin(), elements_.end(),
                   [this](const UiElement& e) { return e.sortOrder != elements_[0].sortOrder; }))
     std::stable_sort(
@@ -153,10 +176,9 @@ const std::vector<UiElement>& UiSystem::Layout() {
   return elements_;
 }
 
-void UiSystem::LayOut(Object& object, const glm::mat3& parentToScreen, glm::vec2 parentMin,
-                      glm::vec2 parentMax, float canvasScale, int sortOrder) {
-  if (object.IsDestroyed() || !object.IsActiveInHierarchy()) return;
-  const UiParts parts = PartsOf(object);
+// One object's placement from its parent's: its own rectangle in its own space, and the way
+// from that space to the screen.
+UiElement UiSystem::Place(Object& object, const Parts& parts, const UiElement& parent) const {
   UiElement element;
   element.object = &object;
   element.rect = parts.rect;
@@ -164,45 +186,40 @@ void UiSystem::LayOut(Object& object, const glm::mat3& parentToScreen, glm::vec2
   element.text = parts.text;
   element.button = parts.button;
   element.video = parts.rect ? parts.video : nullptr;
-  element.parentToScreen = parentToScreen;
+  element.parentToScreen = parent.toScreen;
+  element.canvasScale = parent.canvasScale;
+  element.sortOrder = parent.sortOrder;
 
   if (parts.canvas) {
     // A canvas starts over: the whole screen, its own scale and order.
     const glm::vec2 screen(screenSize_);
-    canvasScale = parts.canvas->settings.ScaleFor(screen);
-    sortOrder = parts.canvas->settings.sortOrder;
+    element.canvasScale = parts.canvas->settings.ScaleFor(screen);
+    element.sortOrder = parts.canvas->settings.sortOrder;
     element.min = glm::vec2(0);
-    element.max = screen / canvasScale;
-    element.toScreen = Scaling(glm::vec2(canvasScale));
-  } else {
-    const glm::vec2 parentSize = parentMax - parentMin;
-    glm::vec2 size = parentSize;
-    glm::vec2 pivot(0.5f);
-    glm::vec2 pivotAt = parentMin + parentSize * 0.5f;
-    if (const RectTransform* rect = parts.rect) {
-      const glm::vec2 anchorMin = rect->anchor;
-      const glm::vec2 anchorMax = rect->anchorMax.value_or(rect->anchor);
-      pivot = rect->pivot;
-      size = (anchorMax - anchorMin) * parentSize + rect->size;
-      pivotAt = parentMin + parentSize * glm::mix(anchorMin, anchorMax, pivot) + rect->offset;
-    } else if (parts.image && parts.image->sprite && parts.image->sprite->width > 0) {
-      size = glm::vec2(parts.image->sprite->width, parts.image->sprite->height);
-    }
-    pivotAt += glm::vec2(object.GetLocalPosition());
-    element.min = -pivot * size;
-    element.max = (glm::vec2(1) - pivot) * size;
-    element.toScreen = parentToScreen * Translation(pivotAt) *
-                       ScreenRotation(object.GetLocalRotation()) *
-                       Scaling(glm::vec2(object.GetLocalScale()));
+    element.max = screen / element.canvasScale;
+    element.toScreen = Scaling(glm::vec2(element.canvasScale));
+    return element;
   }
-  element.canvasScale = canvasScale;
-  element.sortOrder = sortOrder;
-  if (parts.any) elements_.push_back(element);
-  // Copies, not references into elements_: the children grow it.
-  const glm::mat3 toScreen = element.toScreen;
-  const glm::vec2 min = element.min, max = element.max;
-  for (Object* child : object.GetChildren())
-    LayOut(*child, toScreen, min, max, canvasScale, sortOrder);
+  const glm::vec2 parentSize = parent.max - parent.min;
+  glm::vec2 size = parentSize;
+  glm::vec2 pivot(0.5f);
+  glm::vec2 pivotAt = parent.min + parentSize * 0.5f;
+  if (const RectTransform* rect = parts.rect) {
+    const glm::vec2 anchorMin = rect->anchor;
+    const glm::vec2 anchorMax = rect->anchorMax.value_or(rect->anchor);
+    pivot = rect->pivot;
+    size = (anchorMax - anchorMin) * parentSize + rect->size;
+    pivotAt = parent.min + parentSize * glm::mix(anchorMin, anchorMax, pivot) + rect->offset;
+  } else if (parts.image && parts.image->sprite && parts.image->sprite->width > 0) {
+    size = glm::vec2(parts.image->sprite->width, parts.image->sprite->height);
+  }
+  pivotAt += glm::vec2(object.GetLocalPosition());
+  element.min = -pivot * size;
+  element.max = (glm::vec2(1) - pivot) * size;
+  element.toScreen = parent.toScreen * Translation(pivotAt) *
+                     ScreenRotation(object.GetLocalRotation()) *
+                     Scaling(glm::vec2(object.GetLocalScale()));
+  return element;
 }
 
 std::optional<UiElement> UiSystem::HitTest(glm::vec2 screen) {

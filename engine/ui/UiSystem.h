@@ -3,15 +3,18 @@
 // finger's down and up on the same button into a click. It draws nothing: the renderer draws the
 // elements this layout gives, and headless runs use the same layout for touches.
 //
-// An object takes part when it carries a RectTransform, Image, Text, Button or Canvas (found by
-// their type names, so a subclass must keep its base's name to be laid out). Layout runs
-// down the hierarchy: a RectTransform places the element in its parent's rectangle; an object
-// without one fills its parent's rectangle (an Image with a sprite and no RectTransform sits
-// centred at the sprite's pixel size). Every object's local position (reference pixels, y down),
-// scale and rotation about z apply on top, so object tweens move, scale and turn elements.
-// Drawing order is depth-first in child order; canvases with a higher sort order come later.
-// A VideoPlayer beside a RectTransform makes the element a screen: the clip's current picture is
-// drawn in the rectangle (before the element's own image, which may tint or flash over it).
+// An object is an element when it carries an active and enabled RectTransform, Image, Text or
+// Button (or a component of a type derived from one); a Canvas starts a new interface tree. The
+// system keeps these components as the scene enables and disables them (see ComponentSet), so
+// laying out visits the interface's objects and their parents only, never the rest of the scene.
+// Layout runs down the hierarchy: a RectTransform places the element in its parent's rectangle;
+// an object without one fills its parent's rectangle (an Image with a sprite and no
+// RectTransform sits centred at the sprite's pixel size). Every object's local position
+// (reference pixels, y down), scale and rotation about z apply on top, so object tweens move,
+// scale and turn elements. Drawing order is depth-first in child order; canvases with a higher
+// sort order come later. A VideoPlayer beside a RectTransform makes the element a screen: the
+// clip's current picture is drawn in the rectangle (before the element's own image, which may
+// tint or flash over it).
 #pragma once
 
 #include <array>
@@ -20,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/ComponentSet.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/Canvas.h"
@@ -83,6 +87,9 @@ class UiSystem : public SceneSystem {
   // The finger left without a click (its object went away, the input was reset).
   void PointerCancel(int pointer);
 
+  void OnComponentEnabled(Component& component) override;
+  void OnComponentDisabled(Component& component) override;
+
   // The pivot of `object`'s element in screen pixels, when it is laid out (active, under UI).
   std::optional<glm::vec2> ScreenPositionOf(const Object& object);
   // Moves the element so that its pivot lands on `screen` pixels, by changing its offset (or
@@ -90,13 +97,40 @@ class UiSystem : public SceneSystem {
   bool SetScreenPosition(Object& object, glm::vec2 screen);
 
  private:
-  void LayOut(Object& object, const glm::mat3& parentToScreen, glm::vec2 parentMin,
-              glm::vec2 parentMax, float canvasScale, int sortOrder);
+  // The interface parts of one object: the first active and enabled one of each kind.
+  struct Parts {
+    RectTransform* rect = nullptr;
+    Image* image = nullptr;
+    Text* text = nullptr;
+    Button* button = nullptr;
+    VideoPlayer* video = nullptr;
+    Canvas* canvas = nullptr;
+    bool IsElement() const { return rect || image || text || button; }
+  };
+  struct Node {
+    Object* object = nullptr;
+    Parts parts;
+  };
+  // One object on the way down to the node being laid out, with the placement it passes on.
+  struct Level {
+    const Object* object = nullptr;
+    UiElement placed;
+  };
+
+  // Gathers the objects with interface parts, in tree order, when the parts or the tree changed.
+  void GatherNodes();
+  UiElement Place(Object& object, const Parts& parts, const UiElement& parent) const;
   const UiElement* FindLaidOut(const Object& object);
 
   Scene& scene_;
   glm::ivec2 screenSize_{540, 960};
   CanvasSettings defaultCanvas_;
+  ComponentSets<RectTransform, Image, Text, Button, VideoPlayer, Canvas> pieces_;
+  bool partsChanged_ = true;
+  uint64_t gatheredAt_ = 0;  // the scene's tree version when the nodes were gathered
+  std::vector<Node> nodes_;
+  std::vector<Level> levels_;
+  std::vector<Object*> chain_;
   std::vector<UiElement> elements_;
   struct Press {
     Ref<Button> button;

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -19,7 +18,6 @@ class VideoPlayer : public Component {
  public:
   VideoPlayer();
   ~VideoPlayer() override;
-  std::string_view TypeName() const override { return "VideoPlayer"; }
 
   bool isLooping = true;  // designer-set
 

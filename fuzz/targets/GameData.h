@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/EngineComponents.h"
 #include "engine/assets/AssetLibrary.h"
 #include "engine/assets/ComponentRegistry.h"
-#include "engine/assets/EngineComponents.h"
 #include "engine/assets/TemplateLibrary.h"
 #include "engine/audio/AudioClip.h"
 #include "game/GameComponents.h"

@@ -5,9 +5,9 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "game/core/GameSettings.h"
+#include "game/darts/AimRule.h"
 #include "game/feedback/MainCam.h"
 #include "game/stages/StageManager.h"
-#include "game/world/Layers.h"
 
 namespace game {
 
@@ -33,11 +33,11 @@ void Aim::SetMove() {
 }
 
 void Aim::MoveAim(const glm::vec3& from, const glm::vec3& delta) {
-  GetObject().SetWorldPosition(from + delta * _gameSettings->SwipeDelta());
+  GetObject().SetWorldPosition(AimRule::Swiped(from, delta, *_gameSettings));
 }
 
 void Aim::MoveAim(const glm::vec3& delta) {
-  GetObject().SetWorldPosition(_spawnPoint + delta * _gameSettings->SwipeDelta());
+  GetObject().SetWorldPosition(AimRule::Swiped(_spawnPoint, delta, *_gameSettings));
 }
 
 void Aim::OnThrow() {
@@ -48,10 +48,7 @@ void Aim::OnThrow() {
 glm::vec3 Aim::GetPosition() const {
   const glm::vec3 aim = GetObject().GetWorldPosition();
   const glm::vec3 origin = _camera->GetObject().GetWorldPosition();
-  const glm::vec3 direction = aim - origin;
-  if (glm::dot(direction, direction) <= 0) return aim;
-  const auto hit = engine::PhysicsWorld::Of(GetScene())
-                       .Raycast(origin, glm::normalize(direction), kRayLength, Layers::kAimMask);
+  const auto hit = AimRule::CastAimRay(engine::PhysicsWorld::Of(GetScene()), origin, aim);
   return hit ? hit->point : aim;
 }
 

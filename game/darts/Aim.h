@@ -1,6 +1,7 @@
 // The aim: a point on the playfield that a release moves away from its rest position along the
 // stroke, and the ray from the camera through it that picks the balloon or obstacle in the line
-// of sight. Injected into every dart, which resets its state when it lands.
+// of sight, both by the aim rule (AimRule.h). Injected into every dart, which resets its state
+// when it lands.
 #pragma once
 
 #include <glm/glm.hpp>
@@ -23,9 +24,6 @@ class StageManager;
 
 class Aim : public engine::Component {
  public:
-  // The ray's reach, in world units, and what it stops on.
-  static constexpr float kRayLength = 30.0f;
-
   std::string_view TypeName() const override { return "Aim"; }
   void Inject(engine::Container& container) override;
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/render/TrailRenderer.h"
+#include "game/darts/AimRule.h"
 
 namespace game {
 
@@ -19,9 +20,7 @@ void LineThrowGauge::OnStartDrag(const glm::vec3& pos) {
 glm::vec3 LineThrowGauge::GetLineDistance() const {
   const engine::TrailRenderer* trail = _trailRenderer.Get();
   if (!trail || trail->Points().empty()) return glm::vec3(0);
-  glm::vec3 stroke = GetObject().GetWorldPosition() - trail->Points().front().position;
-  stroke.y = 0;
-  return stroke;
+  return AimRule::Stroke(trail->Points().front().position, GetObject().GetWorldPosition());
 }
 
 }  // namespace game

@@ -10,6 +10,7 @@
 #include "game/hub/ResourceManager.h"
 #include "game/core/SomeUtils.h"
 #include "game/darts/Aim.h"
+#include "game/darts/AimRule.h"
 #include "game/darts/Dart.h"
 #include "game/darts/LineThrowGauge.h"
 #include "game/feedback/MainCam.h"
@@ -59,7 +60,7 @@ void UserInputHandler::OnFingerSet(const engine::Finger& finger) {
   if (!InPlay(*_gameManager)) return;
   const engine::Camera* camera = _mainCam->Camera();
   if (!camera) return;
-  const glm::vec3 p = camera->ScreenToWorldPoint(finger.ScreenPosition(), kDartDepth);
+  const glm::vec3 p = AimRule::HeldPoint(*camera, finger.ScreenPosition());
   LineThrowGauge* gauge = _lineThrowGauge.Get();
   const Dart* held = _gameManager->ActiveDart();
   if (!held || held->DartState() != DartStates::Idle) {
@@ -81,10 +82,9 @@ void UserInputHandler::OnFingerUp(const engine::Finger& finger) {
   if (!dart || dart->DartState() != DartStates::Idle) return;
   const engine::Camera* camera = _mainCam->Camera();
   if (!camera) return;
-  const glm::vec3 v =
-      camera->ScreenToWorldPoint(finger.ScreenPosition(), _gameSettings->ScreenDelta());
+  const glm::vec3 from = AimRule::ReleasePoint(*camera, finger.ScreenPosition(), *_gameSettings);
   const LineThrowGauge* gauge = _lineThrowGauge.Get();
-  _aim->MoveAim(glm::vec3(v.x, 0, v.z), gauge ? gauge->GetLineDistance() : glm::vec3(0));
+  _aim->MoveAim(from, gauge ? gauge->GetLineDistance() : glm::vec3(0));
   const glm::vec3 target = _aim->GetPosition();
   dart->ThrowDart(target);
   _OnFlyDart();

@@ -1,7 +1,8 @@
 // The touch front of play: a finger on the playfield starts the game from the lobby, picks up a
 // dart that follows it while a gauge records the stroke, and its release places the aim from the
-// release point and the stroke, throws the dart at what the aim's ray meets and shows the aim
-// marker for the flight. Touches over interface elements are left to the interface.
+// release point and the stroke (by the aim rule, AimRule.h), throws the dart at what the aim's
+// ray meets and shows the aim marker for the flight. Touches over interface elements are left to
+// the interface.
 //
 // A release with no held dart (play began after the finger went down, so none was picked up)
 // throws nothing; the next touch picks one up.
@@ -29,8 +30,6 @@ class ThirdPartyManager;
 
 class UserInputHandler : public engine::Component, public engine::Initializable {
  public:
-  // How far in front of the camera (along its view) the held dart floats.
-  static constexpr float kDartDepth = 3.0f;
   // The aim marker's animation outlasts the flight by this much, and the marker stays this much
   // longer still.
   static constexpr float kMarkerExtraSeconds = 0.15f;

@@ -32,15 +32,33 @@ void MainCam::_OnGameStateChange(GameStates state) {
   if (state == GameStates::InGame) GetObject().SetWorldPosition(originPos);
 }
 
-// The gap between the wanted and the seen width, in world units, is added to the angle in degrees
-// as it is: a fit by eye that narrows wide screens and widens narrow ones, not an exact one.
+// The designed view is what a 9:16 screen shows: the gap between the wanted and the seen width,
+// in world units, added to the angle in degrees as it is (a fit by eye, which the stages are laid
+// out for). Every other screen shows at least that view: a taller one keeps its width and sees
+// more of the field's depth, a wider one keeps its height and sees more beside the field. (Adding
+// the gap at the screen's own aspect instead would cut the outer balloons off a tall phone.)
+float MainCam::FittedFieldOfView(float distance, float fieldOfView, float aspect) {
+  const float seen =
+      2.0f * distance * std::tan(fieldOfView * 0.5f * kDegreesToRadians) * kDesignedAspect;
+  const float designed = kTargetViewWidth - seen + fieldOfView;
+  if (aspect >= kDesignedAspect) return designed;
+  const float halfSlope = std::tan(designed * 0.5f * kDegreesToRadians) * kDesignedAspect / aspect;
+  return 2.0f * glm::degrees(std::atan(halfSlope));
+}
+
 void MainCam::_SetCameraFOV() {
   engine::Camera* camera = Camera();
   if (!camera) return;
-  const float d = glm::length(GetObject().GetWorldPosition());
-  const float f = camera->fieldOfView;
-  const float w = 2.0f * d * std::tan(f * 0.5f * kDegreesToRadians) * camera->Aspect();
-  camera->fieldOfView = kTargetViewWidth - w + f;
+  if (fittedAspect_ == 0) designerFieldOfView_ = camera->fieldOfView;
+  fittedAspect_ = camera->Aspect();
+  // From the rest position: a shake under way does not change the fit.
+  camera->fieldOfView =
+      FittedFieldOfView(glm::length(originPos), designerFieldOfView_, fittedAspect_);
+}
+
+void MainCam::OnLateUpdate() {
+  if (const engine::Camera* camera = Camera(); camera && camera->Aspect() != fittedAspect_)
+    _SetCameraFOV();
 }
 
 void MainCam::ShakeCamera() {

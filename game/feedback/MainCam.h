@@ -1,5 +1,6 @@
-// Sits on the scene's main camera: fits the field of view to the screen once, shakes the camera
-// on every balloon removal, puts it back at rest when play starts, and hands it to the aiming.
+// Sits on the scene's main camera: fits the field of view to the screen (when it is created, and
+// again whenever the screen's shape changes), shakes the camera on every balloon removal, puts it
+// back at rest when play starts, and hands it to the aiming.
 #pragma once
 
 #include <glm/glm.hpp>
@@ -26,6 +27,8 @@ class MainCam : public engine::Component {
 
   // Width of the playfield, in world units, that the field-of-view fit aims at.
   static constexpr float kTargetViewWidth = 5.95f;
+  // The screen shape the stages are laid out for (width over height): the designed view.
+  static constexpr float kDesignedAspect = 9.0f / 16.0f;
   // The shake's return to rest, seconds.
   static constexpr float kShakeBackDuration = 0.5f;
 
@@ -39,11 +42,17 @@ class MainCam : public engine::Component {
   // The rest position, saved when the component was created.
   const glm::vec3& OriginPos() const { return originPos; }
 
+  // The vertical field of view, in degrees, for a camera `distance` from the world origin whose
+  // designer-set angle is `fieldOfView`, on a screen of `aspect` (width over height).
+  static float FittedFieldOfView(float distance, float fieldOfView, float aspect);
+
   // Designer-set. When left empty, the camera on this component's own object.
   engine::Ref<engine::Camera> _camera;
 
  protected:
   void OnCreate() override;
+  // A resized window: fits again, before the frame is drawn.
+  void OnLateUpdate() override;
 
  private:
   void _OnGameStateChange(GameStates state);
@@ -52,6 +61,8 @@ class MainCam : public engine::Component {
   engine::Required<const Settings> _settings;
   engine::Required<GameManager> _gameManager;
   glm::vec3 originPos{0};
+  float designerFieldOfView_ = 0;  // the camera's angle before any fit
+  float fittedAspect_ = 0;         // the aspect of the last fit
   engine::Sequence _shakeBackSequence;
   engine::Subscription stateSubscription_;
 };

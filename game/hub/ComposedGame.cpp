@@ -16,6 +16,7 @@
 #include "game/hub/GameManager.h"
 #include "game/hub/GameServices.h"
 #include "game/hub/SceneBindings.h"
+#include "game/reporting/ReportingSetup.h"
 #include "platform/ads/AdSdk.h"
 #include "platform/browser/BrowserOpener.h"
 #include "platform/haptics/DeviceVibrator.h"
@@ -51,6 +52,7 @@ void BindServices(engine::Container& container, engine::Scene& scene, DesignerDa
   container.BindInstance(services.adIdentifiers);
   container.BindInstance<platform::SocialSdk>(services.social);
   container.BindInstance<platform::BrowserOpener>(services.browser);
+  container.BindInstance(services.reporting);
 }
 
 // The scene's GameInstaller (the first, should there be several), the designer settings, then

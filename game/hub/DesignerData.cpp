@@ -1,6 +1,6 @@
 #include "game/hub/DesignerData.h"
 
-#include "engine/assets/EngineComponents.h"
+#include "engine/EngineComponents.h"
 #include "engine/audio/AudioClip.h"
 #include "game/GameComponents.h"
 #include "game/hub/AssetCatalog.h"

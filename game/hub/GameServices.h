@@ -1,9 +1,13 @@
 // The outside services the game is handed when it is composed: the display settings, the save
-// store, remote settings, HTTP, the audio device, haptics and the phone SDKs' front ends (adverts,
-// social network, browser). Whoever composes the game owns each one and keeps it alive as long as
-// the game: the program builds real devices and desktop stand-ins, a test may hand in doubles.
+// store, remote settings, HTTP, the audio device, haptics, the phone SDKs' front ends (adverts,
+// social network, browser) and the reporting package's own context. Whoever composes the game
+// owns each one and keeps it alive as long as the game: the program builds real devices and
+// desktop stand-ins, a test may hand in doubles.
 #pragma once
 
+namespace Tavilo {
+struct ReportingContext;
+}
 namespace engine {
 class AudioDevice;
 class Display;
@@ -34,6 +38,9 @@ struct GameServices {
   platform::AdIdentifiers& adIdentifiers;
   platform::SocialSdk& social;
   platform::BrowserOpener& browser;
+  // For the publisher's reporting package, whose components take it by injection; it holds
+  // nothing of the game's.
+  Tavilo::ReportingContext& reporting;
 };
 
 }  // namespace game

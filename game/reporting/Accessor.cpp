@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "engine/di/Container.h"
 #include "engine/net/UrlPolicy.h"
 #include "engine/storage/PreferenceStore.h"
 #include "game/reporting/EveryDay.h"
@@ -27,9 +28,12 @@ struct Outcome {
 
 }  // namespace
 
-Accessor::Accessor(const ReportingServices& services, const ReportingConfig& config)
-    : services_(services), httpOptions_(config.http), onAttemptAnswered_(config.onAttemptAnswered) {
-  std::string server = config.reportingServer;
+void Accessor::Inject(engine::Container& container) {
+  const ReportingContext& context = container.Resolve<ReportingContext>();
+  services_ = &context.services;
+  httpOptions_ = context.config.http;
+  onAttemptAnswered_ = context.config.onAttemptAnswered;
+  std::string server = context.config.reportingServer;
   if (server.empty()) {
     LogDebug("Reporting server not set: no access report is sent.");
     return;
@@ -45,7 +49,7 @@ Accessor::Accessor(const ReportingServices& services, const ReportingConfig& con
 }
 
 void Accessor::OnDestroy() {
-  if (pending_ != 0) services_.http.Cancel(pending_);
+  if (pending_ != 0) services_->http.Cancel(pending_);
   pending_ = 0;
 }
 
@@ -58,11 +62,11 @@ std::string Accessor::ShortDate(std::chrono::system_clock::time_point time) {
 }
 
 std::string Accessor::Today() const {
-  return ShortDate(services_.utc.Now());
+  return ShortDate(services_->utc.Now());
 }
 
 std::string Accessor::CountryCode() const {
-  return services_.locale.RegionCode();
+  return services_->locale.RegionCode();
 }
 
 void Accessor::Access() {
@@ -70,7 +74,7 @@ void Accessor::Access() {
 }
 
 bool Accessor::DidAccessToday() {
-  const std::string stored = services_.prefs.GetString(lastAccess, "new");
+  const std::string stored = services_->prefs.GetString(lastAccess, "new");
   isInstall = stored == "new";
   return Today() == stored;
 }
@@ -86,7 +90,7 @@ void Accessor::CreateFormAndPost() {
   engine::FormFields form;
   form.emplace_back("cc", CountryCode());
   form.emplace_back("platform", Platform());
-  form.emplace_back("package_name", services_.package.PackageIdentifier());
+  form.emplace_back("package_name", services_->package.PackageIdentifier());
   form.emplace_back("cuid", identifier.CustomUser());
   form.emplace_back("idfv", identifier.ForVendor());
   form.emplace_back("access_type", isInstall ? "install" : "access");
@@ -103,7 +107,7 @@ engine::Task Accessor::PostAccess(engine::FormFields form, std::int32_t n) {
   // chain of nested tasks.
   for (;;) {
     auto outcome = std::make_shared<Outcome>();
-    pending_ = services_.http.PostForm(
+    pending_ = services_->http.PostForm(
         url, form,
         [outcome](const engine::HttpResponse& response) {
           outcome->done = true;
@@ -119,7 +123,7 @@ engine::Task Accessor::PostAccess(engine::FormFields form, std::int32_t n) {
     if (outcome->succeeded) {
       // The date at the moment of success: a report decided before midnight and answered after
       // it counts for the new day.
-      services_.prefs.SetString(lastAccess, Today());
+      services_->prefs.SetString(lastAccess, Today());
       co_return;
     }
     if (n - 1 < 0) co_return;

@@ -23,10 +23,11 @@ class Accessor : public engine::Component {
   static constexpr const char* lastAccess = "PREF_LAST_ACCESS_DATE";
   static constexpr const char* kPath = "/client/access";
 
-  // Checks the server address once: an empty one logs a debug line, a refused one an error
-  // line; either way no report is ever sent from this component.
-  Accessor(const ReportingServices& services, const ReportingConfig& config);
   std::string_view TypeName() const override { return "Accessor"; }
+  // Takes the reporting context bound in the scene's container (made by the package's root
+  // only) and checks its server address once: an empty one logs a debug line, a refused one an
+  // error line; either way no report is ever sent from this component.
+  void Inject(engine::Container& container) override;
 
   // Reports unless a report already succeeded today.
   void Access();
@@ -51,7 +52,7 @@ class Accessor : public engine::Component {
   engine::Task PostAccess(engine::FormFields form, std::int32_t retryCount);
   std::string Today() const;
 
-  ReportingServices services_;
+  const ReportingServices* services_ = nullptr;  // the container's context, injected
   engine::HttpOptions httpOptions_;
   std::function<void(long status)> onAttemptAnswered_;
   std::string url;

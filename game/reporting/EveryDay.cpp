@@ -2,6 +2,7 @@
 
 #include "engine/core/Handle.h"
 #include "engine/core/Object.h"
+#include "engine/di/Container.h"
 #include "game/reporting/Accessor.h"
 #include "game/reporting/Identifier.h"
 #include "game/reporting/Referrer.h"
@@ -9,22 +10,10 @@
 
 namespace Tavilo {
 
-namespace {
-
-std::optional<ReportingContext>& Context() {
-  static thread_local std::optional<ReportingContext> context;
-  return context;
-}
-
-}  // namespace
-
-void EveryDay::Setup(const ReportingServices& services, const ReportingConfig& config) {
-  Context().reset();
-  Context().emplace(ReportingContext{services, config});
-}
-
-void EveryDay::ClearSetup() {
-  Context().reset();
+void EveryDay::Inject(engine::Container& container) {
+  // Resolved for its check alone: the companions take the context themselves.
+  container.Resolve<ReportingContext>();
+  composed_ = true;
 }
 
 std::string EveryDay::CustomUserID(engine::Scene& scene) {
@@ -35,25 +24,28 @@ std::string EveryDay::CustomUserID(engine::Scene& scene) {
 
 void EveryDay::OnCreate() {
   // The game keeps one scene for the life of the process, so the object survives as it is.
-  const std::optional<ReportingContext>& context = Context();
-  if (!context) {
-    LogError("Tavilo.EveryDay was created before EveryDay::Setup: no access report is sent.");
+  if (!composed_) {
+    LogError(
+        "Tavilo.EveryDay was created in a scene no container composes: no access report is "
+        "sent.");
     return;
   }
+  // Added to a live object, each companion is injected by the same container before its
+  // creation hook.
   engine::Object& object = GetObject();
   const engine::Ref<EveryDay> self(this);
 
-  Identifier& addedIdentifier = object.AddComponent<Identifier>(context->services);
+  Identifier& addedIdentifier = object.AddComponent<Identifier>();
   identifier = &addedIdentifier;
   addedIdentifier.onIdentifierReady.Add([self] {
     if (EveryDay* root = self.Get()) root->OnIdentifierReady();
   });
-  Referrer& addedReferrer = object.AddComponent<Referrer>(context->services);
+  Referrer& addedReferrer = object.AddComponent<Referrer>();
   referrer = &addedReferrer;
   addedReferrer.onReferrerReady.Add([self] {
     if (EveryDay* root = self.Get()) root->OnReferrerReady();
   });
-  accessor = &object.AddComponent<Accessor>(context->services, context->config);
+  accessor = &object.AddComponent<Accessor>();
 }
 
 void EveryDay::OnIdentifierReady() {

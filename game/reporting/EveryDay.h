@@ -2,18 +2,25 @@
 // access report to its object and starts the report once both the identifiers and the referrer
 // are known.
 //
-// Wiring: the application calls EveryDay::Setup once with the services and settings, then
-// EveryDay::Instance(scene) (or loads an EveryDay from scene data); the frame loop must poll the
-// HTTP client and update the social SDK. Not wired by the game's container.
+// Wiring: the container that composes the scene binds a ReportingContext, and the root and its
+// companions take it by injection like every other component. So a root from scene data, or one
+// made by EveryDay::Instance(scene) at any time once the scene has its injector, reports with
+// the context of its own scene, whatever else was composed or torn down before; a composition
+// without the binding stops with the container's line naming it. The root is bound to nothing
+// itself and is handed none of the game's services. The frame loop must poll the HTTP client
+// and update the social SDK.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/core/Handle.h"
 #include "game/reporting/ReportingSetup.h"
 #include "game/reporting/Singleton.h"
+
+namespace engine {
+class Container;
+}
 
 namespace Tavilo {
 
@@ -28,17 +35,14 @@ class EveryDay : public Singleton<EveryDay> {
 
   EveryDay() = default;
   std::string_view TypeName() const override { return kShortName; }
-
-  // What every EveryDay created afterwards on this thread is given. ClearSetup forgets it; the
-  // services must outlive every EveryDay made with them.
-  static void Setup(const ReportingServices& services, const ReportingConfig& config);
-  static void ClearSetup();
+  // Takes the scene's ReportingContext; the container stops the composition when none is bound.
+  void Inject(engine::Container& container) override;
 
   // The custom user identifier of the installation, for the game's use.
   static std::string CustomUserID(engine::Scene& scene);
 
-  // The companions on this object; empty when the package was not set up (or a companion was
-  // destroyed).
+  // The companions on this object; empty when the root was made in a scene no container
+  // composes (or a companion was destroyed).
   engine::Ref<Identifier> identifier;
   engine::Ref<Referrer> referrer;
   engine::Ref<Accessor> accessor;
@@ -52,6 +56,8 @@ class EveryDay : public Singleton<EveryDay> {
   void TryToSetAccessReady();
   bool IsReadyToAccess() const;
   void OnAccessReady();
+
+  bool composed_ = false;  // injected by the scene's container
 };
 
 }  // namespace Tavilo

@@ -6,6 +6,7 @@
 
 #include "engine/core/Handle.h"
 #include "engine/crypto/Digest.h"
+#include "engine/di/Container.h"
 #include "engine/storage/PreferenceStore.h"
 #include "platform/identity/AdvertisingIdentifier.h"
 #include "platform/identity/DeviceIdentifier.h"
@@ -13,10 +14,12 @@
 
 namespace Tavilo {
 
-Identifier::Identifier(const ReportingServices& services) : services_(services) {}
+void Identifier::Inject(engine::Container& container) {
+  services_ = &container.Resolve<ReportingContext>().services;
+}
 
 std::string Identifier::ForVendor() const {
-  return services_.device.UniqueIdentifier();
+  return services_->device.UniqueIdentifier();
 }
 
 std::string Identifier::HashMd5(std::string_view strToEncrypt) {
@@ -26,29 +29,29 @@ std::string Identifier::HashMd5(std::string_view strToEncrypt) {
 }
 
 std::string Identifier::CustomUser() {
-  if (!services_.prefs.HasKey(Idcu)) {
-    const auto sinceEpoch = services_.utc.Now().time_since_epoch();
+  if (!services_->prefs.HasKey(Idcu)) {
+    const auto sinceEpoch = services_->utc.Now().time_since_epoch();
     // duration_cast truncates toward zero; the 32-bit width is part of the identifier's recipe.
     const auto seconds = static_cast<std::int32_t>(
         std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch).count());
     const std::string made = HashMd5(ForVendor() + std::to_string(seconds));
     // A store that cannot keep the value still gets this run a usable identifier.
-    if (!services_.prefs.SetString(Idcu, made)) return made;
+    if (!services_->prefs.SetString(Idcu, made)) return made;
   }
-  return services_.prefs.GetString(Idcu);
+  return services_->prefs.GetString(Idcu);
 }
 
 bool Identifier::TrackingEnabled() const {
-  return services_.prefs.GetInt(trackingEnabled, 1) == 1;
+  return services_->prefs.GetInt(trackingEnabled, 1) == 1;
 }
 
 void Identifier::TrackingEnabled(bool value) {
-  services_.prefs.SetInt(trackingEnabled, value ? 1 : 0);
+  services_->prefs.SetInt(trackingEnabled, value ? 1 : 0);
 }
 
 void Identifier::OnStart() {
   engine::Ref<Identifier> self(this);
-  const bool requested = services_.advertising.RequestAdvertisingIdentifierAsync(
+  const bool requested = services_->advertising.RequestAdvertisingIdentifierAsync(
       [self](std::string advertisingId, bool tracking, std::string errorMsg) {
         if (Identifier* identifier = self.Get()) {
           identifier->RequestAdvertisingIDCallback(std::move(advertisingId), tracking,

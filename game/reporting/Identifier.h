@@ -18,8 +18,9 @@ class Identifier : public engine::Component {
   static constexpr const char* Idcu = "PREF_IDCU";
   static constexpr const char* trackingEnabled = "PREF_TRACKING_ENABLED";
 
-  explicit Identifier(const ReportingServices& services);
   std::string_view TypeName() const override { return "Identifier"; }
+  // Takes the reporting context bound in the scene's container. Made by the package's root only.
+  void Inject(engine::Container& container) override;
 
   // Invoked once the advertising-identifier answer has been handled.
   Callbacks onIdentifierReady;
@@ -42,7 +43,7 @@ class Identifier : public engine::Component {
   void RequestAdvertisingIDCallback(std::string advertisingId, bool trackingEnabled,
                                     std::string errorMsg);
 
-  ReportingServices services_;
+  const ReportingServices* services_ = nullptr;  // the container's context, injected
   bool isIdentifierReady = false;
   std::optional<std::string> forAdvertising;
 };

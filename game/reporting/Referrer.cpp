@@ -4,17 +4,20 @@
 #include <limits>
 
 #include "engine/core/Handle.h"
+#include "engine/di/Container.h"
 #include "engine/storage/PreferenceStore.h"
 #include "game/reporting/ReportingLog.h"
 #include "platform/social/SocialSdk.h"
 
 namespace Tavilo {
 
-Referrer::Referrer(const ReportingServices& services) : services_(services) {}
+void Referrer::Inject(engine::Container& container) {
+  services_ = &container.Resolve<ReportingContext>().services;
+}
 
 std::optional<Tavilo::Network> Referrer::Network() const {
-  if (!services_.prefs.HasKey(referrer)) return std::nullopt;
-  const std::int64_t stored = services_.prefs.GetInt(referrer);
+  if (!services_->prefs.HasKey(referrer)) return std::nullopt;
+  const std::int64_t stored = services_->prefs.GetInt(referrer);
   // A value outside 32 bits (a tampered store) names no network rather than wrapping onto one.
   if (stored < std::numeric_limits<std::int32_t>::min() ||
       stored > std::numeric_limits<std::int32_t>::max()) {
@@ -25,7 +28,7 @@ std::optional<Tavilo::Network> Referrer::Network() const {
 
 void Referrer::Network(std::optional<Tavilo::Network> value) {
   if (!value) return;
-  services_.prefs.SetInt(referrer, static_cast<std::int32_t>(*value));
+  services_->prefs.SetInt(referrer, static_cast<std::int32_t>(*value));
 }
 
 bool Referrer::AlreadyHasReferrer() const {
@@ -60,10 +63,10 @@ engine::Task Referrer::FindFacebookRefer() {
   float timeOut = findReferTimeOut;
   LogDebug("[ Invoke ] Referrer.FindFacebookRefer");
   for (;;) {
-    if (services_.social.IsInitialized()) {
+    if (services_->social.IsInitialized()) {
       // Not waited for: the referrer is declared ready as soon as the request is made.
       engine::Ref<Referrer> self(this);
-      services_.social.FetchDeferredAppLinkData([self](const platform::AppLinkResult& result) {
+      services_->social.FetchDeferredAppLinkData([self](const platform::AppLinkResult& result) {
         if (Referrer* live = self.Get()) live->FetchAppLinkCallback(result);
       });
       co_return;

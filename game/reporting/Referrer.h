@@ -23,8 +23,9 @@ class Referrer : public engine::Component {
   static constexpr const char* referrer = "PREF_REFERRER";
   static constexpr float findReferTimeOut = 30;
 
-  explicit Referrer(const ReportingServices& services);
   std::string_view TypeName() const override { return "Referrer"; }
+  // Takes the reporting context bound in the scene's container. Made by the package's root only.
+  void Inject(engine::Container& container) override;
 
   // Invoked once the referrer is known or given up.
   Callbacks onReferrerReady;
@@ -47,7 +48,7 @@ class Referrer : public engine::Component {
   engine::Task FindFacebookRefer();
   void FetchAppLinkCallback(const platform::AppLinkResult& result);
 
-  ReportingServices services_;
+  const ReportingServices* services_ = nullptr;  // the container's context, injected
   bool isReferrerReady = false;
 };
 

@@ -1,6 +1,7 @@
 // What the reporting package is given by the application: its settings and the services it
-// uses. The package is not wired by the game's container; the application hands these over once
-// with EveryDay::Setup.
+// uses, as one ReportingContext that the application binds in the container composing the scene.
+// The package's components take it by injection, like every other component; it holds nothing
+// of the game's own services, so the package stays apart from the game.
 #pragma once
 
 #include <chrono>
@@ -58,6 +59,7 @@ struct ReportingServices {
   platform::SocialSdk& social;
 };
 
+// Bound as an instance; it and everything it refers to must outlive the scene.
 struct ReportingContext {
   ReportingServices services;
   ReportingConfig config;

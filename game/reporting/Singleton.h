@@ -1,5 +1,6 @@
 // Base of components the game holds one instance of: Instance(scene) finds it in the scene or
-// creates it on an object named after the type. Not part of the game's container.
+// creates it on an object named after the type. The instance is not a binding of the game's
+// container (nothing resolves it); like any component, it is injected when it is added.
 //
 //   class EveryDay : public Singleton<EveryDay> {
 //     friend class Singleton<EveryDay>;

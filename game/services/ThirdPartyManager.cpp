@@ -6,6 +6,7 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Scene.h"
 #include "engine/di/Container.h"
+#include "game/feedback/AudioHandler.h"
 #include "game/feedback/VibrationsHandler.h"
 #include "game/hub/DataManager.h"
 #include "game/hub/GameManager.h"
@@ -16,6 +17,7 @@ namespace game {
 
 void ThirdPartyManager::Inject(engine::Container& container) {
   _vibrationsHandler = container.TryResolve<VibrationsHandler>();
+  audioHandler_ = container.TryResolve<AudioHandler>();
   _dataManager.Resolve(container);
   _maxMediation = container.TryResolve<MaxMediation>();
   _gameManager.Resolve(container);
@@ -54,11 +56,14 @@ void ThirdPartyManager::OnHideGame(bool isGameShown) {
 void ThirdPartyManager::OnStart() {
   hapticDisabled.Set(_dataManager->DisabledHaptic());
   soundDisabled.Set(_dataManager->DisabledSound());
-  // Each subscription hears the current value at once, so both switches are stored here.
+  // Each subscription hears the current value at once, so both switches are stored here and
+  // the sound effects start as the player left them.
   hapticSubscription_ =
       hapticDisabled.Subscribe([this](bool value) { _dataManager->DisabledHaptic(value); });
-  soundSubscription_ =
-      soundDisabled.Subscribe([this](bool value) { _dataManager->DisabledSound(value); });
+  soundSubscription_ = soundDisabled.Subscribe([this](bool value) {
+    _dataManager->DisabledSound(value);
+    if (audioHandler_) audioHandler_->SetSoundDisabled(value);
+  });
   _ResetIsTimer();
 }
 

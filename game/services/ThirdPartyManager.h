@@ -1,9 +1,9 @@
 // The single front between the game and the outside services: starts the social SDK, prepares
 // the three advert kinds as the stored stage grows, paces interstitials with a countdown that
 // only the close of an advert restarts, turns a closed rewarded video into a stage skip, logs the
-// game's analytics events, owns the sound and vibration switches, gates the haptic pulses and
-// opens links in the browser. Main thread only; the screens and the state machine call it
-// directly.
+// game's analytics events, owns the sound and vibration switches (silencing the sound effects,
+// gating the haptic pulses) and opens links in the browser. Main thread only; the screens and the
+// state machine call it directly.
 #pragma once
 
 #include <cstdint>
@@ -26,12 +26,13 @@ namespace game {
 
 class DataManager;
 class GameManager;
+class AudioHandler;
 class MaxMediation;
 class VibrationsHandler;
 
 // The outside services are optional bindings: without the ad layer no advert is prepared or
 // shown, without the social SDK no event leaves the game, without the haptics handler no pulse,
-// without a browser no link opens.
+// without the sound effects nothing to silence, without a browser no link opens.
 class ThirdPartyManager : public engine::Component {
  public:
   // The analytics names; defined here and nowhere else.
@@ -56,7 +57,7 @@ class ThirdPartyManager : public engine::Component {
   void Inject(engine::Container& container) override;
 
   // True while the player has switched sound / vibration off. Screens flip them; each change is
-  // stored before the flip returns.
+  // stored, and reaches the sound effects, before the flip returns.
   engine::ReactiveBool soundDisabled{false};
   engine::ReactiveBool hapticDisabled{false};
 
@@ -118,9 +119,10 @@ class ThirdPartyManager : public engine::Component {
   engine::Required<DataManager> _dataManager;
   engine::Required<GameManager> _gameManager;
   // Optional, checked at each use: without the haptics handler no pulse is played, without the
-  // ad layer no advert is asked for, without the social SDK no event is logged, without a
-  // browser no address is opened.
+  // sound handler the sound switch has nothing to silence, without the ad layer no advert is
+  // asked for, without the social SDK no event is logged, without a browser no address is opened.
   VibrationsHandler* _vibrationsHandler = nullptr;
+  AudioHandler* audioHandler_ = nullptr;
   MaxMediation* _maxMediation = nullptr;
   platform::SocialSdk* social_ = nullptr;
   platform::BrowserOpener* browser_ = nullptr;

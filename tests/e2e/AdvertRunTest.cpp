@@ -185,11 +185,13 @@ TEST(AdvertRun, InAWindowTheBotTapsCloseOnceOfferedAndTheNextStageStarts) {
   testsupport::TempDir dir;
   const fs::path assets = QuickAdvertAssets(dir);
   fs::create_directory(dir / "data");
-  // The bot clears stage 0 at 14.7 s of game time; the advert, its countdown and the tap put
-  // stage 1 in play at 18.0 s (the run is deterministic: fixed frame times, fixed seed).
+  // The bot clears stage 0 at about 15 s of game time; the advert, its countdown and the tap put
+  // stage 1 in play some 3.5 s later. A window's frames last as long as the machine takes, so the
+  // bot's swipes and the times vary a little from run to run: the run leaves room for that.
   const auto run = RunPopfield(
-      {"--autoplay", "--seconds", "18.5", "--trace", (dir / "trace.jsonl").string(), "--data-dir",
-       (dir / "data").string(), "--config", kConfig, "--screenshot", (dir / "last.png").string()},
+      {"--autoplay", "--seed", "1", "--seconds", "25", "--trace", (dir / "trace.jsonl").string(),
+       "--data-dir", (dir / "data").string(), "--config", kConfig, "--screenshot",
+       (dir / "last.png").string()},
       // What the GL driver keeps at exit cannot be told from a leak of ours (its frames have no
       // module any more); the view's own code is leak-checked in the platform tests.
       {"SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null", "ASAN_OPTIONS=detect_leaks=0",

@@ -71,11 +71,17 @@ TEST(LongPlayFiles, TheTraceAndTheAnalyticsLogHoldOnlyWhatThePlayExplains) {
     ++lines;
     const auto json = nlohmann::json::parse(line, nullptr, false);
     ASSERT_TRUE(json.is_object() && json.contains("t") && json.contains("frame")) << line;
-    const int kinds = json.contains("game") + json.contains("sub") + json.contains("event");
+    const int kinds = json.contains("game") + json.contains("sub") + json.contains("event") +
+                      json.contains("seed");
     ASSERT_EQ(kinds, 1) << line;
     const std::string kind = json.contains("event")  ? json["event"].get<std::string>()
                              : json.contains("game") ? "game"
+                             : json.contains("seed") ? "seed"
                                                      : "sub";
+    // The seed the run played with opens the trace, once.
+    if (kind == "seed") {
+      EXPECT_EQ(lines, 1) << line;
+    }
     ++events[kind];
     if (kind == "analytics") ++traced[json["name"].get<std::string>()];
   }
@@ -92,6 +98,7 @@ TEST(LongPlayFiles, TheTraceAndTheAnalyticsLogHoldOnlyWhatThePlayExplains) {
   for (const auto& [name, count] : traced)
     EXPECT_EQ(logged[name], count) << name << ": every app event of the trace is logged once";
 
+  EXPECT_EQ(events["seed"], 1);
   EXPECT_EQ(events["throw"], summary.darts + summary.stuckDarts);
   EXPECT_LE(events["land"], events["throw"]);
   // Per throw: its sound and haptic, a burst and its pop for each balloon hit; per result: the

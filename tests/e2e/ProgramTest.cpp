@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ TEST(Program, HelpListsEveryFlag) {
   EXPECT_EQ(result.exitCode, 0);
   for (const char* flag : {"--headless", "--frames", "--seconds", "--realtime", "--seed", "--data-dir",
                            "--script", "--autoplay", "--stages", "--trace", "--screenshot", "--config",
-                           "--dev"})
+                           "--dev", "--size"})
     EXPECT_NE(result.out.find(flag), std::string::npos) << flag;
 }
 
@@ -182,6 +183,84 @@ TEST(Program, TheAccessReportToThisMachineNeverGoesThroughAProxy) {
   ASSERT_EQ(server.Requests().size(), 1u);
   EXPECT_EQ(server.Requests()[0].target, "/client/access");
   EXPECT_TRUE(proxy.Requests().empty()) << proxy.Requests()[0].target;
+}
+
+TEST(Program, ABadSizeGetsOneLineAndExitCode2) {
+  for (const char* size : {"540", "0x960", "540x-960", "540x960x2", "99999x960", "wide", "x960"}) {
+    auto result = RunPopfield({"--headless", "--size", size});
+    EXPECT_EQ(result.exitCode, 2) << size;
+    EXPECT_EQ(Lines(result.err).size(), 1u) << result.err;
+    EXPECT_NE(result.err.find("--size"), std::string::npos) << result.err;
+  }
+}
+
+const std::string kScripts = std::string(POPFIELD_TEST_DATA_DIR) + "/scripts/";
+
+// The names of the sounds a run's trace reports as heard.
+std::vector<std::string> SoundsIn(const std::string& trace) {
+  std::vector<std::string> sounds;
+  for (const std::string& line : Lines(trace)) {
+    const auto json = nlohmann::json::parse(line, nullptr, false);
+    if (!json.is_discarded() && json.value("event", "") == "sound")
+      sounds.push_back(json.value("name", ""));
+  }
+  return sounds;
+}
+
+int CountEvents(const std::string& trace, const std::string& event) {
+  int count = 0;
+  for (const std::string& line : Lines(trace))
+    count += line.find("\"event\":\"" + event + "\"") != std::string::npos;
+  return count;
+}
+
+// The settings panel's sound switch, flipped in one run, silences the next run's throw and burst;
+// flipped back, they sound again. The trace reports what the player hears.
+TEST(Program, TheSoundSwitchSilencesTheGameAndStaysAsLeftAfterARestart) {
+  testsupport::TempDir data;
+  const std::string dir = data.Path().string();
+  auto flip = [&] {
+    auto run = RunPopfield({"--headless", "--script", kScripts + "settings-flip-sound.json",
+                            "--seconds", "3", "--data-dir", dir});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+  };
+  auto throwOnce = [&] {
+    auto run = RunPopfield({"--headless", "--script", kScripts + "throw.json", "--seconds", "3",
+                            "--trace", "-", "--data-dir", dir});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(CountEvents(run.out, "throw"), 1) << run.out;
+    EXPECT_EQ(CountEvents(run.out, "burst"), 1) << run.out;
+    return SoundsIn(run.out);
+  };
+  flip();
+  EXPECT_EQ(throwOnce(), std::vector<std::string>{}) << "switched off";
+  flip();
+  EXPECT_EQ(throwOnce(), (std::vector<std::string>{"dart_throw", "pop_1"})) << "switched on again";
+}
+
+// The seed a run played with is the trace's first line. A window takes a new one each run, so
+// that a relaunch builds new generated layouts; headless runs keep 1; --seed names it anywhere.
+TEST(Program, AWindowTakesANewSeedEachRunAndTheTraceNamesEverySeed) {
+  auto seedOf = [](std::vector<std::string> args) -> std::optional<uint64_t> {
+    testsupport::TempDir data;
+    args.insert(args.end(), {"--frames", "2", "--trace", "-", "--data-dir", data.Path().string()});
+    auto run = RunPopfield(
+        args, {"SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null", "ASAN_OPTIONS=detect_leaks=0"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    if (lines.empty()) return std::nullopt;
+    const auto first = nlohmann::json::parse(lines.front(), nullptr, false);
+    if (first.is_discarded() || !first.contains("seed")) return std::nullopt;
+    EXPECT_EQ(first.value("frame", -1), 0) << "written before the first frame";
+    return first["seed"].get<uint64_t>();
+  };
+  const std::optional<uint64_t> first = seedOf({});
+  const std::optional<uint64_t> second = seedOf({});
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(*first, *second) << "a relaunched window plays the same layouts again";
+  EXPECT_EQ(seedOf({"--seed", "42"}), 42u);
+  EXPECT_EQ(seedOf({"--headless"}), 1u);
+  EXPECT_EQ(seedOf({"--headless", "--seed", "7"}), 7u);
 }
 
 }  // namespace

@@ -37,11 +37,15 @@ constexpr PixelRegion kNextButton{150, 530, 390, 595};
 constexpr PixelRegion kSoundSwitchLeft{342, 430, 382, 468};
 constexpr PixelRegion kSoundSwitchRight{398, 430, 438, 468};
 
-// Runs the windowed program to its end and reads the last frame.
+// Runs the windowed program to its end and reads the last frame of a window of `size` pixels.
+// The seed is fixed (a window would take a new one from the clock).
 PngImage Shoot(const testsupport::TempDir& dir, const std::string& name,
-               std::vector<std::string> args) {
+               std::vector<std::string> args, glm::ivec2 size = {540, 960}) {
   const std::filesystem::path shot = dir / (name + ".png");
+  args.insert(args.begin(), {"--seed", "1"});
   args.insert(args.end(), {"--data-dir", (dir / "data").string(), "--screenshot", shot.string()});
+  if (size != glm::ivec2(540, 960))
+    args.insert(args.end(), {"--size", std::to_string(size.x) + "x" + std::to_string(size.y)});
   // The GL driver keeps a little memory until it is unloaded at exit, which the leak checker of
   // the sanitizer build would report as the program's; the game's own code is leak-checked in the
   // tests that keep one window open.
@@ -49,8 +53,8 @@ PngImage Shoot(const testsupport::TempDir& dir, const std::string& name,
       args, {"SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null", "ASAN_OPTIONS=detect_leaks=0"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   PngImage image = PngImage::Load(shot);
-  EXPECT_EQ(image.Width(), 540) << name;
-  EXPECT_EQ(image.Height(), 960) << name;
+  EXPECT_EQ(image.Width(), size.x) << name;
+  EXPECT_EQ(image.Height(), size.y) << name;
   return image;
 }
 
@@ -128,6 +132,27 @@ TEST_F(Screenshot, ASettingsSwitchFlipsAndStaysFlippedAfterARestart) {
       Shoot(dir_, "restarted", {"--script", kScripts + "settings-open.json", "--seconds", "2.0"});
   EXPECT_LT(restarted.ShareNear(kSoundSwitchRight, onGreen, 40), 0.05);
   EXPECT_LT(restarted.ShareBrighterThan(kSoundSwitchLeft, 200), 0.4);
+}
+
+// A 9:19.5 phone (1080 × 2340) sees the designed view's whole width: stage 0's outer balloons end
+// inside the screen's edges, the playfield reaches the top of the taller screen, and the
+// interface is laid out for the screen it is on (twice the reference size across).
+TEST_F(Screenshot, ATallPhoneShowsEveryBalloonOfTheFirstStageAndTheFieldToTheTop) {
+  const glm::ivec2 phone{1080, 2340};
+  const PngImage tall = Shoot(dir_, "tall", {"--seconds", "1.6"}, phone);
+  // Rows through the lower halves of the balloons, under the pusher's bar.
+  constexpr int kTop = 790, kBottom = 1000;
+  const PixelRegion band{0, kTop, phone.x, kBottom};
+  const PixelRegion leftEdge{0, kTop, 8, kBottom};
+  const PixelRegion rightEdge{phone.x - 8, kTop, phone.x, kBottom};
+  const glm::ivec3 field = tall.At(4, 1100);  // the empty playfield under the balloons
+  EXPECT_LT(tall.ShareNear(band, field, 12), 0.6) << "the balloons are in the band";
+  EXPECT_GT(tall.ShareNear(leftEdge, field, 12), 0.99) << "the left balloon ends inside the screen";
+  EXPECT_GT(tall.ShareNear(rightEdge, field, 12), 0.99)
+      << "the right balloon ends inside the screen";
+  EXPECT_GT(tall.ShareNear({300, 0, 780, 24}, kStageColour, 40), 0.95) << "no sky above the field";
+  EXPECT_GT(tall.ShareNear({70, 80, 270, 150}, kLobbyButton, 30), 0.5)
+      << "the lobby's buttons, scaled";
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "engine/EngineComponents.h"
 #include "engine/assets/AssetLibrary.h"
 #include "engine/assets/ComponentRegistry.h"
-#include "engine/assets/EngineComponents.h"
 #include "engine/assets/Json.h"
 #include "engine/assets/Template.h"
 #include "engine/core/Object.h"

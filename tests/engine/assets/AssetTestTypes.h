@@ -39,13 +39,11 @@ class Logged : public Component {
 
 class Tip : public Logged {
  public:
-  std::string_view TypeName() const override { return "Tip"; }
   float sharpness = 1;
 };
 
 class Spinner : public Logged {
  public:
-  std::string_view TypeName() const override { return "Spinner"; }
   float speed = 0;
   int turns = 0;
   Ref<Object> target;
@@ -57,7 +55,6 @@ enum class Kind { Basic, Bomb, Dark };
 
 class Stage : public Logged {
  public:
-  std::string_view TypeName() const override { return "Stage"; }
   std::vector<Ref<Spinner>> spinners;
   Curve counts;
   Kind kind = Kind::Basic;

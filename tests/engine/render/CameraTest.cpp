@@ -6,9 +6,9 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/EngineComponents.h"
 #include "engine/assets/AssetLibrary.h"
 #include "engine/assets/ComponentRegistry.h"
-#include "engine/assets/EngineComponents.h"
 #include "engine/assets/Json.h"
 #include "engine/assets/SceneFile.h"
 #include "engine/core/Scene.h"

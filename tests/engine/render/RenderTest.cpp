@@ -7,6 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "engine/EngineComponents.h"
+#include "engine/assets/AssetLibrary.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/SceneFile.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Camera.h"
@@ -313,6 +317,44 @@ TEST_F(RenderTest, AMissingTextureIsReportedOnceAndDrawnPlain) {
   EXPECT_EQ(render_->GetRenderer().Textures().Failures(),
             std::vector<std::string>{"textures/gone.png"});
   EXPECT_TRUE(ColorNear(At({270, 480}), {0, 1, 0}));
+}
+
+// A text of the game's own kind: a subclass of Text registered under its own name.
+class Caption : public Text {};
+
+// The interface finds components by what they are, not by the name they go by: a subclass of
+// Text under its own registered name is drawn and touched like a Text.
+TEST_F(RenderTest, ADerivedTextUnderItsOwnNameIsDrawnAndTouched) {
+  ComponentRegistry registry;
+  RegisterEngineComponents(registry);
+  registry.Register<Caption>("Caption", [](Caption& c, FieldReader& r) {
+    r.Read("text", c.text);
+    r.Read("fontSize", c.fontSize);
+    r.Read("bold", c.bold);
+    r.Read("raycastTarget", c.raycastTarget);
+  });
+  AssetLibrary assets;
+  auto roots = BuildScene(scene_, Json::parse(R"([{"name": "Canvas", "components": [
+      {"type": "Canvas"}], "children": [
+      {"name": "Label", "components": [
+        {"type": "RectTransform", "size": [300, 200]},
+        {"type": "Caption", "text": "H", "fontSize": 160, "bold": true, "raycastTarget": true}]}]}])"),
+                          "scene.json", registry, assets);
+  ASSERT_TRUE(roots) << roots.Error().message;
+  BringToLifeTogether(scene_, *roots);
+  const Object* label = scene_.Find("Canvas/Label");
+  ASSERT_NE(label, nullptr);
+  ASSERT_NE(label->GetComponent<Caption>(), nullptr);
+  EXPECT_EQ(label->GetComponent<Caption>()->TypeName(), "Caption");
+
+  Draw();
+  // The letter's crossbar is white at the middle; its counters show the sky above and below.
+  EXPECT_TRUE(ColorNear(At({270, 480}), {1, 1, 1}, 10));
+  EXPECT_TRUE(ColorNear(At({270, 440}), kSky, 10));
+  const auto hit = UiSystem::Of(scene_).HitTest({270, 480});
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->object, label);
+  EXPECT_FALSE(UiSystem::Of(scene_).HitTest({270, 700}).has_value());  // outside its rectangle
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/EngineComponents.h"
 #include "engine/assets/AssetLibrary.h"
 #include "engine/assets/ComponentRegistry.h"
-#include "engine/assets/EngineComponents.h"
 #include "engine/assets/Template.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
@@ -23,17 +23,13 @@ namespace {
 
 class Lobby : public Component, public ClickReceiver {
  public:
-  std::string_view TypeName() const override { return "Lobby"; }
   void OnClick(std::string_view method, std::string_view argument) override {
     calls.push_back(std::string(method) + "(" + std::string(argument) + ")");
   }
   std::vector<std::string> calls;
 };
 
-class Plain : public Component {
- public:
-  std::string_view TypeName() const override { return "Plain"; }
-};
+class Plain : public Component {};
 
 constexpr const char* kScreen = R"({
   "name": "Screen", "components": [

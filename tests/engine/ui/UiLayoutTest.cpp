@@ -258,6 +258,34 @@ TEST_F(UiLayoutTest, ScreenPositionsCanBeReadAndSetThroughScaledParents) {
   EXPECT_FALSE(ui_.SetScreenPosition(title, {0, 0}));
 }
 
+// The game's own kinds of interface pieces, derived from the engine's.
+class Badge : public Image {};
+class Tap : public Button {};
+
+TEST_F(UiLayoutTest, DerivedPiecesTakePartAndTheOrderFollowsTheTree) {
+  const Placement square{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100}};
+  Object& back = AddElement("Back", &canvas_, square, false);
+  back.AddComponent<Badge>();
+  Object& front = AddElement("Front", &canvas_, square);
+  EXPECT_EQ(HitObject({270, 480}), &front);
+
+  // Moved under a later sibling, the badge is drawn last and so is on top.
+  Object& later = scene_.CreateObject("Later", &canvas_);
+  back.SetParent(&later, false);
+  EXPECT_EQ(HitObject({270, 480}), &back);
+  back.GetComponent<Badge>()->SetEnabled(false);
+  EXPECT_EQ(HitObject({270, 480}), &front);
+
+  // A button of a derived type is found and clicked.
+  Object& corner = AddElement("Corner", &canvas_, {{0, 0}, {0, 0}, {0, 0}, {60, 60}}, false);
+  int clicks = 0;
+  corner.AddComponent<Tap>().AddClickHandler([&] { ++clicks; });
+  EXPECT_EQ(HitObject({30, 30}), &corner);
+  ui_.PointerDown(0, {30, 30});
+  ui_.PointerUp(0, {31, 31});
+  EXPECT_EQ(clicks, 1);
+}
+
 TEST(CanvasSettingsTest, ScaleFollowsTheMode) {
   CanvasSettings settings;  // 540 x 960
   EXPECT_FLOAT_EQ(settings.ScaleFor({1080, 1920}), 2);

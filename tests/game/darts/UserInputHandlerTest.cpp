@@ -13,6 +13,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/core/GameSettings.h"
 #include "game/darts/Aim.h"
+#include "game/darts/AimRule.h"
 #include "game/darts/LineThrowGauge.h"
 #include "game/feedback/MainCam.h"
 
@@ -66,7 +67,7 @@ TEST_F(TouchPlay, ATouchOnTheLobbyStartsPlayAndPicksUpADart) {
   ASSERT_NE(Held(), nullptr) << "the same touch picks up the first dart";
   EXPECT_EQ(Held()->DartState(), DartStates::Idle);
   EXPECT_EQ(TheAim().State(), AimState::move);
-  const glm::vec3 under = Camera().ScreenToWorldPoint(kDown, UserInputHandler::kDartDepth);
+  const glm::vec3 under = Camera().ScreenToWorldPoint(kDown, AimRule::kHeldDepth);
   EXPECT_LT(glm::distance(Held()->Display()->Position(), under), 1e-4f);
 }
 
@@ -75,10 +76,10 @@ TEST_F(TouchPlay, TheHeldDartFollowsTheFingerAndTheReleaseThrowsAlongTheStroke) 
   Drag(kDown, kEnd, 6);
   Dart* dart = Held();
   ASSERT_NE(dart, nullptr);
-  const glm::vec3 held = Camera().ScreenToWorldPoint(kEnd, UserInputHandler::kDartDepth);
+  const glm::vec3 held = Camera().ScreenToWorldPoint(kEnd, AimRule::kHeldDepth);
   EXPECT_LT(glm::distance(dart->Display()->Position(), held), 1e-4f);
   // The release: from the point under the finger at the screen depth, moved along the stroke.
-  const glm::vec3 start = Camera().ScreenToWorldPoint(kDown, UserInputHandler::kDartDepth);
+  const glm::vec3 start = Camera().ScreenToWorldPoint(kDown, AimRule::kHeldDepth);
   glm::vec3 stroke = held - start;
   stroke.y = 0;
   const glm::vec3 v =

@@ -1,9 +1,11 @@
-// The feedback fronts wired into the real scene as the composition wires them: a camera for MainCam, an
-// audio source for AudioHandler, and VibrationsHandler bound for the service hub.
+// The feedback fronts wired into the real scene as the composition wires them: a camera for
+// MainCam, an audio source for AudioHandler, and VibrationsHandler bound for the service hub.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "../support/GameFixture.h"
 #include "engine/assets/Json.h"
@@ -13,7 +15,9 @@
 #include "game/feedback/AudioHandler.h"
 #include "game/feedback/MainCam.h"
 #include "game/feedback/VibrationsHandler.h"
+#include "game/hub/DataManager.h"
 #include "game/hub/GameManager.h"
+#include "game/services/ThirdPartyManager.h"
 #include "platform/haptics/DesktopHaptics.h"
 
 namespace game {
@@ -54,6 +58,36 @@ TEST(FeedbackWiringTest, TheSceneObjectsReachTheirCameraSourceAndHapticService) 
   ASSERT_EQ(game->GetGameManager().GameState(), GameStates::Lobby);
   ASSERT_FALSE(haptics.Requests().empty()) << "no haptic request reached the stand-in";
   EXPECT_EQ(haptics.Requests().front().kind, "Selection");
+}
+
+// The player's sound switch, kept by the service hub, reaches the effects: as the last run left
+// it when the game starts, and at once on every flip. A silenced effect is not reported as played.
+TEST(FeedbackWiringTest, TheSoundSwitchSilencesTheEffectsFromTheStartAndOnEveryFlip) {
+  testsupport::TempDir data;
+  auto game = testsupport::ComposeGame(testsupport::RealAssetsConfig(data.Path()));
+  ASSERT_TRUE(game);
+  game->GetContainer().Resolve<DataManager>().DisabledSound(true);  // switched off last time
+  engine::Scene& scene = game->GetScene();
+  AudioHandler* audio = FindInScene<AudioHandler>(scene);
+  ASSERT_NE(audio, nullptr);
+  ThirdPartyManager& hub = game->GetContainer().Resolve<ThirdPartyManager>();
+  std::vector<std::string> played;
+  auto heard =
+      audio->playedSubject.Subscribe([&](std::string_view name) { played.emplace_back(name); });
+
+  testsupport::RunSeconds(scene, 1.5f);
+  ASSERT_EQ(game->GetGameManager().GameState(), GameStates::Lobby);
+  EXPECT_TRUE(audio->IsSoundDisabled()) << "off from the start";
+  audio->Play_pop();
+  EXPECT_TRUE(played.empty());
+
+  hub.soundDisabled.Set(false);
+  EXPECT_FALSE(audio->IsSoundDisabled());
+  audio->Play_pop();
+  hub.soundDisabled.Set(true);
+  EXPECT_TRUE(audio->IsSoundDisabled());
+  audio->Play_throw();
+  EXPECT_EQ(played, std::vector<std::string>{"pop_1"});
 }
 
 }  // namespace

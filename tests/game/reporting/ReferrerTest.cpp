@@ -132,10 +132,14 @@ TEST_F(ReferrerTest, AnswersWithoutATargetStoreNothing) {
     engine::HttpClient http;
     ScriptedAdvertising advertising(false);
     AnsweringSdk social(answer);
-    Tavilo::ReportingServices services{prefs,          http,          device.device, advertising,
-                                       device.package, device.locale, device.clock,  social};
+    Tavilo::ReportingContext context{{prefs, http, device.device, advertising, device.package,
+                                      device.locale, device.clock, social},
+                                     {}};
+    engine::Container container;
+    container.BindInstance(context);
     engine::Scene scene;
-    auto& referrer = scene.CreateObject("R").AddComponent<Tavilo::Referrer>(services);
+    scene.SetInjector(container.MakeInjector());
+    auto& referrer = scene.CreateObject("R").AddComponent<Tavilo::Referrer>();
     scene.Frame(kFrame);
     EXPECT_TRUE(referrer.IsReferrerReady());
     EXPECT_FALSE(prefs.HasKey(Tavilo::Referrer::referrer)) << answer.error;

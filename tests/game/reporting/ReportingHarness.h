@@ -1,6 +1,6 @@
 // Runs of the reporting package on one simulated device: each AppRun is one start of the
-// application (a fresh scene, preference store and HTTP client on the same data directory),
-// with stand-ins for the platform services that a test can steer.
+// application (a fresh scene composed by its own container, preference store and HTTP client on
+// the same data directory), with stand-ins for the platform services that a test can steer.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/Scene.h"
+#include "engine/di/Container.h"
 #include "engine/net/HttpClient.h"
 #include "engine/storage/PreferenceStore.h"
 #include "game/reporting/Accessor.h"
@@ -120,6 +121,7 @@ struct RunOptions {
   engine::HttpOptions http = Tavilo::DefaultReportHttpOptions();
   std::function<void(engine::PreferenceStore&)> beforeStart;
   std::function<void(long status)> onAttemptAnswered;  // stored values of earlier runs
+  bool makeRoot = true;  // false: the test makes the package's root itself (MakeRoot)
 };
 
 class AppRun {
@@ -134,14 +136,21 @@ class AppRun {
     config.reportingServer = options.server;
     config.http = options.http;
     config.onAttemptAnswered = options.onAttemptAnswered;
-    Tavilo::EveryDay::Setup({prefs, http, device.device, advertising, device.package, device.locale,
-                             device.clock, social},
-                            config);
-    root = &Tavilo::EveryDay::Instance(scene);
+    context = std::make_unique<Tavilo::ReportingContext>(
+        Tavilo::ReportingContext{{prefs, http, device.device, advertising, device.package,
+                                  device.locale, device.clock, social},
+                                 config});
+    // The composition: the context is bound, and every component is injected from now on.
+    container.BindInstance(*context);
+    scene.SetInjector(container.MakeInjector());
+    if (options.makeRoot) MakeRoot();
   }
-  ~AppRun() {
-    Tavilo::EveryDay::ClearSetup();
-    Tavilo::EveryDay::ResetInstance();
+  ~AppRun() { Tavilo::EveryDay::ResetInstance(); }
+
+  // The package's root on first use, as the application makes it.
+  Tavilo::EveryDay& MakeRoot() {
+    root = &Tavilo::EveryDay::Instance(scene);
+    return *root;
   }
 
   // One frame of the application: network, social SDK, scene. While a request is out no time
@@ -185,6 +194,8 @@ class AppRun {
   ScriptedAdvertising advertising;
   RecordingSocialSdk social;
   std::vector<double> postTimes;  // scene real time at which each post left
+  std::unique_ptr<Tavilo::ReportingContext> context;
+  engine::Container container;
   engine::Scene scene;
   Tavilo::EveryDay* root = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "engine/assets/AssetLibrary.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/SceneFile.h"
+#include "engine/di/Container.h"
 #include "game/reporting/EveryDay.h"
 #include "game/reporting/ReportingComponents.h"
 #include "game/reporting/ReportingHarness.h"
@@ -72,13 +73,13 @@ TEST_F(SingletonTest, ADestroyedInstanceIsReplaced) {
   EXPECT_EQ(second.GetObject().GetName(), "Tavilo.Probe");
 }
 
-TEST_F(SingletonTest, AnEveryDayWithoutSetupSaysSoAndReportsNothing) {
-  Tavilo::EveryDay::ClearSetup();
+// A scene no container composes injects nothing: the root says so once and adds no companion.
+TEST_F(SingletonTest, AnEveryDayOutsideAComposedSceneSaysSoAndReportsNothing) {
   Tavilo::EveryDay& root = Tavilo::EveryDay::Instance(scene_);
   EXPECT_FALSE(root.identifier);
   EXPECT_EQ(Tavilo::EveryDay::CustomUserID(scene_), "");
   ASSERT_EQ(log_.errors.size(), 1u);
-  EXPECT_THAT(log_.errors[0], testing::HasSubstr("EveryDay::Setup"));
+  EXPECT_THAT(log_.errors[0], testing::HasSubstr("no container composes"));
   scene_.Frame(0.1f);
 }
 
@@ -100,9 +101,11 @@ TEST_F(SingletonTest, EveryDayComesFromSceneDataAndIsTheInstance) {
   engine::HttpClient http;
   reportingtest::ScriptedAdvertising advertising(false);
   platform::DesktopSocialSdk social({0, ""});
-  Tavilo::EveryDay::Setup({prefs, http, device.device, advertising, device.package, device.locale,
-                           device.clock, social},
-                          {});
+  Tavilo::ReportingContext context{{prefs, http, device.device, advertising, device.package,
+                                    device.locale, device.clock, social},
+                                   {}};
+  engine::Container container;
+  container.BindInstance(context);
   engine::ComponentRegistry registry;
   Tavilo::RegisterReportingComponents(registry);
   engine::AssetLibrary assets;
@@ -110,6 +113,7 @@ TEST_F(SingletonTest, EveryDayComesFromSceneDataAndIsTheInstance) {
       engine::Json::parse(R"([{"name": "Tavilo.EveryDay", "components": [{"type": "EveryDay"}]}])");
   {
     engine::Scene scene;
+    scene.SetInjector(container.MakeInjector());
     auto roots = engine::BuildScene(scene, document, "scene.json", registry, assets);
     ASSERT_TRUE(roots) << roots.Error().message;
     engine::BringToLifeTogether(scene, *roots);
@@ -121,7 +125,6 @@ TEST_F(SingletonTest, EveryDayComesFromSceneDataAndIsTheInstance) {
     EXPECT_TRUE(placed->identifier->IsIdentifierReady());
     EXPECT_EQ(scene.ObjectCount(), 1u);
   }
-  Tavilo::EveryDay::ClearSetup();
 }
 
 }  // namespace

@@ -6,16 +6,24 @@
 #include "engine/core/Random.h"
 #include "engine/net/HttpClient.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/storage/PreferenceStore.h"
 #include "engine/storage/SecureStore.h"
 #include "engine/tween/TweenSystem.h"
 #include "engine/ui/UiSystem.h"
 #include "game/hub/ComposedGame.h"
 #include "game/hub/DesignerData.h"
 #include "game/hub/GameServices.h"
+#include "game/reporting/EveryDay.h"
+#include "game/reporting/ReportingSetup.h"
 #include "platform/ads/AdOverlayView.h"
 #include "platform/ads/DesktopAdSettings.h"
 #include "platform/browser/BrowserOpener.h"
 #include "platform/haptics/DesktopHaptics.h"
+#include "platform/identity/AdvertisingIdentifier.h"
+#include "platform/identity/DesktopDeviceIdentifier.h"
+#include "platform/identity/DesktopLocale.h"
+#include "platform/identity/PackageInfo.h"
+#include "platform/identity/UtcClock.h"
 #include "platform/remote/HttpRemoteSettings.h"
 
 namespace testsupport {
@@ -46,6 +54,27 @@ platform::AdIdentifiers BuildAdIdentifiers() {
   return {std::string(86, 'k'), "d91540b392bd28d3", "da55e068ff3b527a", "66d73a1d091df697"};
 }
 
+// The reporting package's own services on the desktop, as the program builds them.
+struct DesktopReporting {
+  DesktopReporting(const std::filesystem::path& dataDir, engine::HttpClient& http,
+                   platform::SocialSdk& social, const std::string& server)
+      : prefs(dataDir),
+        package("com.popfield.game"),
+        context{{prefs, http, device, advertising, package, locale, utc, social}, Config(server)} {}
+  static Tavilo::ReportingConfig Config(const std::string& server) {
+    Tavilo::ReportingConfig config;
+    config.reportingServer = server;
+    return config;
+  }
+  engine::PreferenceStore prefs;
+  platform::DesktopDeviceIdentifier device;
+  platform::DesktopAdvertisingIdentifier advertising;
+  platform::ConfiguredPackageInfo package;
+  platform::DesktopLocale locale;
+  platform::SystemUtcClock utc;
+  Tavilo::ReportingContext context;
+};
+
 }  // namespace
 
 // Declaration order is destruction order reversed: the game goes first, then the services.
@@ -62,6 +91,7 @@ struct TestGame::Parts {
   std::unique_ptr<platform::DesktopAdSdk> ads;
   std::unique_ptr<platform::DesktopSocialSdk> social;
   platform::RecordingBrowserOpener browser;
+  std::unique_ptr<DesktopReporting> reporting;
   std::unique_ptr<game::ComposedGame> game;
 };
 
@@ -93,6 +123,13 @@ std::unique_ptr<TestGame> TestGame::Create(const GameConfig& config, std::string
   parts->social = std::make_unique<platform::DesktopSocialSdk>(config.social);
   parts->social->SetAppEventLog(config.dataDir / "analytics.jsonl");
 
+  platform::SocialSdk& social = config.socialSdk ? *config.socialSdk : *parts->social;
+  parts->reporting = std::make_unique<DesktopReporting>(config.dataDir, parts->http, social,
+                                                        config.reportingServer);
+  Tavilo::ReportingContext& reporting = config.reportingContext
+                                            ? config.reportingContext(parts->http)
+                                            : parts->reporting->context;
+
   auto scene = std::make_unique<engine::Scene>();
   scene->AddSystem(std::make_unique<OutsideWorldSystem>(parts->http, *parts->ads, *parts->social));
   scene->AddSystem(std::make_unique<platform::AdOverlayView>(*scene, *parts->ads));
@@ -111,8 +148,9 @@ std::unique_ptr<TestGame> TestGame::Create(const GameConfig& config, std::string
       p.haptics.Vibrator(),
       config.adSdk ? *config.adSdk : *p.ads,
       config.adIdentifiers ? *config.adIdentifiers : p.adIds,
-      config.socialSdk ? *config.socialSdk : *p.social,
-      config.browser ? *config.browser : p.browser};
+      social,
+      config.browser ? *config.browser : p.browser,
+      reporting};
   const std::filesystem::path sceneFile =
       config.sceneFile.empty() ? p.data->SceneFile() : config.sceneFile;
   auto game = game::ComposedGame::Compose(std::move(scene), sceneFile, *p.data, services,
@@ -122,6 +160,8 @@ std::unique_ptr<TestGame> TestGame::Create(const GameConfig& config, std::string
     return nullptr;
   }
   p.game = std::move(*game);
+  // The publisher's reporting package keeps its own root object, outside the game's wiring.
+  Tavilo::EveryDay::Instance(p.game->GetScene());
   p.remoteSettings->Fetch();
   return std::unique_ptr<TestGame>(new TestGame(std::move(parts)));
 }

@@ -1,7 +1,8 @@
 // A composed game on the real assets with its own data directory, driven frame by frame: the game
 // layer's own composition over the platform's desktop stand-ins, set up as a headless run of the
 // program sets them up (adverts that close themselves, a recording browser, recorded haptics, the
-// analytics log in the data directory), or over doubles the test hands in.
+// analytics log in the data directory, the reporting package's root with the desktop identity),
+// or over doubles the test hands in.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,9 +21,13 @@
 #include "platform/ads/DesktopAdSdk.h"
 #include "platform/social/DesktopSocialSdk.h"
 
+namespace Tavilo {
+struct ReportingContext;
+}
 namespace engine {
 class ComponentRegistry;
-}
+class HttpClient;
+}  // namespace engine
 namespace platform {
 class AdSdk;
 class BrowserOpener;
@@ -53,6 +58,10 @@ struct GameConfig {
   platform::AdIdentifiers* adIdentifiers = nullptr;
   platform::SocialSdk* socialSdk = nullptr;
   platform::BrowserOpener* browser = nullptr;
+  // The reporting package's server (empty: no report is sent), or a context of the test's own,
+  // made on the game's HTTP client (which the game's frames poll).
+  std::string reportingServer;
+  std::function<Tavilo::ReportingContext&(engine::HttpClient&)> reportingContext;
 };
 
 inline GameConfig RealAssetsConfig(const std::filesystem::path& dataDir) {

@@ -1,0 +1,57 @@
+// The aim rule: how a finger's release becomes the point a dart is thrown at. The touch front
+// (UserInputHandler and Aim) throws by it and the autoplay bot plans its releases by solving it,
+// so whatever changes here changes both at once: the bot plays the game's rule, never a copy.
+//
+// A release at a screen point after a stroke aims at
+//   (v.x, 0, v.z) + stroke × SwipeDelta,   v = the world point under the release, ScreenDelta
+//                                              in front of the camera along its view,
+// where the stroke is the flattened path of the held dart, which floats kHeldDepth in front of
+// the camera under the finger. The ray from the camera through that point then picks the
+// balloon or obstacle in the line of sight (CastAimRay).
+//
+// Pure functions of their arguments: no scene state is read beyond the camera and, for the ray,
+// the physics world.
+#pragma once
+
+#include <glm/glm.hpp>
+#include <optional>
+
+namespace engine {
+class Camera;
+class PhysicsWorld;
+struct RaycastHit;
+}  // namespace engine
+
+namespace game {
+
+class GameSettings;
+
+class AimRule {
+ public:
+  // How far in front of the camera (along its view) the held dart floats under the finger.
+  static constexpr float kHeldDepth = 3.0f;
+  // The aim ray's reach, in world units; it stops on balloons and obstacles only.
+  static constexpr float kRayLength = 30.0f;
+
+  // Where the held dart (and the throw gauge with it) is under a finger at `screen` pixels.
+  static glm::vec3 HeldPoint(const engine::Camera& camera, glm::vec2 screen);
+  // The stroke a release throws along, from the oldest point of the recent path to the latest:
+  // horizontal, so that only its direction and length on the playfield count.
+  static glm::vec3 Stroke(const glm::vec3& oldest, const glm::vec3& latest);
+  // The playfield point a release at `screen` starts from: the world point ScreenDelta in front
+  // of the camera, dropped onto y = 0.
+  static glm::vec3 ReleasePoint(const engine::Camera& camera, glm::vec2 screen,
+                                const GameSettings& settings);
+  // The aim `stroke` (scaled by SwipeDelta) away from `from`.
+  static glm::vec3 Swiped(const glm::vec3& from, const glm::vec3& stroke,
+                          const GameSettings& settings);
+  // The whole rule: the ground point a release at `screen` after `stroke` aims at. The input
+  // handler takes the same two steps (ReleasePoint, then Aim::MoveAim through Swiped).
+  static glm::vec3 AimPoint(const engine::Camera& camera, glm::vec2 screen, const glm::vec3& stroke,
+                            const GameSettings& settings);
+  // The first balloon or obstacle on the ray from `eye` through `aim`, within kRayLength.
+  static std::optional<engine::RaycastHit> CastAimRay(engine::PhysicsWorld& physics,
+                                                      const glm::vec3& eye, const glm::vec3& aim);
+};
+
+}  // namespace game
