@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 
+#include "engine/core/FromChars.h"
+
 namespace app {
 
 namespace {
@@ -12,7 +14,7 @@ namespace {
 template <class T>
 bool ParseNumber(const std::string& text, T& out) {
   const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  auto [ptr, ec] = engine::FromChars(text.data(), end, out);
   return ec == std::errc() && ptr == end;
 }
 
