@@ -11,7 +11,6 @@
 #include "platform/ads/DesktopAdSdk.h"
 #include "platform/ads/DesktopAdSettings.h"
 #include "platform/browser/BrowserOpener.h"
-#include "platform/browser/XdgBrowserOpener.h"
 #include "platform/identity/AdvertisingIdentifier.h"
 #include "platform/identity/DesktopDeviceIdentifier.h"
 #include "platform/identity/DesktopLocale.h"
@@ -84,7 +83,7 @@ engine::LoadResult<std::unique_ptr<OutsideServices>> OutsideServices::Create(
   if (options.headless) {
     services->browser_ = std::make_unique<platform::RecordingBrowserOpener>();
   } else {
-    services->browser_ = std::make_unique<platform::XdgBrowserOpener>();
+    services->browser_ = platform::MakeDeviceBrowserOpener();
   }
 
   services->reporting_ = std::make_unique<Reporting>(dataDir, build.packageName);
