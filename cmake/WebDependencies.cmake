@@ -62,4 +62,12 @@ function(popfield_web_page target app_library)
     DEPENDS "${CMAKE_SOURCE_DIR}/app/web/index.html"
     COMMENT "The page: build/web/dist/index.html")
   add_custom_target(${target}_page ALL DEPENDS "${dist}/index.html")
+
+  # The HTTP client's check in a browser (tools/web/http/run.sh builds and runs it).
+  add_executable(http_check EXCLUDE_FROM_ALL tools/web/http/http_check.cpp)
+  target_link_libraries(http_check PRIVATE popfield_engine)
+  set_target_properties(http_check PROPERTIES SUFFIX ".js"
+                        RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/http-check")
+  target_link_options(http_check PRIVATE -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
+                      -sEXPORTED_FUNCTIONS=_main,_malloc,_free)
 endfunction()

@@ -1,7 +1,7 @@
 // Non-blocking HTTP requests, stepped by the frame loop: Poll() does the pending network work
 // without waiting and runs the completion callbacks on its caller's thread. The desktop build
-// carries them on libcurl's multi interface (HttpClient.cpp); the browser build has no network
-// back end yet and answers every request as failed, on the same path (HttpClientWeb.cpp).
+// carries them on libcurl's multi interface (HttpClient.cpp), the browser build on the page's
+// fetch (HttpClientWeb.cpp), under the same rules.
 #pragma once
 
 #include <chrono>
