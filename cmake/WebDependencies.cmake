@@ -41,7 +41,8 @@ endforeach()
 target_link_libraries(popfield_deps INTERFACE openal)
 
 # The page: the program (popfield.js, its loader, and popfield.wasm), the packed assets
-# (popfield.data, mounted at /assets) and index.html, all in build/web/dist/.
+# (popfield.data, mounted at /assets) and index.html, all in build/web/dist/. The save's folder
+# lives in the browser's IndexedDB (IDBFS).
 function(popfield_web_page target app_library)
   set(dist "${CMAKE_BINARY_DIR}/dist")
   add_executable(${target} app/web/main.cpp)
@@ -52,6 +53,7 @@ function(popfield_web_page target app_library)
     -sALLOW_MEMORY_GROWTH=1
     -sENVIRONMENT=web
     -sEXPORTED_FUNCTIONS=_main,_malloc,_free
+    -lidbfs.js
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets")
   # The asset pack is made when the program links: any change to the assets links it anew.
   file(GLOB_RECURSE assets CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/*")

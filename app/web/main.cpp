@@ -1,7 +1,7 @@
 // The game in a page: the canvas with its WebGL 2 context, the game composed on the packed
-// assets (mounted at /assets) with its save in a folder of the page's file system, and one frame
-// each time the browser draws, timed by the real clock. The frame loop outlives main(), which
-// returns once the loop is handed to the browser.
+// assets (mounted at /assets) with its save in a folder kept in the browser's storage, and one
+// frame each time the browser draws, timed by the real clock. The frame loop outlives main(),
+// which returns once the loop is handed to the browser.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "app/GameApp.h"
 #include "app/Options.h"
 #include "app/OutsideServices.h"
+#include "app/web/BrowserSave.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/input/TouchInput.h"
@@ -28,8 +29,7 @@ namespace app {
 namespace {
 
 constexpr const char* kAssetDir = "/assets";
-// Its own folder, so that it can be mounted on lasting browser storage without touching anything
-// else of the page's file system.
+// Its own folder, mounted on the browser's lasting storage (BrowserSave).
 constexpr const char* kDataDir = "/popfield";
 
 // The page shows why the game could not start (index.html defines the handler).
@@ -57,9 +57,55 @@ struct Page {
 // Lives as long as the page: nothing of it is ever torn down.
 Page* page = nullptr;
 
+void Fail(const std::string& message) {
+  std::cerr << "popfield: " << message << "\n";
+  ShowFailure(message.c_str());
+}
+
+// Composes the game once its save folder is back from the browser's storage; false with the
+// page told why when the game cannot start.
+bool Compose() {
+  const Options defaults;
+  GameAppConfig config;
+  config.assetDir = kAssetDir;
+  config.dataDir = kDataDir;
+  std::string error;
+  if (!LoadBuildSettings(config.assetDir / "build.json", {}, config.build, error)) {
+    Fail(error);
+    return false;
+  }
+  engine::Window& window = *page->window;
+  std::string renderError;
+  config.prepareScene = [&](engine::Scene& scene) {
+    engine::UiSystem::Of(scene).SetScreenSize(window.DrawableSize());
+    engine::TouchInput::Of(scene).Connect(window);
+    auto render = engine::RenderSystem::Create(window, {config.assetDir}, renderError);
+    if (render) scene.AddSystem(std::move(render));
+  };
+  engine::Random::Shared().Seed(defaults.seed);
+  config.seed = defaults.seed;
+  config.viewportSize = window.DrawableSize();
+  page->game = GameApp::Create(config, error);
+  if (!page->game || !renderError.empty()) {
+    Fail(page->game ? renderError : error);
+    return false;
+  }
+  page->states = page->game->GetGameManager().gameStateSubject.Subscribe(
+      [](game::GameStates state) { ShowGameState(std::string(game::ToString(state)).c_str()); });
+  page->lastFrameMs = emscripten_get_now();
+  return true;
+}
+
 // The real time since the last frame; the scene's clock clamps a long one (a tab in the
 // background stops the frames, and its first frame back would otherwise be huge).
 void Frame() {
+  if (!page->game) {
+    if (!BrowserSave::IsLoaded()) return;
+    if (!Compose()) {
+      emscripten_cancel_main_loop();
+      return;
+    }
+  }
   const double now = emscripten_get_now();
   const double seconds = std::max(0.0, (now - page->lastFrameMs) / 1000.0);
   page->lastFrameMs = now;
@@ -69,46 +115,19 @@ void Frame() {
   page->game->GetScene().Frame(static_cast<float>(seconds));
 }
 
-int Fail(const std::string& message) {
-  std::cerr << "popfield: " << message << "\n";
-  ShowFailure(message.c_str());
-  return 1;
-}
-
 int Run() {
-  const Options defaults;
-  GameAppConfig config;
-  config.assetDir = kAssetDir;
-  config.dataDir = kDataDir;
-  std::string error;
-  if (!LoadBuildSettings(config.assetDir / "build.json", {}, config.build, error))
-    return Fail(error);
-
   page = new Page();
   // The canvas's size comes from the page's style sheet and its pixel ratio; the settings'
   // size is only where it starts.
+  std::string error;
   page->window = engine::Window::Open({}, error);
-  if (!page->window) return Fail(error);
-  engine::Window& window = *page->window;
-  std::string renderError;
-  config.prepareScene = [&](engine::Scene& scene) {
-    engine::UiSystem::Of(scene).SetScreenSize(window.DrawableSize());
-    engine::TouchInput::Of(scene).Connect(window);
-    auto render = engine::RenderSystem::Create(window, {config.assetDir}, renderError);
-    if (render) scene.AddSystem(std::move(render));
-  };
-
-  engine::Random::Shared().Seed(defaults.seed);
-  config.seed = defaults.seed;
-  config.viewportSize = window.DrawableSize();
-  page->game = GameApp::Create(config, error);
-  if (!page->game) return Fail(error);
-  if (!renderError.empty()) return Fail(renderError);
-
-  page->states = page->game->GetGameManager().gameStateSubject.Subscribe(
-      [](game::GameStates state) { ShowGameState(std::string(game::ToString(state)).c_str()); });
-  page->lastFrameMs = emscripten_get_now();
-  // 0 frames per second: the browser's own drawing rhythm (requestAnimationFrame).
+  if (!page->window) {
+    Fail(error);
+    return 1;
+  }
+  BrowserSave::Load(kDataDir);
+  // 0 frames per second: the browser's own drawing rhythm (requestAnimationFrame). The first
+  // frames only wait for the save.
   emscripten_set_main_loop(Frame, 0, false);
   return 0;
 }

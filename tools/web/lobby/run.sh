@@ -3,8 +3,9 @@
 # tools/setup.sh web) on a loopback address, opens it in Debian's headless Chromium at a phone's
 # size (390 x 844 CSS pixels at a pixel ratio of 3, so 1170 x 2532 device pixels) through
 # shoot.mjs, writes a screenshot once the game is in its lobby, and checks its colours
-# (check_png.py). Also prints what the page costs to download. Exit code 0 when the lobby is
-# there.
+# (check_png.py); on the way it reloads the page and checks that the save lasted in the
+# browser's storage. Also prints what the page costs to download. Exit code 0 when the lobby is
+# there and the save lasted.
 # Usage: tools/web/lobby/run.sh [SCREENSHOT.png]   (default build/web/lobby.png)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)"
