@@ -18,8 +18,8 @@ EM_JS(char*, ParseWithPageUrl, (const char* text), {
   } catch (error) {
     return 0;
   }
-  // The protocol always ends in its ':'.
-  const parts = url.protocol.slice(0, -1) + '\n' + url.hostname;
+  // The protocol always ends in its ":".
+  const parts = url.protocol.slice(0, -1) + "\n" + url.hostname;
   const size = lengthBytesUTF8(parts) + 1;
   const out = _malloc(size);
   stringToUTF8(parts, out, size);

@@ -12,7 +12,7 @@ namespace {
 
 // clang-format off
 EM_JS(void, OpenInNewTab, (const char* url),
-      { window.open(UTF8ToString(url), '_blank', 'noopener,noreferrer'); });
+      { window.open(UTF8ToString(url), "_blank", "noopener,noreferrer"); });
 // clang-format on
 
 class TabBrowserOpener final : public BrowserOpener {
