@@ -5,13 +5,14 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <iostream>
 #include <memory>
 #include <string>
 
 #include "app/BuildSettings.h"
 #include "app/GameApp.h"
-#include "app/Options.h"
 #include "app/OutsideServices.h"
 #include "app/web/BrowserSave.h"
 #include "engine/core/Random.h"
@@ -65,7 +66,6 @@ void Fail(const std::string& message) {
 // Composes the game once its save folder is back from the browser's storage; false with the
 // page told why when the game cannot start.
 bool Compose() {
-  const Options defaults;
   GameAppConfig config;
   config.assetDir = kAssetDir;
   config.dataDir = kDataDir;
@@ -82,8 +82,11 @@ bool Compose() {
     auto render = engine::RenderSystem::Create(window, {config.assetDir}, renderError);
     if (render) scene.AddSystem(std::move(render));
   };
-  engine::Random::Shared().Seed(defaults.seed);
-  config.seed = defaults.seed;
+  // Like a window, each visit plays new generated layouts.
+  const auto seed =
+      static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  engine::Random::Shared().Seed(seed);
+  config.seed = seed;
   config.viewportSize = window.DrawableSize();
   page->game = GameApp::Create(config, error);
   if (!page->game || !renderError.empty()) {
