@@ -34,12 +34,12 @@
 #include "game/services/CrossPromotion.h"
 #include "game/services/MaxMediation.h"
 #include "game/services/ThirdPartyManager.h"
-#include "game/ui/LobbyUI.h"
-#include "game/ui/SettingsUI.h"
 #include "game/stages/StageManager.h"
 #include "game/ui/CommonUI.h"
 #include "game/ui/InGameUI.h"
+#include "game/ui/LobbyUI.h"
 #include "game/ui/ResultUI.h"
+#include "game/ui/SettingsUI.h"
 #include "platform/haptics/DesktopHaptics.h"
 #include "platform/remote/HttpRemoteSettings.h"
 
@@ -95,7 +95,8 @@ struct GameApp::Parts {
 };
 
 std::filesystem::path DefaultDataDir() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "popfield";
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+    return std::filesystem::path(xdg) / "popfield";
   if (const char* home = std::getenv("HOME"); home && *home)
     return std::filesystem::path(home) / ".local" / "share" / "popfield";
   return std::filesystem::current_path() / "popfield-data";
@@ -114,7 +115,8 @@ std::unique_ptr<GameApp> GameApp::Create(const GameAppConfig& config, std::strin
   };
   if (auto r = LoadMaterials(assets / "materials.json", parts->assets); !r) return fail(r.Error());
   if (auto r = LoadSprites(assets / "sprites.json", parts->assets); !r) return fail(r.Error());
-  if (auto r = engine::LoadAudioClips(assets / "sounds.json", parts->assets); !r) return fail(r.Error());
+  if (auto r = engine::LoadAudioClips(assets / "sounds.json", parts->assets); !r)
+    return fail(r.Error());
   parts->templates = std::make_unique<engine::TemplateLibrary>(parts->registry, parts->assets);
   if (auto r = parts->templates->LoadFolder(assets / "templates"); !r) return fail(r.Error());
   auto settings = game::GameSettingInstaller::Load(assets / "settings.json", parts->assets);
@@ -143,7 +145,8 @@ std::unique_ptr<GameApp> GameApp::Create(const GameAppConfig& config, std::strin
   engine::UiSystem::Of(scene).SetScreenSize(config.viewportSize);
   if (config.prepareScene) config.prepareScene(scene);
 
-  const std::filesystem::path sceneFile = config.sceneFile.empty() ? assets / "scene.json" : config.sceneFile;
+  const std::filesystem::path sceneFile =
+      config.sceneFile.empty() ? assets / "scene.json" : config.sceneFile;
   auto roots = engine::LoadScene(scene, sceneFile, parts->registry, parts->assets);
   if (!roots) return fail(roots.Error());
   // The camera fit of the creation hooks needs the real aspect.
@@ -211,11 +214,21 @@ std::unique_ptr<GameApp> GameApp::Create(const GameAppConfig& config, std::strin
 GameApp::GameApp(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
 GameApp::~GameApp() = default;
 
-engine::Scene& GameApp::GetScene() { return *parts_->scene; }
-engine::Container& GameApp::GetContainer() { return *parts_->container; }
-game::GameManager& GameApp::GetGameManager() { return *parts_->gameManager; }
-platform::DesktopHaptics& GameApp::GetHaptics() { return parts_->haptics; }
-OutsideServices& GameApp::GetOutsideServices() { return *parts_->outside; }
+engine::Scene& GameApp::GetScene() {
+  return *parts_->scene;
+}
+engine::Container& GameApp::GetContainer() {
+  return *parts_->container;
+}
+game::GameManager& GameApp::GetGameManager() {
+  return *parts_->gameManager;
+}
+platform::DesktopHaptics& GameApp::GetHaptics() {
+  return parts_->haptics;
+}
+OutsideServices& GameApp::GetOutsideServices() {
+  return *parts_->outside;
+}
 
 void GameApp::SetViewportSize(glm::ivec2 size) {
   for (engine::Object* root : parts_->scene->GetRoots()) {

@@ -36,13 +36,14 @@ struct GameAppConfig {
   std::filesystem::path assetDir;
   std::filesystem::path dataDir;
   BuildSettings build;
-  bool silent = false;                  // no sound device at all (headless runs)
-  glm::ivec2 viewportSize{540, 960};    // the window's drawable size, or the headless one
+  bool silent = false;                // no sound device at all (headless runs)
+  glm::ivec2 viewportSize{540, 960};  // the window's drawable size, or the headless one
   // Another scene file than the assets' scene.json, and more component types for it (tests and
   // tools compose variants of the scene this way).
   std::filesystem::path sceneFile;
   std::function<void(engine::ComponentRegistry&)> registerMoreComponents;
-  std::function<void(engine::Container&, const std::vector<engine::Object*>& roots)> bindMoreFromScene;
+  std::function<void(engine::Container&, const std::vector<engine::Object*>& roots)>
+      bindMoreFromScene;
   // Adds the systems of a window (renderer, touch input) once the engine's own are in place and
   // before the scene file is built.
   std::function<void(engine::Scene&)> prepareScene;

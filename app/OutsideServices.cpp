@@ -26,7 +26,8 @@ namespace {
 // the game on the main loop like a real SDK's would.
 class StandInSystem final : public engine::SceneSystem {
  public:
-  StandInSystem(platform::DesktopAdSdk& ads, platform::DesktopSocialSdk& social) : ads_(ads), social_(social) {}
+  StandInSystem(platform::DesktopAdSdk& ads, platform::DesktopSocialSdk& social)
+      : ads_(ads), social_(social) {}
   void OnInput(engine::Scene& scene) override {
     ads_.Update(scene.Time().unscaledDeltaTime);
     social_.Update(scene.Time().unscaledDeltaTime);
@@ -56,12 +57,13 @@ OutsideServices::OutsideServices() = default;
 OutsideServices::~OutsideServices() = default;
 
 engine::LoadResult<std::unique_ptr<OutsideServices>> OutsideServices::Create(
-    const BuildSettings& build, const std::filesystem::path& assetDir, const std::filesystem::path& dataDir,
-    engine::HttpClient& http, const Options& options) {
+    const BuildSettings& build, const std::filesystem::path& assetDir,
+    const std::filesystem::path& dataDir, engine::HttpClient& http, const Options& options) {
   std::unique_ptr<OutsideServices> services(new OutsideServices());
   // The stand-in draws from its own generator, so adverts never shift the game's random layout.
   services->adRandom_.Seed(options.seed ^ 0xad5);
-  services->adIds_ = {build.adSdkKey, build.interstitialAdUnitId, build.rewardAdUnitId, build.bannerAdUnitId};
+  services->adIds_ = {build.adSdkKey, build.interstitialAdUnitId, build.rewardAdUnitId,
+                      build.bannerAdUnitId};
   if (std::string bad = platform::CheckAdIdentifiers(services->adIds_); !bad.empty())
     std::cerr << "popfield: build settings: " << bad << " (adverts are off)\n";
 
@@ -102,8 +104,10 @@ engine::LoadResult<std::unique_ptr<OutsideServices>> OutsideServices::Create(
 void OutsideServices::Bind(engine::Container& container) {
   if (!container.HasBinding<platform::AdSdk>()) container.BindInstance<platform::AdSdk>(*ads_);
   if (!container.HasBinding<platform::AdIdentifiers>()) container.BindInstance(adIds_);
-  if (!container.HasBinding<platform::SocialSdk>()) container.BindInstance<platform::SocialSdk>(*social_);
-  if (!container.HasBinding<platform::BrowserOpener>()) container.BindInstance<platform::BrowserOpener>(*browser_);
+  if (!container.HasBinding<platform::SocialSdk>())
+    container.BindInstance<platform::SocialSdk>(*social_);
+  if (!container.HasBinding<platform::BrowserOpener>())
+    container.BindInstance<platform::BrowserOpener>(*browser_);
   if (!container.HasBinding<Tavilo::ReportingContext>()) container.BindInstance(*reportingContext_);
 }
 

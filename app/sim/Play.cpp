@@ -15,8 +15,8 @@
 #include "engine/di/Container.h"
 #include "game/core/DataManager.h"
 #include "game/core/GameManager.h"
-#include "game/world/PlayEvents.h"
 #include "game/stages/Stage.h"
+#include "game/world/PlayEvents.h"
 
 namespace app::sim {
 

@@ -80,7 +80,9 @@ inline detail::WaitAwaiter WaitSeconds(float seconds) {
 inline detail::WaitAwaiter WaitRealSeconds(float seconds) {
   return {{TaskWait::Kind::RealSeconds, seconds}};
 }
-inline detail::WaitAwaiter NextFrame() { return {{TaskWait::Kind::NextFrame, 0}}; }
+inline detail::WaitAwaiter NextFrame() {
+  return {{TaskWait::Kind::NextFrame, 0}};
+}
 
 // Lets a caller ask whether a task it started still runs. Holding one keeps nothing alive.
 class TaskHandle {

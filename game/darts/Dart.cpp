@@ -18,12 +18,12 @@
 #include "game/core/SomeUtils.h"
 #include "game/darts/Aim.h"
 #include "game/darts/DartDisplay.h"
-#include "game/world/PlayEvents.h"
 #include "game/feedback/AudioHandler.h"
 #include "game/services/ThirdPartyManager.h"
 #include "game/world/Hierarchy.h"
 #include "game/world/Layers.h"
 #include "game/world/NonTarget.h"
+#include "game/world/PlayEvents.h"
 #include "game/world/Target.h"
 #include "game/world/Trolly.h"
 

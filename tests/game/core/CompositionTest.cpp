@@ -29,9 +29,11 @@ class Probe : public engine::Component, public engine::Initializable {
  protected:
   void OnCreate() override {
     // GameManager exists and already listens, first, before any creation hook.
-    gLog.push_back(gameManager_->gameStateSubject.SubscriberCount() >= 1 ? "create" : "create-early");
-    subscription_ = gameManager_->gameStateSubject.Subscribe(
-        [](GameStates state) { gLog.push_back(std::string("state:") + std::string(ToString(state))); });
+    gLog.push_back(gameManager_->gameStateSubject.SubscriberCount() >= 1 ? "create"
+                                                                         : "create-early");
+    subscription_ = gameManager_->gameStateSubject.Subscribe([](GameStates state) {
+      gLog.push_back(std::string("state:") + std::string(ToString(state)));
+    });
   }
   void OnStart() override { gLog.push_back("start"); }
 
@@ -73,7 +75,8 @@ TEST(Composition, RunsInjectionCreationInitializeStartInThatOrder) {
   };
   auto game = testsupport::ComposeGame(config);
   ASSERT_TRUE(game);
-  EXPECT_TRUE(std::find(gLog.begin(), gLog.end(), "start") == gLog.end()) << "no start hook before the first frame";
+  EXPECT_TRUE(std::find(gLog.begin(), gLog.end(), "start") == gLog.end())
+      << "no start hook before the first frame";
   game->GetScene().Frame(testsupport::kFrame);
 
   ASSERT_EQ(std::count(gLog.begin(), gLog.end(), "inject"), 3);
@@ -85,7 +88,9 @@ TEST(Composition, RunsInjectionCreationInitializeStartInThatOrder) {
   EXPECT_LT(Last("initialize"), First("start"));
   EXPECT_LT(Last("initialize"), First("state:GameLoading"));
   // GameLoading is the first state, emitted by the loading screen's start hook.
-  EXPECT_EQ(std::count_if(gLog.begin(), gLog.end(), [](const std::string& e) { return e.rfind("state:", 0) == 0; }), 3);
+  EXPECT_EQ(std::count_if(gLog.begin(), gLog.end(),
+                          [](const std::string& e) { return e.rfind("state:", 0) == 0; }),
+            3);
   EXPECT_EQ(game->GetGameManager().GameState(), GameStates::GameLoading);
 }
 

@@ -23,10 +23,10 @@
 #include "game/core/ResourceManager.h"
 #include "game/darts/Dart.h"
 #include "game/darts/DartDisplay.h"
-#include "game/world/PlayEvents.h"
 #include "game/stages/Stage.h"
 #include "game/world/Layers.h"
 #include "game/world/NonTarget.h"
+#include "game/world/PlayEvents.h"
 #include "game/world/Target.h"
 
 namespace game::testing {

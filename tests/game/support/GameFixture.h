@@ -22,7 +22,8 @@ inline app::GameAppConfig RealAssetsConfig(const std::filesystem::path& dataDir)
   config.dataDir = dataDir;
   config.silent = true;
   std::string error;
-  EXPECT_TRUE(app::LoadBuildSettings(config.assetDir / "build.json", "", config.build, error)) << error;
+  EXPECT_TRUE(app::LoadBuildSettings(config.assetDir / "build.json", "", config.build, error))
+      << error;
   return config;
 }
 
