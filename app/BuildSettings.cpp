@@ -92,8 +92,9 @@ class Reader {
 
 }  // namespace
 
-bool LoadBuildSettings(const std::filesystem::path& baseFile, const std::filesystem::path& overlayFile,
-                       BuildSettings& out, std::string& error) {
+bool LoadBuildSettings(const std::filesystem::path& baseFile,
+                       const std::filesystem::path& overlayFile, BuildSettings& out,
+                       std::string& error) {
   json settings;
   if (!ReadJsonObject(baseFile, settings, error)) return false;
   std::string file = baseFile.generic_string();
@@ -105,8 +106,9 @@ bool LoadBuildSettings(const std::filesystem::path& baseFile, const std::filesys
   }
 
   Reader read(file, error);
-  read.Known(settings, {"remoteSettingsUrl", "reportingServer", "packageName", "adSdkKey",
-                        "interstitialAdUnitId", "rewardAdUnitId", "bannerAdUnitId", "ads", "social"},
+  read.Known(settings,
+             {"remoteSettingsUrl", "reportingServer", "packageName", "adSdkKey",
+              "interstitialAdUnitId", "rewardAdUnitId", "bannerAdUnitId", "ads", "social"},
              "");
   read.Address(settings, "remoteSettingsUrl", out.remoteSettingsUrl, engine::CheckServerUrl);
   // Only an origin: the report's path is appended to it.
@@ -122,7 +124,8 @@ bool LoadBuildSettings(const std::filesystem::path& baseFile, const std::filesys
       error = file + ": ads: expected an object";
       return false;
     }
-    read.Known(ads, {"initDelay", "loadLatency", "fillRate", "displayFailureRate", "closeAfter"}, "ads.");
+    read.Known(ads, {"initDelay", "loadLatency", "fillRate", "displayFailureRate", "closeAfter"},
+               "ads.");
     read.Number(ads, "initDelay", out.ads.initDelay, 0, 3600, "ads.");
     read.Number(ads, "loadLatency", out.ads.loadLatency, 0, 3600, "ads.");
     read.Number(ads, "fillRate", out.ads.fillRate, 0, 1, "ads.");

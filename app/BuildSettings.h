@@ -34,7 +34,8 @@ struct BuildSettings {
 
 // Reads `baseFile`, then overlays `overlayFile` (if not empty) on it. On failure returns false
 // with one line naming the file and the key.
-bool LoadBuildSettings(const std::filesystem::path& baseFile, const std::filesystem::path& overlayFile,
-                       BuildSettings& out, std::string& error);
+bool LoadBuildSettings(const std::filesystem::path& baseFile,
+                       const std::filesystem::path& overlayFile, BuildSettings& out,
+                       std::string& error);
 
 }  // namespace app

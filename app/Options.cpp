@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 
+#include "engine/core/FromChars.h"
+
 namespace app {
 
 namespace {
@@ -12,7 +14,7 @@ namespace {
 template <class T>
 bool ParseNumber(const std::string& text, T& out) {
   const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  auto [ptr, ec] = engine::FromChars(text.data(), end, out);
   return ec == std::errc() && ptr == end;
 }
 
@@ -42,43 +44,81 @@ Flag PathFlag(const char* name, std::string Options::*field) {
 
 const std::map<std::string, Flag>& Flags() {
   static const std::map<std::string, Flag> flags = {
-      {"--headless", {false, [](Options& o, const std::string&) { o.headless = true; return std::string(); }}},
-      {"--realtime", {false, [](Options& o, const std::string&) { o.realtime = true; return std::string(); }}},
-      {"--autoplay", {false, [](Options& o, const std::string&) { o.autoplay = true; return std::string(); }}},
-      {"--dev", {false, [](Options& o, const std::string&) { o.dev = true; return std::string(); }}},
-      {"--help", {false, [](Options& o, const std::string&) { o.help = true; return std::string(); }}},
-      {"--frames", {true, [](Options& o, const std::string& v) {
-         uint64_t n = 0;
-         if (!ParseNumber(v, n) || n == 0) return "--frames needs a positive whole number, got '" + v + "'";
-         o.frames = n;
-         return std::string();
-       }}},
-      {"--seconds", {true, [](Options& o, const std::string& v) {
-         double s = 0;
-         if (!ParseNumber(v, s) || !(s > 0) || s > 1e7) return "--seconds needs a positive number, got '" + v + "'";
-         o.seconds = s;
-         return std::string();
-       }}},
-      {"--seed", {true, [](Options& o, const std::string& v) {
-         uint64_t seed = 0;
-         if (!ParseNumber(v, seed)) return "--seed needs a whole number, got '" + v + "'";
-         o.seed = seed;
-         return std::string();
-       }}},
-      {"--size", {true, [](Options& o, const std::string& v) {
-         ScreenSize size;
-         if (!ParseSize(v, size))
-           return "--size needs WIDTHxHEIGHT in pixels, each 1 to " + std::to_string(kMaxSide) +
-                  " (e.g. 1080x2340), got '" + v + "'";
-         o.size = size;
-         return std::string();
-       }}},
-      {"--stages", {true, [](Options& o, const std::string& v) {
-         int n = 0;
-         if (!ParseNumber(v, n) || n <= 0) return "--stages needs a positive whole number, got '" + v + "'";
-         o.stages = n;
-         return std::string();
-       }}},
+      {"--headless",
+       {false,
+        [](Options& o, const std::string&) {
+          o.headless = true;
+          return std::string();
+        }}},
+      {"--realtime",
+       {false,
+        [](Options& o, const std::string&) {
+          o.realtime = true;
+          return std::string();
+        }}},
+      {"--autoplay",
+       {false,
+        [](Options& o, const std::string&) {
+          o.autoplay = true;
+          return std::string();
+        }}},
+      {"--dev",
+       {false,
+        [](Options& o, const std::string&) {
+          o.dev = true;
+          return std::string();
+        }}},
+      {"--help",
+       {false,
+        [](Options& o, const std::string&) {
+          o.help = true;
+          return std::string();
+        }}},
+      {"--frames",
+       {true,
+        [](Options& o, const std::string& v) {
+          uint64_t n = 0;
+          if (!ParseNumber(v, n) || n == 0)
+            return "--frames needs a positive whole number, got '" + v + "'";
+          o.frames = n;
+          return std::string();
+        }}},
+      {"--seconds",
+       {true,
+        [](Options& o, const std::string& v) {
+          double s = 0;
+          if (!ParseNumber(v, s) || !(s > 0) || s > 1e7)
+            return "--seconds needs a positive number, got '" + v + "'";
+          o.seconds = s;
+          return std::string();
+        }}},
+      {"--seed",
+       {true,
+        [](Options& o, const std::string& v) {
+          uint64_t seed = 0;
+          if (!ParseNumber(v, seed)) return "--seed needs a whole number, got '" + v + "'";
+          o.seed = seed;
+          return std::string();
+        }}},
+      {"--size",
+       {true,
+        [](Options& o, const std::string& v) {
+          ScreenSize size;
+          if (!ParseSize(v, size))
+            return "--size needs WIDTHxHEIGHT in pixels, each 1 to " + std::to_string(kMaxSide) +
+                   " (e.g. 1080x2340), got '" + v + "'";
+          o.size = size;
+          return std::string();
+        }}},
+      {"--stages",
+       {true,
+        [](Options& o, const std::string& v) {
+          int n = 0;
+          if (!ParseNumber(v, n) || n <= 0)
+            return "--stages needs a positive whole number, got '" + v + "'";
+          o.stages = n;
+          return std::string();
+        }}},
       {"--data-dir", PathFlag("--data-dir", &Options::dataDir)},
       {"--script", PathFlag("--script", &Options::scriptFile)},
       {"--trace", PathFlag("--trace", &Options::traceFile)},
@@ -127,9 +167,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       return result;
     }
   }
-  if (options.frames && options.seconds) result.error = "--frames and --seconds cannot be used together";
-  else if (options.stages && !options.autoplay) result.error = "--stages only goes with --autoplay";
-  else if (options.dev && options.headless) result.error = "--dev needs a window (SDL_VIDEODRIVER=offscreen draws one without a display)";
+  if (options.frames && options.seconds)
+    result.error = "--frames and --seconds cannot be used together";
+  else if (options.stages && !options.autoplay)
+    result.error = "--stages only goes with --autoplay";
+  else if (options.dev && options.headless)
+    result.error = "--dev needs a window (SDL_VIDEODRIVER=offscreen draws one without a display)";
   return result;
 }
 

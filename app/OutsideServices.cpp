@@ -10,7 +10,6 @@
 #include "platform/ads/DesktopAdSdk.h"
 #include "platform/ads/DesktopAdSettings.h"
 #include "platform/browser/BrowserOpener.h"
-#include "platform/browser/XdgBrowserOpener.h"
 #include "platform/identity/AdvertisingIdentifier.h"
 #include "platform/identity/DesktopDeviceIdentifier.h"
 #include "platform/identity/DesktopLocale.h"
@@ -26,7 +25,8 @@ namespace {
 // the game on the main loop like a real SDK's would.
 class StandInSystem final : public engine::SceneSystem {
  public:
-  StandInSystem(platform::DesktopAdSdk& ads, platform::DesktopSocialSdk& social) : ads_(ads), social_(social) {}
+  StandInSystem(platform::DesktopAdSdk& ads, platform::DesktopSocialSdk& social)
+      : ads_(ads), social_(social) {}
   void OnInput(engine::Scene& scene) override {
     ads_.Update(scene.Time().unscaledDeltaTime);
     social_.Update(scene.Time().unscaledDeltaTime);
@@ -56,12 +56,13 @@ OutsideServices::OutsideServices() = default;
 OutsideServices::~OutsideServices() = default;
 
 engine::LoadResult<std::unique_ptr<OutsideServices>> OutsideServices::Create(
-    const BuildSettings& build, const std::filesystem::path& assetDir, const std::filesystem::path& dataDir,
-    engine::HttpClient& http, const Options& options) {
+    const BuildSettings& build, const std::filesystem::path& assetDir,
+    const std::filesystem::path& dataDir, engine::HttpClient& http, const Options& options) {
   std::unique_ptr<OutsideServices> services(new OutsideServices());
   // The stand-in draws from its own generator, so adverts never shift the game's random layout.
   services->adRandom_.Seed(options.seed ^ 0xad5);
-  services->adIds_ = {build.adSdkKey, build.interstitialAdUnitId, build.rewardAdUnitId, build.bannerAdUnitId};
+  services->adIds_ = {build.adSdkKey, build.interstitialAdUnitId, build.rewardAdUnitId,
+                      build.bannerAdUnitId};
   if (std::string bad = platform::CheckAdIdentifiers(services->adIds_); !bad.empty())
     std::cerr << "popfield: build settings: " << bad << " (adverts are off)\n";
 
@@ -83,7 +84,7 @@ engine::LoadResult<std::unique_ptr<OutsideServices>> OutsideServices::Create(
   if (options.headless) {
     services->browser_ = std::make_unique<platform::RecordingBrowserOpener>();
   } else {
-    services->browser_ = std::make_unique<platform::XdgBrowserOpener>();
+    services->browser_ = platform::MakeDeviceBrowserOpener();
   }
 
   services->reporting_ = std::make_unique<Reporting>(dataDir, build.packageName);

@@ -37,18 +37,18 @@ class OutsideServices {
   };
 
   // Reads the ad stand-in's own settings from the assets; a fault of that file is the result.
-  static engine::LoadResult<std::unique_ptr<OutsideServices>> Create(const BuildSettings& build,
-                                                                     const std::filesystem::path& assetDir,
-                                                                     const std::filesystem::path& dataDir,
-                                                                     engine::HttpClient& http,
-                                                                     const Options& options);
+  static engine::LoadResult<std::unique_ptr<OutsideServices>> Create(
+      const BuildSettings& build, const std::filesystem::path& assetDir,
+      const std::filesystem::path& dataDir, engine::HttpClient& http, const Options& options);
   ~OutsideServices();
 
   // Adds the system that advances the stand-ins every frame in real time, and the one that
   // shows the ad stand-in's advert and banner as interface objects of the scene.
   void Drive(engine::Scene& scene);
   // Hears the HTTP status of every access-report attempt (0: no answer), for the trace.
-  void SetReportListener(std::function<void(long)> listener) { reportListener_ = std::move(listener); }
+  void SetReportListener(std::function<void(long)> listener) {
+    reportListener_ = std::move(listener);
+  }
 
   platform::DesktopAdSdk& Ads() { return *ads_; }
   platform::AdIdentifiers& AdIds() { return adIds_; }

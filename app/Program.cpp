@@ -20,17 +20,17 @@
 #include "app/Trace.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
+#include "engine/di/Container.h"
 #include "engine/input/TouchInput.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
 #include "engine/ui/UiSystem.h"
-#include "platform/ads/DesktopAdSdk.h"
-#include "platform/social/DesktopSocialSdk.h"
-#include "engine/di/Container.h"
+#include "game/feedback/AudioHandler.h"
 #include "game/hub/GameManager.h"
 #include "game/world/PlayEvents.h"
-#include "game/feedback/AudioHandler.h"
+#include "platform/ads/DesktopAdSdk.h"
 #include "platform/haptics/DesktopHaptics.h"
+#include "platform/social/DesktopSocialSdk.h"
 
 #ifndef POPFIELD_ASSET_DIR
 #define POPFIELD_ASSET_DIR "assets"
@@ -68,28 +68,35 @@ std::unique_ptr<TraceHooks> HookTrace(GameApp& game, Trace& trace) {
     trace.Write({{"event", "haptic"}, {"kind", std::string(request.kind)}});
   });
   if (auto* audio = game.GetContainer().TryResolve<game::AudioHandler>()) {
-    hooks->subscriptions.push_back(audio->playedSubject.Subscribe(
-        [&trace](std::string_view name) { trace.Write({{"event", "sound"}, {"name", std::string(name)}}); }));
+    hooks->subscriptions.push_back(audio->playedSubject.Subscribe([&trace](std::string_view name) {
+      trace.Write({{"event", "sound"}, {"name", std::string(name)}});
+    }));
   }
   OutsideServices& outside = game.GetOutsideServices();
   outside.Ads().SetEventListener([&trace](const platform::AdEvent& event) {
-    trace.Write({{"event", "ad"}, {"kind", platform::ToString(event.format)}, {"action", platform::ToString(event.action)}});
+    trace.Write({{"event", "ad"},
+                 {"kind", platform::ToString(event.format)},
+                 {"action", platform::ToString(event.action)}});
   });
   outside.Social().SetAppEventListener([&trace](const platform::AppEvent& event) {
     nlohmann::ordered_json params = nlohmann::ordered_json::object();
     for (const auto& [key, value] : event.parameters) params[key] = value;
     trace.Write({{"event", "analytics"}, {"name", event.name}, {"params", params}});
   });
-  outside.SetReportListener([&trace](long status) { trace.Write({{"event", "report"}, {"status", status}}); });
+  outside.SetReportListener([&trace](long status) {
+    trace.Write({{"event", "report"}, {"status", status}});
+  });
   game::PlayEvents& play = game::PlayEvents::Of(game.GetScene());
-  hooks->subscriptions.push_back(
-      play.thrown.Subscribe([&trace](engine::Unit) { trace.Write({{"event", "throw"}}); }));
+  hooks->subscriptions.push_back(play.thrown.Subscribe([&trace](engine::Unit) {
+    trace.Write({{"event", "throw"}});
+  }));
   // Every burst, a dart's or a blast's, so that a bomb chain shows balloon by balloon.
   hooks->subscriptions.push_back(play.popped.Subscribe([&trace](game::BalloonTypes type) {
     trace.Write({{"event", "burst"}, {"type", game::ToString(type)}});
   }));
-  hooks->subscriptions.push_back(
-      play.landed.Subscribe([&trace](engine::Unit) { trace.Write({{"event", "land"}}); }));
+  hooks->subscriptions.push_back(play.landed.Subscribe([&trace](engine::Unit) {
+    trace.Write({{"event", "land"}});
+  }));
   return hooks;
 }
 
@@ -123,7 +130,8 @@ int RunProgram(int argc, char** argv) {
   // A developer or a test points a run at another copy of the assets.
   const char* assetDir = std::getenv("POPFIELD_ASSET_DIR");
   config.assetDir = assetDir && *assetDir ? assetDir : POPFIELD_ASSET_DIR;
-  config.dataDir = options.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(options.dataDir);
+  config.dataDir =
+      options.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(options.dataDir);
   std::string error;
   if (!LoadBuildSettings(config.assetDir / "build.json", options.configFile, config.build, error))
     return Fail(error);
@@ -136,7 +144,8 @@ int RunProgram(int argc, char** argv) {
   }
 
   if (options.headless && !options.screenshotFile.empty())
-    return Fail("--screenshot needs a window (SDL_VIDEODRIVER=offscreen draws one without a display)");
+    return Fail(
+        "--screenshot needs a window (SDL_VIDEODRIVER=offscreen draws one without a display)");
   std::unique_ptr<engine::Window> window;
   if (!options.headless) {
     engine::WindowSettings windowSettings;
@@ -222,7 +231,8 @@ int RunProgram(int argc, char** argv) {
   if (traceLost) std::cerr << "popfield: " << error << "\n";
   if (!options.screenshotFile.empty()) {
     auto* render = scene.GetSystem<engine::RenderSystem>();
-    if (!render || !render->WriteLastFrame(options.screenshotFile, error)) return Fail(error.empty() ? "no frame was drawn" : error);
+    if (!render || !render->WriteLastFrame(options.screenshotFile, error))
+      return Fail(error.empty() ? "no frame was drawn" : error);
   }
   int exitCode = 0;
   if (bot) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Shared set-up of ./play and ./test: installs the missing Debian packages, then configures
 # and builds the given CMake preset. Usage: tools/setup.sh PRESET
-# `tools/setup.sh web` is the browser build's set-up: its own package list, then the libraries
-# built for WebAssembly (tools/web/build-deps.sh).
+# `tools/setup.sh web` is the browser build: its own package list, the libraries built for
+# WebAssembly (tools/web/build-deps.sh), then the game's page in build/web/dist/.
+# POPFIELD_JOBS sets the number of parallel compile jobs (default: the number of processors).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 preset="$1"
@@ -28,12 +29,22 @@ if ((${#missing[@]})); then
   fi
 fi
 
+jobs="${POPFIELD_JOBS:-$(nproc)}"
+cd "$root"
 if [[ $preset == web ]]; then
-  exec "$root/tools/web/build-deps.sh"
+  "$root/tools/web/build-deps.sh"
+  # Debian's toolchain runs its tools with Debian's node modules and its own frozen cache.
+  export NODE_PATH=/usr/share/nodejs
+  unset EM_CACHE
+  if [[ ! -f build/web/CMakeCache.txt ]]; then
+    emcmake cmake -S . -B build/web -G Ninja -DPOPFIELD_WEB=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+  fi
+  cmake --build build/web -j "$jobs"
+  echo "popfield: the page is in build/web/dist/" >&2
+  exit 0
 fi
 
-cd "$root"
 if [[ ! -f "build/$preset/CMakeCache.txt" ]]; then
   cmake --preset "$preset" >/dev/null
 fi
-cmake --build --preset "$preset" -j "$(nproc)"
+cmake --build --preset "$preset" -j "$jobs"

@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "app/sim/Chart.h"
+#include "engine/core/FromChars.h"
 
 namespace app::sim {
 
@@ -85,7 +86,7 @@ std::optional<std::vector<std::string>> SplitCsv(const std::string& line) {
 template <class T>
 bool ParseNumber(const std::string& text, T& out) {
   const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  auto [ptr, ec] = engine::FromChars(text.data(), end, out);
   return ec == std::errc() && ptr == end;
 }
 

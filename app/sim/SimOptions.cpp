@@ -9,6 +9,8 @@
 #include <map>
 #include <set>
 
+#include "engine/core/FromChars.h"
+
 namespace app::sim {
 
 namespace {
@@ -24,7 +26,7 @@ constexpr int64_t kMaxPlays = 10000000;
 template <class T>
 bool ParseNumber(const std::string& text, T& out) {
   const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  auto [ptr, ec] = engine::FromChars(text.data(), end, out);
   return ec == std::errc() && ptr == end;
 }
 

@@ -8,8 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include <AL/alc.h>
-#include <AL/alext.h>
+#include "engine/audio/LoopbackExtension.h"
 
 namespace engine {
 

@@ -8,7 +8,9 @@
 
 namespace engine {
 
-Scene& Component::GetScene() const { return object_->GetScene(); }
+Scene& Component::GetScene() const {
+  return object_->GetScene();
+}
 
 std::string_view Component::TypeName() const {
   const std::string_view name = RecordedComponentName(typeid(*this));

@@ -57,13 +57,13 @@ class Component : public Handled {
   friend class Scene;
   friend class Object;
 
-  virtual void OnCreate() {}   // once, right after injection (when first active in the hierarchy)
-  virtual void OnEnable() {}   // each time it becomes active and enabled
-  virtual void OnStart() {}    // once, before its first OnUpdate
-  virtual void OnUpdate() {}   // every frame, after the physics steps
+  virtual void OnCreate() {}  // once, right after injection (when first active in the hierarchy)
+  virtual void OnEnable() {}  // each time it becomes active and enabled
+  virtual void OnStart() {}   // once, before its first OnUpdate
+  virtual void OnUpdate() {}  // every frame, after the physics steps
   virtual void OnLateUpdate() {}  // every frame, after tasks, tweens and animation
-  virtual void OnDisable() {}  // each time it stops being active and enabled
-  virtual void OnDestroy() {}  // once, when destroyed (also with its object)
+  virtual void OnDisable() {}     // each time it stops being active and enabled
+  virtual void OnDestroy() {}     // once, when destroyed (also with its object)
   // Physics contacts; the callbacks run inside the physics step: what they destroy is only
   // marked, and objects they create join the scene normally.
   virtual void OnTriggerEnter(const Contact&) {}

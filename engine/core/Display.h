@@ -9,7 +9,9 @@ enum class ScreenOrientation { Any, Portrait, Landscape };
 
 class Display {
  public:
-  void SetTargetFrameRate(int framesPerSecond) { targetFrameRate_ = framesPerSecond > 0 ? framesPerSecond : 60; }
+  void SetTargetFrameRate(int framesPerSecond) {
+    targetFrameRate_ = framesPerSecond > 0 ? framesPerSecond : 60;
+  }
   int TargetFrameRate() const { return targetFrameRate_; }
   void LockOrientation(ScreenOrientation orientation) { orientation_ = orientation; }
   ScreenOrientation Orientation() const { return orientation_; }

@@ -65,8 +65,7 @@ class Ref {
   Ref(T* target) : ptr_(target), id_(target ? target->GetHandleId() : HandleId{}) {}
   Ref(T& target) : Ref(&target) {}
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(const Ref<U>& other) : Ref(other.Get()) {}
+  requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : Ref(other.Get()) {}
 
   T* Get() const { return ptr_ && HandleRegistry::Get().IsAlive(id_) ? ptr_ : nullptr; }
   T* operator->() const { return Get(); }

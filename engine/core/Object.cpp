@@ -121,14 +121,15 @@ glm::vec3 Object::GetWorldScale() const {
 }
 
 void Object::SetWorldPosition(const glm::vec3& position) {
-  localPosition_ = parent_ ? glm::vec3(glm::inverse(parent_->GetWorldMatrix()) * glm::vec4(position, 1))
-                           : position;
+  localPosition_ = parent_
+                       ? glm::vec3(glm::inverse(parent_->GetWorldMatrix()) * glm::vec4(position, 1))
+                       : position;
   Moved();
 }
 
 void Object::SetWorldRotation(const glm::quat& rotation) {
-  localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->GetWorldRotation()) * rotation)
-                           : rotation;
+  localRotation_ =
+      parent_ ? glm::normalize(glm::inverse(parent_->GetWorldRotation()) * rotation) : rotation;
   Moved();
 }
 
@@ -137,7 +138,8 @@ void Object::SetWorldScale(const glm::vec3& scale) {
     localScale_ = scale;
   } else {
     const glm::vec3 parentScale = parent_->GetWorldScale();
-    for (int i = 0; i < 3; ++i) localScale_[i] = parentScale[i] != 0 ? scale[i] / parentScale[i] : 0;
+    for (int i = 0; i < 3; ++i)
+      localScale_[i] = parentScale[i] != 0 ? scale[i] / parentScale[i] : 0;
   }
   Moved();
 }

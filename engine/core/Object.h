@@ -87,7 +87,9 @@ class Object : public Handled {
     Attach(std::move(component));
     return ref;
   }
-  Component& AddComponent(std::unique_ptr<Component> component) { return Attach(std::move(component)); }
+  Component& AddComponent(std::unique_ptr<Component> component) {
+    return Attach(std::move(component));
+  }
   template <class T>
   T* GetComponent() const {
     for (const auto& c : components_)

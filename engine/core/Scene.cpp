@@ -38,7 +38,9 @@ void CollectDormant(Object& object, std::vector<Object*>& out) {
 }
 }  // namespace
 
-void Scene::BringToLife(Object& root) { BringToLife(std::vector<Object*>{&root}); }
+void Scene::BringToLife(Object& root) {
+  BringToLife(std::vector<Object*>{&root});
+}
 
 void Scene::BringToLife(const std::vector<Object*>& roots) {
   std::vector<Object*> tree;
@@ -62,7 +64,9 @@ void Scene::BringToLife(const std::vector<Object*>& roots) {
   for (Component* component : pending) Awaken(*component);
 }
 
-void Scene::RegisterComponent(Component& component) { components_.push_back(&component); }
+void Scene::RegisterComponent(Component& component) {
+  components_.push_back(&component);
+}
 
 void Scene::Awaken(Component& component) {
   if (component.created_ || component.destroyed_) return;
@@ -120,9 +124,13 @@ void Scene::OnActiveInHierarchyChanged(Object& object, bool active) {
   }
 }
 
-void Scene::Destroy(Object& object) { MarkDestroyed(object); }
+void Scene::Destroy(Object& object) {
+  MarkDestroyed(object);
+}
 
-void Scene::Destroy(Component& component) { MarkDestroyed(component); }
+void Scene::Destroy(Component& component) {
+  MarkDestroyed(component);
+}
 
 void Scene::MarkDestroyed(Component& component) {
   if (component.destroyed_) return;
@@ -154,7 +162,8 @@ void Scene::Frame(float realSeconds) {
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnInput(*this);
   const int steps = clock_.TakeFixedSteps();
   for (int step = 0; step < steps; ++step)
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnFixedStep(*this, clock_.GetFixedStep());
+    for (size_t i = 0; i < systems_.size(); ++i)
+      systems_[i]->OnFixedStep(*this, clock_.GetFixedStep());
   RunStartAndUpdate();
   tasks_.Tick(clock_.Now());
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnAnimate(*this, clock_.Now());
@@ -192,7 +201,8 @@ void Scene::FreeDestroyed() {
   std::erase_if(components_, [](Component* c) { return c->destroyed_; });
   for (const auto& object : objects_) {
     if (object->destroyed_) {
-      if (object->parent_ && !object->parent_->destroyed_) std::erase(object->parent_->children_, object.get());
+      if (object->parent_ && !object->parent_->destroyed_)
+        std::erase(object->parent_->children_, object.get());
     } else {
       std::erase_if(object->components_, [](const auto& c) { return c->destroyed_; });
     }

@@ -1,6 +1,7 @@
 #include "engine/net/HttpClient.h"
 
 #include <arpa/inet.h>
+#include <curl/curl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -56,6 +57,9 @@ struct HttpClient::Request {
   HttpResponse response;
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
+  // Fills in the response from libcurl's result code once the transfer is over.
+  void Finish(CURLcode code);
+
   ~Request() {
     if (easy) curl_easy_cleanup(easy);
     if (url) curl_url_cleanup(url);
@@ -85,15 +89,19 @@ struct HttpClient::Request {
   }
 };
 
-HttpClient::HttpClient() {
+struct HttpClient::Transport {
+  CURLM* multi = nullptr;
+};
+
+HttpClient::HttpClient() : transport_(std::make_unique<Transport>()) {
   InitCurlOnce();
-  multi_ = curl_multi_init();
+  transport_->multi = curl_multi_init();
 }
 
 HttpClient::~HttpClient() {
-  for (auto& [id, request] : requests_) curl_multi_remove_handle(multi_, request->easy);
+  for (auto& [id, request] : requests_) curl_multi_remove_handle(transport_->multi, request->easy);
   requests_.clear();
-  if (multi_) curl_multi_cleanup(multi_);
+  if (transport_->multi) curl_multi_cleanup(transport_->multi);
 }
 
 HttpRequestId HttpClient::Get(const std::string& url, HttpCallback callback,
@@ -126,7 +134,7 @@ HttpRequestId HttpClient::Start(const std::string& url, const std::string* postB
 
   CURL* easy = curl_easy_init();
   request->easy = easy;
-  bool ok = easy != nullptr && multi_ != nullptr;
+  bool ok = easy != nullptr && transport_->multi != nullptr;
   auto set = [&](CURLoption option, auto value) {
     ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK;
   };
@@ -156,7 +164,7 @@ HttpRequestId HttpClient::Start(const std::string& url, const std::string* postB
     set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody->size()));
     set(CURLOPT_COPYPOSTFIELDS, postBody->c_str());
   }
-  ok = ok && curl_multi_add_handle(multi_, easy) == CURLM_OK;
+  ok = ok && curl_multi_add_handle(transport_->multi, easy) == CURLM_OK;
   if (!ok) {
     request->response.error = "cannot set up the request";
     failedToStart_.push_back(std::move(request));
@@ -168,7 +176,7 @@ HttpRequestId HttpClient::Start(const std::string& url, const std::string* postB
 
 bool HttpClient::Cancel(HttpRequestId id) {
   if (auto it = requests_.find(id); it != requests_.end()) {
-    curl_multi_remove_handle(multi_, it->second->easy);
+    curl_multi_remove_handle(transport_->multi, it->second->easy);
     requests_.erase(it);
     return true;
   }
@@ -187,49 +195,47 @@ bool HttpClient::Cancel(HttpRequestId id) {
   return false;
 }
 
-void HttpClient::Finish(Request& request, CURLcode code) {
-  HttpResponse& response = request.response;
+void HttpClient::Request::Finish(CURLcode code) {
   if (code == CURLE_OK) {
     response.transportOk = true;
-    curl_easy_getinfo(request.easy, CURLINFO_RESPONSE_CODE, &response.status);
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
     return;
   }
   response.transportOk = false;
   response.status = 0;
   response.body.clear();
-  if (!request.refusedAddress.empty()) {
-    response.error = "refused to connect to " + request.refusedAddress +
+  if (!refusedAddress.empty()) {
+    response.error = "refused to connect to " + refusedAddress +
                      ": plain http only goes to this machine's loopback";
-  } else if (request.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
-    response.error = "response body larger than " + std::to_string(request.maxBody) + " bytes";
+  } else if (tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+    response.error = "response body larger than " + std::to_string(maxBody) + " bytes";
   } else {
-    response.error =
-        request.errorBuffer[0] != '\0' ? request.errorBuffer : curl_easy_strerror(code);
+    response.error = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code);
   }
 }
 
 void HttpClient::Poll() {
-  if (polling_ || !multi_) return;
+  if (polling_ || !transport_->multi) return;
   polling_ = true;
   int running = 0;
-  curl_multi_perform(multi_, &running);
+  curl_multi_perform(transport_->multi, &running);
 
   dispatching_ = std::move(failedToStart_);
   failedToStart_.clear();
   int queued = 0;
-  while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+  while (CURLMsg* message = curl_multi_info_read(transport_->multi, &queued)) {
     if (message->msg != CURLMSG_DONE) continue;
     // Copied out: the message dies with its handle's removal.
     CURL* easy = message->easy_handle;
     const CURLcode code = message->data.result;
     Request* raw = nullptr;
     curl_easy_getinfo(easy, CURLINFO_PRIVATE, &raw);
-    curl_multi_remove_handle(multi_, easy);
+    curl_multi_remove_handle(transport_->multi, easy);
     auto it = raw ? requests_.find(raw->id) : requests_.end();
     if (it == requests_.end()) continue;
     std::unique_ptr<Request> request = std::move(it->second);
     requests_.erase(it);
-    Finish(*request, code);
+    request->Finish(code);
     dispatching_.push_back(std::move(request));
   }
 
@@ -247,8 +253,8 @@ bool HttpClient::PollUntilIdle(std::chrono::milliseconds limit) {
   for (;;) {
     Poll();
     if (requests_.empty() && failedToStart_.empty()) return true;
-    if (std::chrono::steady_clock::now() >= end || !multi_) return false;
-    curl_multi_poll(multi_, nullptr, 0, 20, nullptr);
+    if (std::chrono::steady_clock::now() >= end || !transport_->multi) return false;
+    curl_multi_poll(transport_->multi, nullptr, 0, 20, nullptr);
   }
 }
 

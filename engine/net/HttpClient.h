@@ -1,9 +1,8 @@
-// Non-blocking HTTP requests on libcurl's multi interface, stepped by the frame loop: Poll() does
-// the pending network work without waiting and runs the completion callbacks on its caller's
-// thread.
+// Non-blocking HTTP requests, stepped by the frame loop: Poll() does the pending network work
+// without waiting and runs the completion callbacks on its caller's thread. The desktop build
+// carries them on libcurl's multi interface (HttpClient.cpp), the browser build on the page's
+// fetch (HttpClientWeb.cpp), under the same rules.
 #pragma once
-
-#include <curl/curl.h>
 
 #include <chrono>
 #include <cstddef>
@@ -73,12 +72,12 @@ class HttpClient {
 
  private:
   struct Request;
+  struct Transport;  // the back end's shared state (libcurl's multi handle)
 
   HttpRequestId Start(const std::string& url, const std::string* postBody, HttpCallback callback,
                       const HttpOptions& options);
-  static void Finish(Request& request, CURLcode code);
 
-  CURLM* multi_;
+  std::unique_ptr<Transport> transport_;
   HttpRequestId nextId_ = 1;
   std::map<HttpRequestId, std::unique_ptr<Request>> requests_;
   // Requests that could not even start; answered at the next Poll() so callers see one path.

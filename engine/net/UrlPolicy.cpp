@@ -1,29 +1,17 @@
 #include "engine/net/UrlPolicy.h"
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
 #include <netinet/in.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <memory>
+
+#include "engine/net/UrlParts.h"
 
 namespace engine {
 
 namespace {
-
-struct UrlFree {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-
-std::string Part(CURLU* url, CURLUPart part) {
-  char* text = nullptr;
-  if (curl_url_get(url, part, &text, 0) != CURLUE_OK || !text) return {};
-  std::string out(text);
-  curl_free(text);
-  return out;
-}
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -80,13 +68,10 @@ std::string AuthorityFault(std::string_view authority) {
 UrlCheck CheckServerUrl(std::string_view url) {
   const std::string text(url);
   if (text.empty()) return {false, "no address given"};
-  std::unique_ptr<CURLU, UrlFree> parsed(curl_url());
-  if (!parsed) return {false, "cannot parse addresses (out of memory)"};
-  if (curl_url_set(parsed.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
-    return {false, "\"" + text + "\" is not a valid absolute address"};
-  }
-  const std::string scheme = Lower(Part(parsed.get(), CURLUPART_SCHEME));
-  const std::string host = Lower(Part(parsed.get(), CURLUPART_HOST));
+  const std::optional<UrlParts> parsed = ParseUrl(text);
+  if (!parsed) return {false, "\"" + text + "\" is not a valid absolute address"};
+  const std::string scheme = Lower(parsed->scheme);
+  const std::string host = Lower(parsed->host);
   if (host.empty()) return {false, "\"" + text + "\" names no host"};
   // The parser reads "https:///client" as host "client": the host must be written where the
   // address says it is.

@@ -131,7 +131,6 @@ bool ChildPairAllowed(const btCollisionShape* shape0, const btCollisionShape* sh
   return LayersMeet(*a->shared, a->layer, b->layer);
 }
 
-
 // A pair of colliders touching after a step.
 struct Touch {
   ColliderNode* a;
@@ -223,7 +222,7 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<ColliderNode>> colliders;
   std::unordered_map<const Object*, BodyNode*> bodyByObject;  // live bodies only
   ComponentKinds<Collider, RigidBody> kinds;
-  std::unordered_set<uint64_t> touching;                      // pairs touching after last step
+  std::unordered_set<uint64_t> touching;  // pairs touching after last step
   uint32_t nextSerial = 1;
   uint64_t stepIndex = 0;  // steps completed
   bool layersChanged = false;

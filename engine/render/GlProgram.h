@@ -1,7 +1,7 @@
 // A linked GL shader program and its uniform locations. Needs a current GL context.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "engine/render/Gl.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #include "engine/render/RenderSystem.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/Gl.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -99,7 +99,7 @@ void AddParticles(Renderer& renderer, const ParticleSystem& effect,
 std::unique_ptr<RenderSystem> RenderSystem::Create(Window& window, RenderSettings settings,
                                                    std::string& error) {
   std::unique_ptr<RenderSystem> system(new RenderSystem(window, std::move(settings)));
-  system->renderer_ = Renderer::Create(system->settings_.assetDir, error);
+  system->renderer_ = Renderer::Create(system->settings_.assetDir, window.Dialect(), error);
   if (!system->renderer_) return nullptr;
   return system;
 }
@@ -161,8 +161,10 @@ void RenderSystem::DrawOverlay(glm::ivec2 size) {
   // at their defaults: a scissor left on would clip the next frame's clear.
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_STENCIL_TEST);
+#if !defined(POPFIELD_GLES)
   glDisable(GL_PRIMITIVE_RESTART);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+#endif
   glBindVertexArray(0);
   glUseProgram(0);
   glActiveTexture(GL_TEXTURE0);

@@ -1,6 +1,6 @@
 #include "engine/render/Renderer.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/Gl.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -146,11 +146,11 @@ class Renderer::Batcher {
 };
 
 std::unique_ptr<Renderer> Renderer::Create(const std::filesystem::path& assetDir,
-                                           std::string& error) {
+                                           ShaderDialect dialect, std::string& error) {
   std::unique_ptr<Renderer> r(new Renderer());
-  r->lit_ = GlProgram::Build(LitMeshShader(), ShaderDialect::Core330, error);
+  r->lit_ = GlProgram::Build(LitMeshShader(), dialect, error);
   if (!r->lit_) return nullptr;
-  r->textured_ = GlProgram::Build(TexturedShader(), ShaderDialect::Core330, error);
+  r->textured_ = GlProgram::Build(TexturedShader(), dialect, error);
   if (!r->textured_) return nullptr;
   r->textures_ = std::make_unique<TextureCache>(assetDir);
 

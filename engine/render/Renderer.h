@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/render/Material.h"
+#include "engine/render/Shaders.h"
 
 namespace engine {
 
@@ -51,10 +52,10 @@ enum class BlendPass { Sprites = 0, Trails = 1, Particles = 2 };
 
 class Renderer {
  public:
-  // Builds the shaders, meshes and fonts; nothing with `error` set when the GL is unusable.
-  // Missing fonts are reported once and leave texts undrawn.
+  // Builds the shaders (in the dialect of the current context), meshes and fonts; nothing with
+  // `error` set when the GL is unusable. Missing fonts are reported once and leave texts undrawn.
   static std::unique_ptr<Renderer> Create(const std::filesystem::path& assetDir,
-                                          std::string& error);
+                                          ShaderDialect dialect, std::string& error);
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;

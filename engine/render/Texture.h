@@ -2,7 +2,7 @@
 // file. A file that cannot be read is reported once and drawn as plain white from then on.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "engine/render/Gl.h"
 
 #include <filesystem>
 #include <glm/glm.hpp>

@@ -1,18 +1,36 @@
 #include "engine/render/Window.h"
 
-#include <epoxy/gl.h>
 #include <stb_image_write.h>
 
+#include "engine/render/Gl.h"
+
 namespace engine {
+
+namespace {
+
+// The context this build draws with, and so the shader dialect its renderer compiles.
+#if defined(POPFIELD_GLES)
+constexpr int kProfile = SDL_GL_CONTEXT_PROFILE_ES;
+constexpr int kMinorVersion = 0;
+constexpr ShaderDialect kDialect = ShaderDialect::Es300;
+constexpr const char* kContextName = "an OpenGL ES 3.0 (WebGL 2)";
+#else
+constexpr int kProfile = SDL_GL_CONTEXT_PROFILE_CORE;
+constexpr int kMinorVersion = 3;
+constexpr ShaderDialect kDialect = ShaderDialect::Core330;
+constexpr const char* kContextName = "an OpenGL 3.3";
+#endif
+
+}  // namespace
 
 std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string& error) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = std::string("cannot start the video system: ") + SDL_GetError();
     return nullptr;
   }
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, kProfile);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, kMinorVersion);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -29,11 +47,18 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
   }
   window->context_ = SDL_GL_CreateContext(window->window_);
   if (!window->context_) {
-    error = std::string("cannot create an OpenGL 3.3 context: ") + SDL_GetError();
+    error = std::string("cannot create ") + kContextName + " context: " + SDL_GetError();
     return nullptr;
   }
+  window->dialect_ = kDialect;
+#if defined(__EMSCRIPTEN__)
+  // A page draws when the browser asks for a frame, which is its refresh already; the swap
+  // interval would set the timing of a main loop that does not exist yet.
+  window->vsync_ = true;
+#else
   window->vsync_ = settings.vsync && SDL_GL_SetSwapInterval(1) == 0;
   if (!window->vsync_) SDL_GL_SetSwapInterval(0);
+#endif
   return window;
 }
 

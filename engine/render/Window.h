@@ -1,5 +1,6 @@
-// The desktop window with its OpenGL context: portrait by default, resizable, vsync where the
-// driver offers it. Also the source of window events for the input system.
+// The window with its GL context: on the desktop a portrait window with OpenGL 3.3 core,
+// resizable, vsync where the driver offers it; in a page the canvas with WebGL 2. Also the source
+// of window events for the input system.
 #pragma once
 
 #include <SDL.h>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include <glm/glm.hpp>
+
+#include "engine/render/Shaders.h"
 
 namespace engine {
 
@@ -25,7 +28,7 @@ struct WindowSettings {
 
 class Window {
  public:
-  // Opens the window, or returns nothing with `error` set (no display, no GL 3.3).
+  // Opens the window, or returns nothing with `error` set (no display, no GL 3.3 or ES 3.0).
   static std::unique_ptr<Window> Open(const WindowSettings& settings, std::string& error);
   ~Window();
   Window(const Window&) = delete;
@@ -49,6 +52,8 @@ class Window {
   // Makes this window's GL context the current one (after another context was used).
   void MakeCurrent();
   bool HasVsync() const { return vsync_; }
+  // The shader dialect of the context it made.
+  ShaderDialect Dialect() const { return dialect_; }
   // The SDL window and its GL context, for code that drives them directly (the debug UI's
   // platform and GL back ends).
   SDL_Window* SdlWindow() const { return window_; }
@@ -61,6 +66,7 @@ class Window {
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   bool vsync_ = false;
+  ShaderDialect dialect_ = ShaderDialect::Core330;
   std::vector<std::pair<int, std::function<void(const SDL_Event&)>>> listeners_;
   int nextListenerId_ = 1;
 };

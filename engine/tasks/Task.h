@@ -8,11 +8,12 @@
 // or StopAllTasks, ends it without resuming it again.
 #pragma once
 
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <utility>
+
+#include "engine/tasks/Coroutine.h"
 
 namespace engine {
 
@@ -28,14 +29,14 @@ class Task {
   struct promise_type {
     TaskWait wait;
     Task get_return_object() {
-      return Task(std::coroutine_handle<promise_type>::from_promise(*this));
+      return Task(coro::coroutine_handle<promise_type>::from_promise(*this));
     }
-    std::suspend_never initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    coro::suspend_never initial_suspend() noexcept { return {}; }
+    coro::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { std::terminate(); }
   };
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = coro::coroutine_handle<promise_type>;
 
   Task() = default;
   Task(Task&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
@@ -79,7 +80,9 @@ inline detail::WaitAwaiter WaitSeconds(float seconds) {
 inline detail::WaitAwaiter WaitRealSeconds(float seconds) {
   return {{TaskWait::Kind::RealSeconds, seconds}};
 }
-inline detail::WaitAwaiter NextFrame() { return {{TaskWait::Kind::NextFrame, 0}}; }
+inline detail::WaitAwaiter NextFrame() {
+  return {{TaskWait::Kind::NextFrame, 0}};
+}
 
 // Lets a caller ask whether a task it started still runs. Holding one keeps nothing alive.
 class TaskHandle {

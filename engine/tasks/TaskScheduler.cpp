@@ -81,9 +81,8 @@ void TaskScheduler::CancelOwner(const Component& owner) {
 }
 
 size_t TaskScheduler::RunningCount() const {
-  return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) {
-    return e.handle && !e.cancelled;
-  }));
+  return static_cast<size_t>(std::count_if(
+      entries_.begin(), entries_.end(), [](const Entry& e) { return e.handle && !e.cancelled; }));
 }
 
 void TaskScheduler::Finish(Entry& entry) {

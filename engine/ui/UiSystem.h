@@ -44,11 +44,11 @@ struct UiElement {
   Image* image = nullptr;         // the first enabled one, if any
   Text* text = nullptr;
   Button* button = nullptr;
-  VideoPlayer* video = nullptr;   // a playing clip's picture fills the rectangle, under an image
-  glm::vec2 min{0}, max{0};     // the rectangle in own space
-  glm::mat3 toScreen{1};        // own space to screen pixels (2D affine)
-  glm::mat3 parentToScreen{1};  // the parent's own space to screen pixels
-  float canvasScale = 1;        // screen pixels per reference pixel of its canvas
+  VideoPlayer* video = nullptr;  // a playing clip's picture fills the rectangle, under an image
+  glm::vec2 min{0}, max{0};      // the rectangle in own space
+  glm::mat3 toScreen{1};         // own space to screen pixels (2D affine)
+  glm::mat3 parentToScreen{1};   // the parent's own space to screen pixels
+  float canvasScale = 1;         // screen pixels per reference pixel of its canvas
   int sortOrder = 0;
 
   // Corners in screen pixels: top-left, top-right, bottom-right, bottom-left (of own space).

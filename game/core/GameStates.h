@@ -6,7 +6,13 @@
 
 namespace game {
 
-enum class GameStates : int32_t { GameLoading = 0, Lobby = 1, InGame = 2, InGameNext = 3, Result = 4 };
+enum class GameStates : int32_t {
+  GameLoading = 0,
+  Lobby = 1,
+  InGame = 2,
+  InGameNext = 3,
+  Result = 4
+};
 
 enum class SubGameStates : int32_t {
   None = 0,

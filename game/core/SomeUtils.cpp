@@ -4,7 +4,8 @@
 
 namespace game {
 
-engine::TaskHandle SomeUtils::timer(engine::Component& target, float time, std::function<void()> cb) {
+engine::TaskHandle SomeUtils::timer(engine::Component& target, float time,
+                                    std::function<void()> cb) {
   assert(cb && "a timer needs a callback");
   return target.StartTask(IE_timer(time, std::move(cb)));
 }

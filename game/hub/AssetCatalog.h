@@ -12,7 +12,9 @@ class AssetLibrary;
 
 namespace game {
 
-engine::LoadResult<void> LoadMaterials(const std::filesystem::path& file, engine::AssetLibrary& assets);
-engine::LoadResult<void> LoadSprites(const std::filesystem::path& file, engine::AssetLibrary& assets);
+engine::LoadResult<void> LoadMaterials(const std::filesystem::path& file,
+                                       engine::AssetLibrary& assets);
+engine::LoadResult<void> LoadSprites(const std::filesystem::path& file,
+                                     engine::AssetLibrary& assets);
 
 }  // namespace game

@@ -56,30 +56,56 @@ std::string DataManager::UserKey() {
   if (!store_->HasKey(kUserKey)) store_->SetString(kUserKey, "default");
   return store_->GetString(kUserKey, "default");
 }
-void DataManager::UserKey(std::string_view value) { store_->SetString(kUserKey, value); }
+void DataManager::UserKey(std::string_view value) {
+  store_->SetString(kUserKey, value);
+}
 
 int32_t DataManager::InterstitialInterval() {
   const int32_t fallback = _gameSettings->InterstitialInterval();
   if (!store_->HasKey(kInterstitialInterval)) store_->SetInt(kInterstitialInterval, fallback);
   return store_->GetInt(kInterstitialInterval, fallback);
 }
-void DataManager::InterstitialInterval(int32_t value) { store_->SetInt(kInterstitialInterval, value); }
+void DataManager::InterstitialInterval(int32_t value) {
+  store_->SetInt(kInterstitialInterval, value);
+}
 
-int32_t DataManager::CurrentStage() const { return Counted(store_->GetInt(kCurrentStage, 0)); }
-void DataManager::CurrentStage(int32_t value) { store_->SetInt(kCurrentStage, Counted(value)); }
+int32_t DataManager::CurrentStage() const {
+  return Counted(store_->GetInt(kCurrentStage, 0));
+}
+void DataManager::CurrentStage(int32_t value) {
+  store_->SetInt(kCurrentStage, Counted(value));
+}
 
-bool DataManager::DisabledSound() const { return store_->GetBool(kDisabledSound, false); }
-void DataManager::DisabledSound(bool value) { store_->SetBool(kDisabledSound, value); }
+bool DataManager::DisabledSound() const {
+  return store_->GetBool(kDisabledSound, false);
+}
+void DataManager::DisabledSound(bool value) {
+  store_->SetBool(kDisabledSound, value);
+}
 
-bool DataManager::DisabledHaptic() const { return store_->GetBool(kDisabledHaptic, false); }
-void DataManager::DisabledHaptic(bool value) { store_->SetBool(kDisabledHaptic, value); }
+bool DataManager::DisabledHaptic() const {
+  return store_->GetBool(kDisabledHaptic, false);
+}
+void DataManager::DisabledHaptic(bool value) {
+  store_->SetBool(kDisabledHaptic, value);
+}
 
-int32_t DataManager::ISShowCount() { return CountStoringZero(kIsShowCount); }
-void DataManager::ISShowCount(int32_t value) { store_->SetInt(kIsShowCount, Counted(value)); }
+int32_t DataManager::ISShowCount() {
+  return CountStoringZero(kIsShowCount);
+}
+void DataManager::ISShowCount(int32_t value) {
+  store_->SetInt(kIsShowCount, Counted(value));
+}
 
-int32_t DataManager::RVShowCount() { return CountStoringZero(kRvShowCount); }
-void DataManager::RVShowCount(int32_t value) { store_->SetInt(kRvShowCount, Counted(value)); }
+int32_t DataManager::RVShowCount() {
+  return CountStoringZero(kRvShowCount);
+}
+void DataManager::RVShowCount(int32_t value) {
+  store_->SetInt(kRvShowCount, Counted(value));
+}
 
-bool DataManager::HasKey(std::string_view key) const { return store_->HasKey(key); }
+bool DataManager::HasKey(std::string_view key) const {
+  return store_->HasKey(key);
+}
 
 }  // namespace game

@@ -20,11 +20,17 @@ void GameManager::Inject(engine::Container& container) {
   _gameSettings.Resolve(container);
 }
 
-int32_t GameManager::CurrentStage() const { return _dataManager->CurrentStage(); }
+int32_t GameManager::CurrentStage() const {
+  return _dataManager->CurrentStage();
+}
 
-void GameManager::CurrentStage(int32_t value) { _dataManager->CurrentStage(value); }
+void GameManager::CurrentStage(int32_t value) {
+  _dataManager->CurrentStage(value);
+}
 
-Stage* GameManager::ActiveStage() const { return _stageManager->ActiveStage(); }
+Stage* GameManager::ActiveStage() const {
+  return _stageManager->ActiveStage();
+}
 
 Dart* GameManager::ActiveDart() const {
   Stage* stage = ActiveStage();

@@ -20,7 +20,8 @@ namespace {
 template <class T>
 const T& PickRandom(const std::vector<T>& list) {
   assert(!list.empty() && "the catalogue list must not be empty");
-  return list[static_cast<size_t>(engine::Random::Shared().Range(0, static_cast<int>(list.size())))];
+  return list[static_cast<size_t>(
+      engine::Random::Shared().Range(0, static_cast<int>(list.size())))];
 }
 }  // namespace
 
@@ -44,8 +45,12 @@ T& ResourceManager::_InstantiateFor(const TemplateRef& prefab) const {
   return *component;
 }
 
-engine::Object& ResourceManager::AimSprite() const { return _Instantiate(_settings->aimSprite); }
-engine::Object& ResourceManager::DartHitParticle() const { return _Instantiate(_settings->dartHitParticle); }
+engine::Object& ResourceManager::AimSprite() const {
+  return _Instantiate(_settings->aimSprite);
+}
+engine::Object& ResourceManager::DartHitParticle() const {
+  return _Instantiate(_settings->dartHitParticle);
+}
 engine::Object& ResourceManager::DartRemoveParticle() const {
   return _Instantiate(_settings->dartRemoveParticle);
 }
@@ -58,14 +63,30 @@ game::TargetSplashMask& ResourceManager::TargetSplashMask() const {
 game::TargetExplosionParticle& ResourceManager::TargetExplosionParticle() const {
   return _InstantiateFor<game::TargetExplosionParticle>(_settings->targetExplosionParticle);
 }
-game::Bomb& ResourceManager::Bomb() const { return _InstantiateFor<game::Bomb>(_settings->bomb); }
-Stage& ResourceManager::EmptyStage() const { return _InstantiateFor<Stage>(_settings->emptyStage); }
-Target& ResourceManager::BasicTarget() const { return _InstantiateFor<Target>(_settings->basicTarget); }
-Target& ResourceManager::BombTarget() const { return _InstantiateFor<Target>(_settings->bombTarget); }
-Target& ResourceManager::DarkTarget() const { return _InstantiateFor<Target>(_settings->darkTarget); }
-game::Trolly& ResourceManager::Trolly() const { return _InstantiateFor<game::Trolly>(_settings->trolly); }
-game::Trolly& ResourceManager::Tank() const { return _InstantiateFor<game::Trolly>(_settings->tank); }
-game::Trolly& ResourceManager::AirPlane() const { return _InstantiateFor<game::Trolly>(_settings->airPlane); }
+game::Bomb& ResourceManager::Bomb() const {
+  return _InstantiateFor<game::Bomb>(_settings->bomb);
+}
+Stage& ResourceManager::EmptyStage() const {
+  return _InstantiateFor<Stage>(_settings->emptyStage);
+}
+Target& ResourceManager::BasicTarget() const {
+  return _InstantiateFor<Target>(_settings->basicTarget);
+}
+Target& ResourceManager::BombTarget() const {
+  return _InstantiateFor<Target>(_settings->bombTarget);
+}
+Target& ResourceManager::DarkTarget() const {
+  return _InstantiateFor<Target>(_settings->darkTarget);
+}
+game::Trolly& ResourceManager::Trolly() const {
+  return _InstantiateFor<game::Trolly>(_settings->trolly);
+}
+game::Trolly& ResourceManager::Tank() const {
+  return _InstantiateFor<game::Trolly>(_settings->tank);
+}
+game::Trolly& ResourceManager::AirPlane() const {
+  return _InstantiateFor<game::Trolly>(_settings->airPlane);
+}
 
 Stage* ResourceManager::GetStage(int key, int subKey) const {
   for (const StagePair& pair : _settings->stagePairs) {
@@ -74,7 +95,9 @@ Stage* ResourceManager::GetStage(int key, int subKey) const {
   return nullptr;
 }
 
-SpriteRef ResourceManager::GetRandomSplashSprite() const { return PickRandom(_settings->splashSprites); }
+SpriteRef ResourceManager::GetRandomSplashSprite() const {
+  return PickRandom(_settings->splashSprites);
+}
 
 engine::Object& ResourceManager::GetRandomMovePath() const {
   return _Instantiate(PickRandom(_settings->movePathPrefaps));

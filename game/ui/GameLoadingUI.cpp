@@ -16,14 +16,15 @@ void GameLoadingUI::Inject(engine::Container& container) {
 void GameLoadingUI::OnCreate() {
   display_->SetTargetFrameRate(60);
   display_->LockOrientation(engine::ScreenOrientation::Portrait);
-  stateSubscription_ =
-      _gameManager->gameStateSubject.Subscribe([this](GameStates state) { _OnGameStateChange(state); });
+  stateSubscription_ = _gameManager->gameStateSubject.Subscribe(
+      [this](GameStates state) { _OnGameStateChange(state); });
 }
 
 void GameLoadingUI::OnStart() {
   // Every screen subscribed during composition, so all of them see the first state.
   _gameManager->gameStateSubject.Emit(GameStates::GameLoading);
-  SomeUtils::timer(*this, _loadingTime, [this] { _gameManager->gameStateSubject.Emit(GameStates::Lobby); });
+  SomeUtils::timer(*this, _loadingTime,
+                   [this] { _gameManager->gameStateSubject.Emit(GameStates::Lobby); });
 }
 
 void GameLoadingUI::_OnGameStateChange(GameStates state) {
@@ -32,8 +33,8 @@ void GameLoadingUI::_OnGameStateChange(GameStates state) {
   if (!loading) return;
   if (engine::Image* logo = _logoImage.Get()) {
     logoFade_ = engine::TweenSystem::Of(GetScene())
-                    .DoFloat([logo] { return logo->color.a; }, [logo](float a) { logo->color.a = a; },
-                             1.0f, 1.0f, logo);
+                    .DoFloat([logo] { return logo->color.a; },
+                             [logo](float a) { logo->color.a = a; }, 1.0f, 1.0f, logo);
   }
 }
 

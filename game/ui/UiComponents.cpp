@@ -27,9 +27,8 @@ void RegisterUiComponents(engine::ComponentRegistry& registry) {
     r.Read("_loadingTime", c._loadingTime);
     r.Check(c._loadingTime >= 0, "_loadingTime", "must not be negative");
   });
-  registry.Register<CommonUI>("CommonUI", [](CommonUI& c, engine::FieldReader& r) {
-    r.ReadRef("_progress", c._progress);
-  });
+  registry.Register<CommonUI>(
+      "CommonUI", [](CommonUI& c, engine::FieldReader& r) { r.ReadRef("_progress", c._progress); });
   registry.Register<StageProgress>("StageProgress", [](StageProgress& c, engine::FieldReader& r) {
     r.ReadRef("_fromStage", c._fromStage);
     r.ReadRef("_toStage", c._toStage);
@@ -66,12 +65,12 @@ void RegisterUiComponents(engine::ComponentRegistry& registry) {
     r.ReadRef("_soundSettingBtn", c._soundSettingBtn);
     r.ReadRef("_hapticSettingBtn", c._hapticSettingBtn);
   });
-  registry.Register<ToggleButtonUI>(
-      "ToggleButtonUI", [](ToggleButtonUI& c, engine::FieldReader& r) {
-        r.ReadRef("_activeBallPos", c._activeBallPos);
-        r.ReadRef("_inActiveBallPos", c._inActiveBallPos);
-        r.ReadRef("_ball", c._ball);
-      });
+  registry.Register<ToggleButtonUI>("ToggleButtonUI",
+                                    [](ToggleButtonUI& c, engine::FieldReader& r) {
+                                      r.ReadRef("_activeBallPos", c._activeBallPos);
+                                      r.ReadRef("_inActiveBallPos", c._inActiveBallPos);
+                                      r.ReadRef("_ball", c._ball);
+                                    });
   registry.Register<SettingsUI>("SettingsUI", [](SettingsUI& c, engine::FieldReader& r) {
     r.ReadRef("_soundSetting", c._soundSetting);
     r.ReadRef("_hapticSetting", c._hapticSetting);

@@ -4,6 +4,7 @@
 // on its own, the frame never waits for it.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,10 @@ class BrowserOpener {
   // be started.
   virtual bool Open(std::string_view url) = 0;
 };
+
+// The opener of the device this build runs on: the desktop's opener program (XdgBrowserOpener),
+// or a new tab of the page's browser in the browser build (BrowserOpenerWeb.cpp).
+std::unique_ptr<BrowserOpener> MakeDeviceBrowserOpener();
 
 // Records what it was asked to open instead of opening it (tests, headless runs).
 class RecordingBrowserOpener final : public BrowserOpener {

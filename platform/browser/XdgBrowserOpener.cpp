@@ -13,6 +13,10 @@ extern char** environ;
 
 namespace platform {
 
+std::unique_ptr<BrowserOpener> MakeDeviceBrowserOpener() {
+  return std::make_unique<XdgBrowserOpener>();
+}
+
 XdgBrowserOpener::XdgBrowserOpener(std::string program) : program_(std::move(program)) {}
 
 XdgBrowserOpener::~XdgBrowserOpener() {

@@ -172,7 +172,9 @@ const std::vector<Damage>& Damages() {
        {"sprites[1]", "height"}},
       {"sprite sheet part outside the sheet",
        "sprites.json",
-       EditJson([](Json& s) { s["sprites"][2]["uvRect"] = {0.5, 0.5, 1.5, 1.0}; }),
+       EditJson([](Json& s) {
+         s["sprites"][2]["uvRect"] = {0.5, 0.5, 1.5, 1.0};
+       }),
        {"sprites[2]", "uvRect"}},
       {"sprite size not a whole number",
        "sprites.json",

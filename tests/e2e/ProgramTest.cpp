@@ -19,18 +19,25 @@ using testsupport::RunPopfield;
 TEST(Program, HelpListsEveryFlag) {
   auto result = RunPopfield({"--help"});
   EXPECT_EQ(result.exitCode, 0);
-  for (const char* flag : {"--headless", "--frames", "--seconds", "--realtime", "--seed", "--data-dir",
-                           "--script", "--autoplay", "--stages", "--trace", "--screenshot", "--config",
-                           "--dev", "--size"})
+  for (const char* flag :
+       {"--headless", "--frames", "--seconds", "--realtime", "--seed", "--data-dir", "--script",
+        "--autoplay", "--stages", "--trace", "--screenshot", "--config", "--dev", "--size"})
     EXPECT_NE(result.out.find(flag), std::string::npos) << flag;
 }
 
 TEST(Program, BadArgumentsGiveOneLineAndExitCode2) {
   testsupport::TempDir dir;
   const std::string missingConfig = (dir / "missing.json").string();
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {"--bogus"}, {"--frames"}, {"--frames", "ten"}, {"--frames", "0"}, {"--seconds", "-1"},
-           {"--headless", "--config", missingConfig}, {"--stages", "3"}, {"--headless=yes"}, {"--headless", "--dev"}}) {
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"--bogus"},
+                                             {"--frames"},
+                                             {"--frames", "ten"},
+                                             {"--frames", "0"},
+                                             {"--seconds", "-1"},
+                                             {"--headless", "--config", missingConfig},
+                                             {"--stages", "3"},
+                                             {"--headless=yes"},
+                                             {"--headless", "--dev"}}) {
     auto result = RunPopfield(args);
     EXPECT_EQ(result.exitCode, 2) << args[0];
     EXPECT_EQ(Lines(result.err).size(), 1u) << result.err;
@@ -47,7 +54,8 @@ TEST(Program, HeadlessRunsTheGivenFramesAndExits) {
 
 TEST(Program, TraceShowsLoadingThenLobbyAfterTheLoadingTime) {
   testsupport::TempDir data;
-  auto result = RunPopfield({"--headless", "--seconds", "2", "--trace", "-", "--data-dir", data.Path().string()});
+  auto result = RunPopfield(
+      {"--headless", "--seconds", "2", "--trace", "-", "--data-dir", data.Path().string()});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   std::vector<nlohmann::json> states;
   for (const std::string& line : Lines(result.out)) {
@@ -73,14 +81,16 @@ TEST(Program, GarbageSaveIsMovedAsideAndTheGameStarts) {
   EXPECT_TRUE(aside);
   // One line about the save (the reporting package writes its own debug lines beside it).
   int saveLines = 0;
-  for (const std::string& line : Lines(result.err)) saveLines += line.find("save.db") != std::string::npos;
+  for (const std::string& line : Lines(result.err))
+    saveLines += line.find("save.db") != std::string::npos;
   EXPECT_EQ(saveLines, 1) << result.err;
 }
 
 TEST(Program, ConfigOverlayIsCheckedKeyByKey) {
   testsupport::TempDir dir;
   { std::ofstream(dir / "bad.json") << R"({"ads": {"fillRate": 3}})"; }
-  auto result = RunPopfield({"--headless", "--frames", "1", "--config", (dir / "bad.json").string()});
+  auto result =
+      RunPopfield({"--headless", "--frames", "1", "--config", (dir / "bad.json").string()});
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_NE(result.err.find("ads.fillRate"), std::string::npos) << result.err;
 }
@@ -158,8 +168,9 @@ TEST(Program, ATraceThatCannotBeWrittenSaysSoAndExitCode1) {
   std::vector<std::string> own;
   for (const std::string& line : Lines(result.err))
     if (line.rfind("popfield: ", 0) == 0) own.push_back(line);
-  EXPECT_EQ(own, std::vector<std::string>{
-                     "popfield: cannot write the trace file /dev/full: No space left on device"})
+  EXPECT_EQ(own,
+            std::vector<std::string>{
+                "popfield: cannot write the trace file /dev/full: No space left on device"})
       << result.err;
 }
 

@@ -35,13 +35,15 @@ inline std::string ReadWholeFile(const std::filesystem::path& file) {
 }
 
 // `env` entries are "NAME=value", set for this run only.
-inline ProgramResult RunPopfield(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+inline ProgramResult RunPopfield(const std::vector<std::string>& args,
+                                 const std::vector<std::string>& env = {}) {
   TempDir io;
   std::string command;
   for (const std::string& e : env) command += e + " ";
   command += ShellQuote(POPFIELD_BINARY);
   for (const std::string& a : args) command += " " + ShellQuote(a);
-  command += " >" + ShellQuote((io / "out").string()) + " 2>" + ShellQuote((io / "err").string()) + " </dev/null";
+  command += " >" + ShellQuote((io / "out").string()) + " 2>" + ShellQuote((io / "err").string()) +
+             " </dev/null";
   const int status = std::system(command.c_str());
   ProgramResult result;
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

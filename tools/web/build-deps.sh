@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libraries of the browser build for WebAssembly from Debian's own source packages
-# (SDL2, Bullet, SQLite) and from Debian's stb headers, and stages the header-only libraries
+# (SDL2, Bullet, SQLite, OpenSSL's libcrypto) and from Debian's stb headers, and stages the header-only libraries
 # (nlohmann-json, glm, stb) as links to their Debian folders. Everything lands once in a cache
 # folder outside the checkout, keyed by the source package versions, the toolchain version and
 # the build recipe (tools/web/deps/), so fresh clones and CI reuse it; build/web/deps links to it. A run that finds its
@@ -8,9 +8,11 @@
 #
 # Usage: tools/web/build-deps.sh
 #   POPFIELD_WEB_DEPS_CACHE   cache folder (default ${XDG_CACHE_HOME:-~/.cache}/popfield/web-deps)
+#   POPFIELD_JOBS             parallel compile jobs (default: the number of processors)
 #
-# Layout: <cache>/emscripten-<version>/sdl2-<v>_bullet-<v>_sqlite3-<v>_stb-<v>_recipe-<hash>/
-#   prefix/    include/ (SDL2/, bullet/, sqlite3.h) and lib/ (static .a files, CMake configs)
+# Layout: <cache>/emscripten-<version>/sdl2-<v>_bullet-<v>_sqlite3-<v>_openssl-<v>_stb-<v>_recipe-<hash>/
+#   prefix/    include/ (SDL2/, bullet/, sqlite3.h, openssl/) and lib/ (static .a files, CMake
+#              configs)
 #   headers/   nlohmann, glm, stb: links to Debian's folders (never all of /usr/include, whose C
 #              headers are the desktop's)
 #   manifest.txt  the key's parts, the flags and how long each build took
@@ -61,11 +63,37 @@ source_version() {
     sed -n "s/^'[^']*' $1_\([^ ]*\)\.dsc .*/\1/p" | head -n 1
 }
 
+# Every source version apt knows of a package, newest first.
+known_versions() {
+  apt-cache showsrc --only-source "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -u |
+    sort -r -V
+}
+
+# The newest version of a source package whose .dsc the mirror really serves, tried with apt's
+# own downloader on that small file only: a security update can be listed before its sources
+# reach a mirror, and apt-get source would then fail on every part of it.
+fetchable_version() {
+  local pkg="$1" candidate uri probe
+  probe="$(mktemp)"
+  for candidate in "${version[$pkg]}" $(known_versions "$pkg"); do
+    uri="$(apt-get source --print-uris -qq "$pkg=$candidate" 2>/dev/null |
+      sed -n "s/^'\([^']*\.dsc\)' .*/\1/p" | head -n 1)"
+    if [[ -n $uri ]] && /usr/lib/apt/apt-helper download-file "$uri" "$probe" >/dev/null 2>&1; then
+      rm -f "$probe"
+      echo "$candidate"
+      return 0
+    fi
+  done
+  rm -f "$probe"
+  return 1
+}
+
 installed_version() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null; }
 
+sources=(libsdl2 bullet sqlite3 openssl)
 ensure_source_entries
 declare -A version
-for pkg in libsdl2 bullet sqlite3; do
+for pkg in "${sources[@]}"; do
   version[$pkg]="$(source_version "$pkg")"
   [[ -n "${version[$pkg]}" ]] || fail "apt knows no source package '$pkg'"
 done
@@ -89,16 +117,36 @@ recipe_text() {
   done
 }
 recipe_hash="$(cd "$here" && recipe_text | sha256sum | cut -c1-10)"
-key="emscripten-$toolchain_version/sdl2-${version[libsdl2]}_bullet-${version[bullet]}"
-key+="_sqlite3-${version[sqlite3]}_stb-${version[stb]}_recipe-$recipe_hash"
-key="${key//:/_}" # a version's epoch
 cache_root="${POPFIELD_WEB_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/popfield/web-deps}"
-key_dir="$cache_root/$key"
+set_key() {
+  key="emscripten-$toolchain_version/sdl2-${version[libsdl2]}_bullet-${version[bullet]}"
+  key+="_sqlite3-${version[sqlite3]}_openssl-${version[openssl]}_stb-${version[stb]}"
+  key+="_recipe-$recipe_hash"
+  key="${key//:/_}" # a version's epoch
+  key_dir="$cache_root/$key"
+}
+set_key
 
 link_checkout() {
   mkdir -p "$root/build/web"
   ln -sfn "$key_dir" "$root/build/web/deps"
 }
+
+if [[ -f "$key_dir/manifest.txt" ]]; then
+  link_checkout
+  say "web libraries (cached): $key_dir"
+  exit 0
+fi
+
+# Not built yet: the versions are those whose sources can really be fetched, which may be older
+# than the ones apt lists first (and may have been built already).
+for pkg in "${sources[@]}"; do
+  listed="${version[$pkg]}"
+  version[$pkg]="$(fetchable_version "$pkg")" || fail "no source of '$pkg' can be fetched"
+  [[ ${version[$pkg]} == "$listed" ]] ||
+    say "$pkg $listed: its sources are not on the mirror; using ${version[$pkg]}"
+done
+set_key
 
 if [[ -f "$key_dir/manifest.txt" ]]; then
   link_checkout
@@ -135,7 +183,7 @@ out="$work/out"
 prefix="$key_dir/prefix"
 staged="$out$key_dir"
 mkdir -p "$work/src" "$work/build" "$work/logs" "$staged"
-jobs="$(nproc)"
+jobs="${POPFIELD_JOBS:-$(nproc)}"
 declare -A seconds
 
 # Runs one step with its output in a log, stopping with the log's end on failure. The step runs
@@ -175,12 +223,13 @@ source "$here/deps/recipe.sh"
 
 say "building the web libraries for $key (a few minutes, once)"
 stage_headers
-for pkg in libsdl2 bullet sqlite3; do
+for pkg in "${sources[@]}"; do
   step "fetch-$pkg" fetch "$pkg"
 done
 step build-sdl2 build_sdl2
 step build-bullet build_bullet
 step build-sqlite3 build_sqlite3
+step build-openssl build_openssl
 step build-stb build_stb
 
 {
@@ -192,6 +241,7 @@ step build-stb build_stb
   echo "libsdl2         ${version[libsdl2]} (source package)  fetch ${seconds[fetch-libsdl2]} s  build ${seconds[build-sdl2]} s"
   echo "bullet          ${version[bullet]} (source package)  fetch ${seconds[fetch-bullet]} s  build ${seconds[build-bullet]} s"
   echo "sqlite3         ${version[sqlite3]} (source package)  fetch ${seconds[fetch-sqlite3]} s  build ${seconds[build-sqlite3]} s"
+  echo "openssl         ${version[openssl]} (source package, libcrypto only)  fetch ${seconds[fetch-openssl]} s  build ${seconds[build-openssl]} s"
   echo "stb             ${version[stb]} (libstb-dev headers)  build ${seconds[build-stb]} s"
   echo "headers         nlohmann-json3-dev $(installed_version nlohmann-json3-dev), libglm-dev $(installed_version libglm-dev), libstb-dev ${version[stb]}"
 } >"$staged/manifest.txt"

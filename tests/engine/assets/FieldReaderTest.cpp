@@ -275,7 +275,8 @@ TEST(Json, ADuplicateKeyIsFoundAmongManyObjects) {
   std::string text = "[";
   for (int i = 0; i < 20000; ++i) text += R"({"t": 1, "x": 2},)";
   EXPECT_TRUE(ParseJson(text + R"({"t": 1}])", "many.json"));
-  const LoadResult<Json> twice = ParseJson(text + R"({"t": 1, "x": {"t": 2, "t": 3}}])", "many.json");
+  const LoadResult<Json> twice =
+      ParseJson(text + R"({"t": 1, "x": {"t": 2, "t": 3}}])", "many.json");
   ASSERT_FALSE(twice);
   EXPECT_EQ(twice.Error().message, "many.json: the key \"t\" is written twice in one object");
 }

@@ -27,23 +27,21 @@ TEST_P(UrlPolicyTest, AllowsHttpsAnywhereAndPlainHttpOnlyToLoopback) {
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, UrlPolicyTest,
-    testing::Values(UrlCase{"https://settings.example.com/v1/config", true},
-                    UrlCase{"HTTPS://Settings.Example.com:8443/", true},
-                    UrlCase{"https://203.0.113.7/config", true},
-                    UrlCase{"http://127.0.0.1:8080/settings", true},
-                    UrlCase{"http://127.45.6.7/", true}, UrlCase{"http://localhost:9000/x", true},
-                    UrlCase{"http://LOCALHOST/", true}, UrlCase{"http://[::1]:8080/", true},
-                    UrlCase{"http://settings.example.com/", false},
-                    UrlCase{"http://128.0.0.1/", false}, UrlCase{"http://10.0.0.1/", false},
-                    UrlCase{"http://127.0.0.1.attacker.example/", false},
-                    UrlCase{"http://localhost.attacker.example/", false},
-                    UrlCase{"http://[::2]/", false}, UrlCase{"http://[::ffff:7f00:1]/", false},
-                    UrlCase{"ftp://127.0.0.1/", false}, UrlCase{"file:///etc/passwd", false},
-                    UrlCase{"127.0.0.1:8080", false}, UrlCase{"", false},
-                    UrlCase{"not a url", false}, UrlCase{"https://", false},
-                    // The parser takes the first path segment for a host that was left out.
-                    UrlCase{"https:///client/access", false},
-                    UrlCase{"http:///127.0.0.1/", false}));
+    testing::Values(
+        UrlCase{"https://settings.example.com/v1/config", true},
+        UrlCase{"HTTPS://Settings.Example.com:8443/", true},
+        UrlCase{"https://203.0.113.7/config", true},
+        UrlCase{"http://127.0.0.1:8080/settings", true}, UrlCase{"http://127.45.6.7/", true},
+        UrlCase{"http://localhost:9000/x", true}, UrlCase{"http://LOCALHOST/", true},
+        UrlCase{"http://[::1]:8080/", true}, UrlCase{"http://settings.example.com/", false},
+        UrlCase{"http://128.0.0.1/", false}, UrlCase{"http://10.0.0.1/", false},
+        UrlCase{"http://127.0.0.1.attacker.example/", false},
+        UrlCase{"http://localhost.attacker.example/", false}, UrlCase{"http://[::2]/", false},
+        UrlCase{"http://[::ffff:7f00:1]/", false}, UrlCase{"ftp://127.0.0.1/", false},
+        UrlCase{"file:///etc/passwd", false}, UrlCase{"127.0.0.1:8080", false}, UrlCase{"", false},
+        UrlCase{"not a url", false}, UrlCase{"https://", false},
+        // The parser takes the first path segment for a host that was left out.
+        UrlCase{"https:///client/access", false}, UrlCase{"http:///127.0.0.1/", false}));
 
 class ServerOriginTest : public testing::TestWithParam<UrlCase> {};
 

@@ -186,7 +186,8 @@ TEST_F(RenderTest, SpritesLieOnThePlayfieldWithTheirAlpha) {
   splash.SetWorldPosition({0, 0.001f, 0});
   splash.SetLocalRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0)));
   auto& sprite = splash.AddComponent<SpriteRenderer>();
-  sprite.sprite = std::make_shared<Sprite>(Sprite{"splash_1", "textures/splashes.png", 256, 256, {0, 0, 0.5f, 0.5f}});
+  sprite.sprite = std::make_shared<Sprite>(
+      Sprite{"splash_1", "textures/splashes.png", 256, 256, {0, 0, 0.5f, 0.5f}});
   sprite.color = {0.1f, 0.3f, 0.9f, 1};
   sprite.pixelsPerUnit = 64;  // 4 x 4 world units
   Draw();
@@ -278,7 +279,8 @@ TEST_F(RenderTest, ImagesShowTheirSpriteTintedAndTheViewportFollowsTheWindow) {
   auto& rect = splash.AddComponent<RectTransform>();
   rect.size = {256, 256};
   auto& image = splash.AddComponent<Image>();
-  image.sprite = std::make_shared<Sprite>(Sprite{"splash_4", "textures/splashes.png", 256, 256, {0.5f, 0.5f, 1, 1}});
+  image.sprite = std::make_shared<Sprite>(
+      Sprite{"splash_4", "textures/splashes.png", 256, 256, {0.5f, 0.5f, 1, 1}});
   image.color = {1, 0.8f, 0, 1};
   Draw();
   EXPECT_TRUE(ColorNear(At({270, 480}), {1, 0.8f, 0}));

@@ -82,7 +82,8 @@ TEST_F(FontTest, LinesAlignInTheirBox) {
 TEST_F(FontTest, SizeScalesAndLinesStackDownwards) {
   EXPECT_NEAR(font_->LineWidth("FLIP +2", 64), 2 * font_->LineWidth("FLIP +2", 32), 1e-3);
   EXPECT_GT(font_->LineWidth("WW", 32), font_->LineWidth("ii", 32));
-  EXPECT_FLOAT_EQ(font_->LineWidth("A\r\t", 32), font_->LineWidth("A", 32));  // no room for controls
+  EXPECT_FLOAT_EQ(font_->LineWidth("A\r\t", 32),
+                  font_->LineWidth("A", 32));  // no room for controls
   std::vector<GlyphQuad> two;
   font_->Layout("A\nA", {40, TextAlign::Left, TextVerticalAlign::Top}, {0, 0}, {100, 100}, two);
   ASSERT_EQ(two.size(), 2u);

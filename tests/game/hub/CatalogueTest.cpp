@@ -34,7 +34,8 @@ TEST(GameSettings, ColourPairsRotateByStageNumber) {
     container.BindSingle<GameSettings>();
     auto& gameSettings = container.Resolve<GameSettings>();
     for (int stage = 0; stage < 5; ++stage)
-      EXPECT_EQ(&gameSettings.GetColorPair(stage), &settings.colorPairs[static_cast<size_t>(c.expected[stage])])
+      EXPECT_EQ(&gameSettings.GetColorPair(stage),
+                &settings.colorPairs[static_cast<size_t>(c.expected[stage])])
           << c.pairs << " pairs, stage " << stage;
   }
 }
@@ -44,7 +45,8 @@ class CatalogueTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterGameComponents(registry_);
-    settings_.stagePairs = {{3, 0, StageTemplate("A")}, {3, 1, StageTemplate("B")}, {3, 1, StageTemplate("C")}};
+    settings_.stagePairs = {
+        {3, 0, StageTemplate("A")}, {3, 1, StageTemplate("B")}, {3, 1, StageTemplate("C")}};
     container_.BindInstance(scene_);
     container_.BindInstance(settings_);
     container_.BindSingle<ResourceManager>();
@@ -58,7 +60,8 @@ class CatalogueTest : public ::testing::Test {
     scene_.SetInjector(container_.MakeInjector());
   }
   TemplateRef StageTemplate(const std::string& name) {
-    auto json = engine::ParseJson(R"({"name": ")" + name + R"(", "components": [{"type": "Stage"}]})", name);
+    auto json = engine::ParseJson(
+        R"({"name": ")" + name + R"(", "components": [{"type": "Stage"}]})", name);
     auto loaded = engine::Template::FromJson(*json, name + ".json", name, registry_, assets_);
     EXPECT_TRUE(loaded) << loaded.Error().message;
     return *loaded;
@@ -95,7 +98,8 @@ TEST(CatalogueOfTheGame, EveryReadIsANewInjectedCopyAndDartLooksRotate) {
   EXPECT_NE(&first.GetObject(), &second.GetObject());
   EXPECT_EQ(first.GetObject().GetParent(), nullptr);
   for (int idx = 0; idx < 6; ++idx)
-    EXPECT_EQ(catalogue.GetDart(idx).GetObject().GetName(), "Dart " + std::to_string(idx % 4 + 1)) << idx;
+    EXPECT_EQ(catalogue.GetDart(idx).GetObject().GetName(), "Dart " + std::to_string(idx % 4 + 1))
+        << idx;
   EXPECT_NE(catalogue.GetRandomSplashSprite(), nullptr);
   EXPECT_NE(catalogue.EmptyStage().GetObject().Find("Balloons"), nullptr);
 }

@@ -31,9 +31,11 @@ class Probe : public engine::Component, public engine::Initializable {
  protected:
   void OnCreate() override {
     // GameManager exists and already listens, first, before any creation hook.
-    gLog.push_back(gameManager_->gameStateSubject.SubscriberCount() >= 1 ? "create" : "create-early");
-    subscription_ = gameManager_->gameStateSubject.Subscribe(
-        [](GameStates state) { gLog.push_back(std::string("state:") + std::string(ToString(state))); });
+    gLog.push_back(gameManager_->gameStateSubject.SubscriberCount() >= 1 ? "create"
+                                                                         : "create-early");
+    subscription_ = gameManager_->gameStateSubject.Subscribe([](GameStates state) {
+      gLog.push_back(std::string("state:") + std::string(ToString(state)));
+    });
   }
   void OnStart() override { gLog.push_back("start"); }
 
@@ -86,7 +88,8 @@ TEST(Composition, RunsInjectionCreationInitializeStartInThatOrder) {
   config.registerComponents = RegisterProbes;
   auto game = testsupport::ComposeGame(config);
   ASSERT_TRUE(game);
-  EXPECT_TRUE(std::find(gLog.begin(), gLog.end(), "start") == gLog.end()) << "no start hook before the first frame";
+  EXPECT_TRUE(std::find(gLog.begin(), gLog.end(), "start") == gLog.end())
+      << "no start hook before the first frame";
   game->GetScene().Frame(testsupport::kFrame);
 
   ASSERT_EQ(std::count(gLog.begin(), gLog.end(), "inject"), 3);
@@ -98,7 +101,9 @@ TEST(Composition, RunsInjectionCreationInitializeStartInThatOrder) {
   EXPECT_LT(Last("initialize"), First("start"));
   EXPECT_LT(Last("initialize"), First("state:GameLoading"));
   // GameLoading is the first state, emitted by the loading screen's start hook.
-  EXPECT_EQ(std::count_if(gLog.begin(), gLog.end(), [](const std::string& e) { return e.rfind("state:", 0) == 0; }), 3);
+  EXPECT_EQ(std::count_if(gLog.begin(), gLog.end(),
+                          [](const std::string& e) { return e.rfind("state:", 0) == 0; }),
+            3);
   EXPECT_EQ(game->GetGameManager().GameState(), GameStates::GameLoading);
 }
 
@@ -107,24 +112,21 @@ TEST(Composition, RunsInjectionCreationInitializeStartInThatOrder) {
 // stops it with one line naming the scene file, the component and who needs it. A stage made
 // later from a template therefore never meets a missing collaborator.
 struct MissingCase {
-  const char* left;        // the root (and its component) the scene goes without
-  const char* named;       // the type the line names
-  const char* neededBy;    // and who needs it
+  const char* left;      // the root (and its component) the scene goes without
+  const char* named;     // the type the line names
+  const char* neededBy;  // and who needs it
 };
 
 const MissingCase kMissing[] = {
-    {"Installer", "GameInstaller", "the game"},
-    {"Stages", "StageManager", "the game"},
-    {"Services", "ThirdPartyManager", "the game"},
-    {"Audio", "AudioHandler", "the game"},
-    {"Main Camera", "MainCam", "the game"},
-    {"Aim", "Aim", "UserInputHandler"},
+    {"Installer", "GameInstaller", "the game"},    {"Stages", "StageManager", "the game"},
+    {"Services", "ThirdPartyManager", "the game"}, {"Audio", "AudioHandler", "the game"},
+    {"Main Camera", "MainCam", "the game"},        {"Aim", "Aim", "UserInputHandler"},
 };
 
 // A small scene of the game's components, each on a root of its own, without `left`.
 std::filesystem::path WriteSceneWithout(const std::filesystem::path& dir, const std::string& left) {
   const std::vector<std::pair<std::string, std::string>> roots = {
-      {"Installer", "GameInstaller"}, {"Main Camera", "MainCam"},   {"Audio", "AudioHandler"},
+      {"Installer", "GameInstaller"},    {"Main Camera", "MainCam"}, {"Audio", "AudioHandler"},
       {"Services", "ThirdPartyManager"}, {"Stages", "StageManager"}, {"Aim", "Aim"},
       {"Input", "UserInputHandler"}};
   std::string scene = "[";

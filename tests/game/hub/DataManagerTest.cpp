@@ -25,8 +25,12 @@ class ScriptedRemoteSettings : public platform::RemoteSettings {
   std::map<std::string, std::string> strings;
   std::map<std::string, int32_t> ints;
 
-  void AddCompletionHandler(CompletionHandler handler) override { handlers_.push_back(std::move(handler)); }
-  bool HasKey(const std::string& key) const override { return strings.contains(key) || ints.contains(key); }
+  void AddCompletionHandler(CompletionHandler handler) override {
+    handlers_.push_back(std::move(handler));
+  }
+  bool HasKey(const std::string& key) const override {
+    return strings.contains(key) || ints.contains(key);
+  }
   std::string GetString(const std::string& key) const override {
     auto it = strings.find(key);
     return it == strings.end() ? "" : it->second;

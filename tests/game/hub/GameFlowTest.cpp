@@ -26,8 +26,10 @@ class GameFlow : public ::testing::Test {
   DataManager& Data() { return game_->GetContainer().Resolve<DataManager>(); }
   // Records what a subscriber that comes after every scene component hears.
   void Listen() {
-    gameSub_ = manager_->gameStateSubject.Subscribe([this](GameStates s) { heard_.push_back(std::string(ToString(s))); });
-    subSub_ = manager_->subGameStateSubject.Subscribe([this](SubGameStates s) { heard_.push_back(std::string(ToString(s))); });
+    gameSub_ = manager_->gameStateSubject.Subscribe(
+        [this](GameStates s) { heard_.push_back(std::string(ToString(s))); });
+    subSub_ = manager_->subGameStateSubject.Subscribe(
+        [this](SubGameStates s) { heard_.push_back(std::string(ToString(s))); });
   }
 
   testsupport::TempDir data_;
@@ -50,7 +52,8 @@ TEST_F(GameFlow, LoadingLeadsToLobbyWithAPreparedStage) {
   ASSERT_NE(manager_->ActiveStage(), nullptr);
   EXPECT_EQ(manager_->ActiveStage()->GetObject().GetName(), "Stage 0-0");  // from the catalogue
   EXPECT_EQ(manager_->SubStageIdx(), 0);
-  EXPECT_EQ(manager_->ActiveColorPair(), &game_->GetContainer().Resolve<GameSettings>().GetColorPair(0));
+  EXPECT_EQ(manager_->ActiveColorPair(),
+            &game_->GetContainer().Resolve<GameSettings>().GetColorPair(0));
 }
 
 TEST_F(GameFlow, InGameNextReachesLaterSubscribersAsInGameFirst) {
@@ -60,7 +63,8 @@ TEST_F(GameFlow, InGameNextReachesLaterSubscribersAsInGameFirst) {
   // GameManager handles InGameNext first and emits InGame inside it, which everyone after it
   // hears completely (with the nested InGame_Prepare, and the in-game display's InGame_Play)
   // before the outer InGameNext.
-  EXPECT_EQ(heard_, (std::vector<std::string>{"InGame_Prepare", "InGame_Play", "InGame", "InGameNext"}));
+  EXPECT_EQ(heard_,
+            (std::vector<std::string>{"InGame_Prepare", "InGame_Play", "InGame", "InGameNext"}));
   EXPECT_EQ(manager_->GameState(), GameStates::InGame);
   EXPECT_EQ(manager_->SubGameState(), SubGameStates::InGame_Play);
 }
@@ -100,7 +104,8 @@ TEST_F(GameFlow, ReentrantEmissionsReachEveryoneInOrder) {
     if (s == GameStates::InGame) manager_->subGameStateSubject.Emit(SubGameStates::InGame_Play);
   });
   auto second = manager_->gameStateSubject.Subscribe([&](GameStates s) {
-    order.push_back("second:" + std::string(ToString(s)) + "/" + std::string(ToString(manager_->SubGameState())));
+    order.push_back("second:" + std::string(ToString(s)) + "/" +
+                    std::string(ToString(manager_->SubGameState())));
   });
   manager_->gameStateSubject.Emit(GameStates::InGame);
   EXPECT_EQ(order, (std::vector<std::string>{"first:InGame", "second:InGame/InGame_Play"}));

@@ -20,7 +20,8 @@ void TamperEveryValue(const std::filesystem::path& db) {
   char* error = nullptr;
   // Values are the sealed blobs longer than a 32-byte name digest; each gets one changed byte.
   sqlite3_stmt* tables = nullptr;
-  sqlite3_prepare_v2(handle, "SELECT name FROM sqlite_master WHERE type='table'", -1, &tables, nullptr);
+  sqlite3_prepare_v2(handle, "SELECT name FROM sqlite_master WHERE type='table'", -1, &tables,
+                     nullptr);
   int changed = 0;
   while (sqlite3_step(tables) == SQLITE_ROW) {
     const std::string table = reinterpret_cast<const char*>(sqlite3_column_text(tables, 0));
@@ -28,9 +29,10 @@ void TamperEveryValue(const std::filesystem::path& db) {
     sqlite3_prepare_v2(handle, ("PRAGMA table_info(" + table + ")").c_str(), -1, &columns, nullptr);
     while (sqlite3_step(columns) == SQLITE_ROW) {
       const std::string column = reinterpret_cast<const char*>(sqlite3_column_text(columns, 1));
-      const std::string sql = "UPDATE " + table + " SET " + column + " = substr(" + column + ", 1, length(" +
-                              column + ")/2) || x'5A' || substr(" + column + ", length(" + column +
-                              ")/2 + 2) WHERE typeof(" + column + ") = 'blob' AND length(" + column + ") > 32";
+      const std::string sql = "UPDATE " + table + " SET " + column + " = substr(" + column +
+                              ", 1, length(" + column + ")/2) || x'5A' || substr(" + column +
+                              ", length(" + column + ")/2 + 2) WHERE typeof(" + column +
+                              ") = 'blob' AND length(" + column + ") > 32";
       sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, &error);
       changed += sqlite3_changes(handle);
       sqlite3_free(error);

@@ -44,7 +44,8 @@ class StandInUpdateSystem final : public engine::SceneSystem {
 class StandInFlow : public ::testing::Test {
  protected:
   void Compose(double displayFailureRate) {
-    platform::DesktopAdSdkConfig adConfig;  // the build's defaults: 0.5 s start, 1 s loads, 3 s shows
+    platform::DesktopAdSdkConfig
+        adConfig;  // the build's defaults: 0.5 s start, 1 s loads, 3 s shows
     adConfig.displayFailureRate = displayFailureRate;
     ads_ = std::make_unique<platform::DesktopAdSdk>(adConfig, random_);
     ads_->SetEventListener([this](const platform::AdEvent& e) {

@@ -126,9 +126,8 @@ std::unique_ptr<TestGame> TestGame::Create(const GameConfig& config, std::string
   platform::SocialSdk& social = config.socialSdk ? *config.socialSdk : *parts->social;
   parts->reporting = std::make_unique<DesktopReporting>(config.dataDir, parts->http, social,
                                                         config.reportingServer);
-  Tavilo::ReportingContext& reporting = config.reportingContext
-                                            ? config.reportingContext(parts->http)
-                                            : parts->reporting->context;
+  Tavilo::ReportingContext& reporting =
+      config.reportingContext ? config.reportingContext(parts->http) : parts->reporting->context;
 
   auto scene = std::make_unique<engine::Scene>();
   scene->AddSystem(std::make_unique<OutsideWorldSystem>(parts->http, *parts->ads, *parts->social));
@@ -138,19 +137,18 @@ std::unique_ptr<TestGame> TestGame::Create(const GameConfig& config, std::string
   engine::UiSystem::Of(*scene).SetScreenSize(config.viewportSize);
 
   Parts& p = *parts;
-  const game::GameServices services{
-      p.display,
-      *p.store,
-      *p.remoteSettings,
-      p.http,
-      *p.audio,
-      p.haptics,
-      p.haptics.Vibrator(),
-      config.adSdk ? *config.adSdk : *p.ads,
-      config.adIdentifiers ? *config.adIdentifiers : p.adIds,
-      social,
-      config.browser ? *config.browser : p.browser,
-      reporting};
+  const game::GameServices services{p.display,
+                                    *p.store,
+                                    *p.remoteSettings,
+                                    p.http,
+                                    *p.audio,
+                                    p.haptics,
+                                    p.haptics.Vibrator(),
+                                    config.adSdk ? *config.adSdk : *p.ads,
+                                    config.adIdentifiers ? *config.adIdentifiers : p.adIds,
+                                    social,
+                                    config.browser ? *config.browser : p.browser,
+                                    reporting};
   const std::filesystem::path sceneFile =
       config.sceneFile.empty() ? p.data->SceneFile() : config.sceneFile;
   auto game = game::ComposedGame::Compose(std::move(scene), sceneFile, *p.data, services,
@@ -169,12 +167,26 @@ std::unique_ptr<TestGame> TestGame::Create(const GameConfig& config, std::string
 TestGame::TestGame(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
 TestGame::~TestGame() = default;
 
-engine::Scene& TestGame::GetScene() { return parts_->game->GetScene(); }
-engine::Container& TestGame::GetContainer() { return parts_->game->GetContainer(); }
-game::GameManager& TestGame::GetGameManager() { return parts_->game->GetGameManager(); }
-platform::DesktopHaptics& TestGame::GetHaptics() { return parts_->haptics; }
-platform::DesktopAdSdk& TestGame::Ads() { return *parts_->ads; }
-platform::DesktopSocialSdk& TestGame::Social() { return *parts_->social; }
-platform::RecordingBrowserOpener& TestGame::Browser() { return parts_->browser; }
+engine::Scene& TestGame::GetScene() {
+  return parts_->game->GetScene();
+}
+engine::Container& TestGame::GetContainer() {
+  return parts_->game->GetContainer();
+}
+game::GameManager& TestGame::GetGameManager() {
+  return parts_->game->GetGameManager();
+}
+platform::DesktopHaptics& TestGame::GetHaptics() {
+  return parts_->haptics;
+}
+platform::DesktopAdSdk& TestGame::Ads() {
+  return *parts_->ads;
+}
+platform::DesktopSocialSdk& TestGame::Social() {
+  return *parts_->social;
+}
+platform::RecordingBrowserOpener& TestGame::Browser() {
+  return parts_->browser;
+}
 
 }  // namespace testsupport

@@ -48,6 +48,29 @@ build_sqlite3() {
   cmake_build sqlite3 "$here/deps/sqlite3" -DSQLITE_AMALGAMATION_DIR="$amalgamation"
 }
 
+# libcrypto only, for the save's sealing and the digests (MD5, HMAC-SHA256, AES-256-GCM, random
+# bytes), from OpenSSL's own Configure as a generic 32-bit target: a page has no assembly of
+# OpenSSL's kinds, no threads, sockets, shared objects or engines. Its random source is
+# /dev/urandom, which the toolchain backs with the browser's crypto.getRandomValues. Reading a
+# configuration file at start is off: the page has none, and the game configures nothing there.
+build_openssl() {
+  local source build="$work/build/openssl"
+  source="$(source_dir openssl)"
+  mkdir -p "$build"
+  (cd "$build" && CC=emcc AR=emar RANLIB=emranlib perl "$source/Configure" linux-generic32 \
+    no-asm no-pic no-threads no-shared no-dso no-engine no-async no-sock no-dgram \
+    no-ui-console no-tests no-afalgeng no-secure-memory no-ktls no-autoload-config \
+    --prefix="$prefix" --openssldir=/etc/ssl -O2 &&
+    make -j "$jobs" build_generated libcrypto.a)
+  # Installed by hand: OpenSSL's install rule would build libssl and the command-line tool too.
+  # The generated headers (version, configuration) come from the build folder, after the
+  # source's own.
+  install -d "$staged/prefix/lib" "$staged/prefix/include/openssl"
+  install -m 644 "$build/libcrypto.a" "$staged/prefix/lib/"
+  install -m 644 "$source"/include/openssl/*.h "$staged/prefix/include/openssl/"
+  install -m 644 "$build"/include/openssl/*.h "$staged/prefix/include/openssl/"
+}
+
 build_stb() { cmake_build stb "$here/deps/stb" -DSTB_INCLUDE_DIR="$staged/headers/stb"; }
 
 stage_headers() {

@@ -1,0 +1,25 @@
+// The page's save folder kept in the browser's lasting storage (IndexedDB): the folder is loaded
+// from it before the game starts, and written back after every sync the save's database makes,
+// which is after every write the game commits. The game's stores stay as they are; only the file
+// system under them is made lasting.
+//
+// Contract: Load once, before anything opens a file in the folder; the game may start when
+// IsLoaded() turns true (it does even when the browser keeps nothing: the save then lasts for the
+// visit only, which one line on the console says). Write-backs never overlap: one asked for
+// while another runs follows it. Main thread only.
+#pragma once
+
+#include <string>
+
+namespace app {
+
+class BrowserSave {
+ public:
+  // Mounts lasting storage on `folder` and starts reading it back.
+  static void Load(const std::string& folder);
+  static bool IsLoaded();
+  // Asks for the folder to be written back (the database's syncs do this themselves).
+  static void Flush();
+};
+
+}  // namespace app

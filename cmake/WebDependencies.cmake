@@ -1,0 +1,75 @@
+# The browser build's libraries: SDL2, Bullet, SQLite, OpenSSL's libcrypto and stb built for
+# WebAssembly from Debian's source packages by tools/web/build-deps.sh into build/web/deps, the
+# header-only libraries staged beside them, and what the toolchain brings itself (WebGL 2 through
+# its GLES 3 headers, Web Audio through its OpenAL). Configured with emcmake; see tools/setup.sh.
+if(NOT EMSCRIPTEN)
+  message(FATAL_ERROR "POPFIELD_WEB needs the WebAssembly toolchain: configure with emcmake "
+                      "(tools/setup.sh web does)")
+endif()
+
+set(POPFIELD_WEB_DEPS "${CMAKE_SOURCE_DIR}/build/web/deps" CACHE PATH
+    "the web libraries made by tools/web/build-deps.sh (prefix/ and headers/)")
+if(NOT EXISTS "${POPFIELD_WEB_DEPS}/manifest.txt")
+  message(FATAL_ERROR "no web libraries in ${POPFIELD_WEB_DEPS}; run tools/setup.sh web")
+endif()
+set(web_prefix "${POPFIELD_WEB_DEPS}/prefix")
+
+# A throw is only caught when every C++ file on its way is compiled, and the program linked, with
+# WebAssembly exceptions (the libraries were built so too): the game catches the JSON reader's
+# errors.
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
+
+add_library(popfield_deps INTERFACE)
+add_library(popfield::deps ALIAS popfield_deps)
+target_compile_definitions(popfield_deps INTERFACE GLM_ENABLE_EXPERIMENTAL POPFIELD_GLES)
+# SDL2's folder as an ordinary include path: it must come before the toolchain's own SDL 1
+# headers, which sit on its system path under the same names.
+target_include_directories(popfield_deps BEFORE INTERFACE "${web_prefix}/include/SDL2")
+# Never all of /usr/include: its C headers are the desktop's.
+target_include_directories(popfield_deps SYSTEM INTERFACE
+  "${web_prefix}/include/bullet" "${web_prefix}/include" "${POPFIELD_WEB_DEPS}/headers"
+  "${POPFIELD_WEB_DEPS}/headers/stb")
+foreach(library SDL2 BulletDynamics BulletCollision LinearMath sqlite3 crypto stb)
+  set(archive "${web_prefix}/lib/lib${library}.a")
+  if(NOT EXISTS "${archive}")
+    message(FATAL_ERROR "${archive} is missing; run tools/setup.sh web")
+  endif()
+  target_link_libraries(popfield_deps INTERFACE "${archive}")
+endforeach()
+# The toolchain's OpenAL plays through Web Audio.
+target_link_libraries(popfield_deps INTERFACE openal)
+
+# The page: the program (popfield.js, its loader, and popfield.wasm), the packed assets
+# (popfield.data, mounted at /assets) and index.html, all in build/web/dist/. The save's folder
+# lives in the browser's IndexedDB (IDBFS).
+function(popfield_web_page target app_library)
+  set(dist "${CMAKE_BINARY_DIR}/dist")
+  add_executable(${target} app/web/main.cpp)
+  target_link_libraries(${target} PRIVATE ${app_library})
+  set_target_properties(${target} PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${dist}")
+  target_link_options(${target} PRIVATE
+    -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
+    -sALLOW_MEMORY_GROWTH=1
+    -sENVIRONMENT=web
+    -sEXPORTED_FUNCTIONS=_main,_malloc,_free
+    -lidbfs.js
+    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets")
+  # The asset pack is made when the program links: any change to the assets links it anew.
+  file(GLOB_RECURSE assets CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/*")
+  set_target_properties(${target} PROPERTIES LINK_DEPENDS "${assets}")
+
+  add_custom_command(OUTPUT "${dist}/index.html"
+    COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/app/web/index.html" "${dist}/index.html"
+    DEPENDS "${CMAKE_SOURCE_DIR}/app/web/index.html"
+    COMMENT "The page: build/web/dist/index.html")
+  add_custom_target(${target}_page ALL DEPENDS "${dist}/index.html")
+
+  # The HTTP client's check in a browser (tools/web/http/run.sh builds and runs it).
+  add_executable(http_check EXCLUDE_FROM_ALL tools/web/http/http_check.cpp)
+  target_link_libraries(http_check PRIVATE popfield_engine)
+  set_target_properties(http_check PROPERTIES SUFFIX ".js"
+                        RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/http-check")
+  target_link_options(http_check PRIVATE -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
+                      -sEXPORTED_FUNCTIONS=_main,_malloc,_free)
+endfunction()
