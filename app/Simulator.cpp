@@ -1,5 +1,7 @@
 #include "app/Simulator.h"
 
+#include <signal.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,10 +14,14 @@
 #include <system_error>
 #include <thread>
 
+#include "app/sim/Chart.h"
+#include "app/sim/Compare.h"
 #include "app/sim/Play.h"
 #include "app/sim/Progress.h"
+#include "app/sim/Provenance.h"
 #include "app/sim/Report.h"
 #include "app/sim/SimOptions.h"
+#include "app/sim/UsableCpus.h"
 #include "app/sim/Workers.h"
 
 #ifndef POPFIELD_ASSET_DIR
@@ -28,8 +34,8 @@ namespace {
 
 using namespace app::sim;
 
-// As a shell reports a program stopped by SIGINT.
-constexpr int kInterrupted = 130;
+// As a shell reports a program stopped by a signal: 130 for SIGINT, 143 for SIGTERM.
+constexpr int kSignalExitBase = 128;
 
 int Fail(const std::string& message) {
   std::cerr << "popfield simulate: " << message << "\n";
@@ -58,32 +64,133 @@ int Finish(const std::filesystem::path& outDir, const std::vector<PlayRecord>& r
   return errors ? 1 : 0;
 }
 
-int RunPlaysMode(const SimOptions& options) {
+// Plays what `done` lacks of the plan of (config, shard) and writes the report of all of them
+// into `outDir`. A stop by SIGINT or SIGTERM still writes the report, marked incomplete, with
+// every play that finished.
+int PlayAndReport(const SimOptions& options, const std::filesystem::path& outDir,
+                  const SimConfig& config, const Shard& shard, const Provenance& provenance,
+                  std::vector<PlayRecord> done) {
   std::error_code ec;
-  std::filesystem::create_directories(options.outDir, ec);
-  if (ec) return Fail("cannot create " + options.outDir + ": " + ec.message());
+  std::filesystem::create_directories(outDir, ec);
+  if (ec) return Fail("cannot create " + outDir.string() + ": " + ec.message());
   WorkerPool pool;
   pool.executable = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return Fail("cannot find this program's own file: " + ec.message());
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  pool.jobs = options.jobs.value_or(static_cast<int>(cores));
+  pool.jobs = options.jobs.value_or(UsableCpus());
 
-  const std::vector<PlaySpec> specs = PlanPlays(options.config, options.shard);
+  std::set<std::pair<int, int>> finished;
+  for (const PlayRecord& r : done) finished.insert({r.stage, r.run});
+  std::vector<PlaySpec> specs;
+  for (PlaySpec& spec : PlanPlays(config, shard))
+    if (!finished.count({spec.stage, spec.run})) specs.push_back(std::move(spec));
+  std::cerr << "popfield simulate: " << specs.size() << " plays on " << pool.jobs << " worker"
+            << (pool.jobs == 1 ? "" : "s");
+  if (!done.empty()) std::cerr << " (" << done.size() << " kept from before)";
+  std::cerr << "\n";
+
   const bool terminal = ::isatty(2) != 0;
   Progress progress(static_cast<int>(specs.size()), stderr, terminal);
   std::string error;
-  bool interrupted = false;
-  const std::optional<std::vector<PlayRecord>> records =
-      RunPlays(pool, specs, progress, error, interrupted);
+  int stopSignal = 0;
+  std::optional<std::vector<PlayRecord>> records =
+      RunPlays(pool, specs, progress, error, stopSignal);
   if (!records) {
     if (terminal) std::cerr << "\n";
-    Fail(error);
-    return interrupted ? kInterrupted : 2;
-  }
-  progress.Finish();
-  if (!WriteReport(options.outDir, options.config, options.shard, *records, error))
     return Fail(error);
-  return Finish(options.outDir, *records);
+  }
+  if (stopSignal) {
+    if (terminal) std::cerr << "\n";
+  } else {
+    progress.Finish();
+  }
+  const size_t played = records->size();
+  for (PlayRecord& r : done) records->push_back(std::move(r));
+  if (!WriteReport(outDir, config, shard, provenance, *records, error)) return Fail(error);
+  if (stopSignal) {
+    std::cerr << "popfield simulate: stopped by SIG" << ::sigabbrev_np(stopSignal) << " after "
+              << played << " of " << specs.size() << " plays; the report in " << outDir.string()
+              << " is marked incomplete; finish it with: popfield simulate --resume "
+              << outDir.string() << "\n";
+    return kSignalExitBase + stopSignal;
+  }
+  return Finish(outDir, *records);
+}
+
+std::optional<Provenance> CurrentProvenance(std::string& error) {
+  return ProvenanceOf(AssetDir(), error);
+}
+
+int RunPlaysMode(const SimOptions& options) {
+  std::string error;
+  const std::optional<Provenance> provenance = CurrentProvenance(error);
+  if (!provenance) return Fail(error);
+  return PlayAndReport(options, options.outDir, options.config, options.shard, *provenance, {});
+}
+
+// The plays of a report must be plays of its plan, each once.
+std::string CheckPlays(const ReadBack& report, const std::string& dir) {
+  std::set<std::pair<int, int>> expected;
+  for (const PlaySpec& s : PlanPlays(report.config, report.shard))
+    expected.insert({s.stage, s.run});
+  for (const PlayRecord& r : report.records)
+    if (expected.erase({r.stage, r.run}) == 0)
+      return dir + "/plays.csv has stage " + std::to_string(r.stage) + " run " +
+             std::to_string(r.run) + " twice or out of its slice";
+  return {};
+}
+
+std::string Describe(const Provenance& p) {
+  return "version " + p.version + ", assets " + p.assetDigest.substr(0, 19) + "...";
+}
+
+int ResumeMode(const SimOptions& options) {
+  std::string error;
+  std::optional<ReadBack> report = ReadReport(options.resumeDir, error);
+  if (!report) return Fail(error);
+  const std::optional<Provenance> provenance = CurrentProvenance(error);
+  if (!provenance) return Fail(error);
+  if (!report->provenance)
+    return Fail(options.resumeDir + " does not say which version and assets it was played on");
+  // Plays of another game would mix into the stopped run's figures.
+  if (!report->provenance->SameGameAs(*provenance))
+    return Fail(options.resumeDir + " was played on " + Describe(*report->provenance) +
+                "; this program is " + Describe(*provenance) + ": resuming would mix the two");
+  if (std::string wrong = CheckPlays(*report, options.resumeDir); !wrong.empty())
+    return Fail(wrong);
+  return PlayAndReport(options, options.resumeDir, report->config, report->shard, *provenance,
+                       std::move(report->records));
+}
+
+int CompareMode(const SimOptions& options) {
+  std::vector<ReadBack> reports;
+  for (const std::string& dir : options.compareDirs) {
+    std::string error;
+    std::optional<ReadBack> report = ReadReport(dir, error);
+    if (!report) return Fail(error);
+    reports.push_back(std::move(*report));
+  }
+  std::string error;
+  const std::optional<Comparison> comparison = Compare(reports[0], reports[1], error);
+  if (!comparison) return Fail(error);
+  const std::string& a = options.compareDirs[0];
+  const std::string& b = options.compareDirs[1];
+  const std::string text = CompareText(*comparison, a, b);
+  const std::filesystem::path out = options.outDir;
+  std::error_code ec;
+  std::filesystem::create_directories(out, ec);
+  if (ec) return Fail("cannot create " + out.string() + ": " + ec.message());
+  for (const auto& [name, content] : {std::pair{"compare.csv", CompareCsv(*comparison)},
+                                      std::pair{"compare.svg", CompareChartSvg(*comparison, a, b)},
+                                      std::pair{"compare.txt", text}}) {
+    const std::filesystem::path file = out / name;
+    std::ofstream stream(file, std::ios::binary | std::ios::trunc);
+    stream << content;
+    stream.close();
+    if (!stream) return Fail("cannot write " + file.string());
+  }
+  std::cout << text;
+  std::cerr << "popfield simulate: comparison in " << out.string() << "\n";
+  return 0;
 }
 
 int MergeMode(const SimOptions& options) {
@@ -99,6 +206,10 @@ int MergeMode(const SimOptions& options) {
   }
   const SimConfig& config = parts.front().config;
   const int count = parts.front().shard.count;
+  if (!parts.front().provenance)
+    return Fail(options.mergeDirs.front() +
+                " does not say which version and assets it was played on; play it again");
+  const Provenance& provenance = *parts.front().provenance;
   std::set<int> indices;
   std::vector<PlayRecord> records;
   for (size_t i = 0; i < parts.size(); ++i) {
@@ -112,6 +223,19 @@ int MergeMode(const SimOptions& options) {
                   " comes from another simulation (its stages, runs, seed, aim error or "
                   "give-up time differ from " +
                   options.mergeDirs.front() + ")");
+    // The same options on another game give other numbers: such plays must not be mixed.
+    if (!part.provenance)
+      return Fail(dir + " does not say which version and assets it was played on; play it again");
+    if (part.provenance->assetDigest != provenance.assetDigest)
+      return Fail(dir + " was played on other assets (" +
+                  part.provenance->assetDigest.substr(0, 19) + "...) than " +
+                  options.mergeDirs.front() + " (" + provenance.assetDigest.substr(0, 19) + "...)");
+    if (part.provenance->version != provenance.version)
+      return Fail(dir + " was played by version " + part.provenance->version + ", " +
+                  options.mergeDirs.front() + " by " + provenance.version);
+    if (part.missing > 0)
+      return Fail(dir + " is incomplete (" + std::to_string(part.missing) +
+                  " plays missing); finish it with: popfield simulate --resume " + dir);
     if (part.shard.count != count)
       return Fail(dir + " is a slice of " + std::to_string(part.shard.count) + ", " +
                   options.mergeDirs.front() + " of " + std::to_string(count));
@@ -119,23 +243,20 @@ int MergeMode(const SimOptions& options) {
       return Fail(dir + " holds shard " + std::to_string(part.shard.index) + "/" +
                   std::to_string(count) + " a second time");
     // Every play must be one the slice was meant to play, exactly once.
-    std::set<std::pair<int, int>> expected;
-    for (const PlaySpec& s : PlanPlays(c, part.shard)) expected.insert({s.stage, s.run});
-    for (const PlayRecord& r : part.records) {
-      if (expected.erase({r.stage, r.run}) == 0)
-        return Fail(dir + "/plays.csv has stage " + std::to_string(r.stage) + " run " +
-                    std::to_string(r.run) + " twice or out of its slice");
-      records.push_back(r);
-    }
-    if (!expected.empty())
-      return Fail(dir + "/plays.csv lacks " + std::to_string(expected.size()) + " of its plays");
+    if (std::string wrong = CheckPlays(part, dir); !wrong.empty()) return Fail(wrong);
+    if (static_cast<int64_t>(part.records.size()) != PlannedCount(c, part.shard))
+      return Fail(
+          dir + "/plays.csv lacks " +
+          std::to_string(PlannedCount(c, part.shard) - static_cast<int64_t>(part.records.size())) +
+          " of its plays");
+    records.insert(records.end(), part.records.begin(), part.records.end());
   }
   for (int k = 1; k <= count; ++k)
     if (!indices.count(k))
       return Fail("shard " + std::to_string(k) + "/" + std::to_string(count) +
                   " is missing from the merge");
   std::string error;
-  if (!WriteReport(options.outDir, config, Shard{}, records, error)) return Fail(error);
+  if (!WriteReport(options.outDir, config, Shard{}, provenance, records, error)) return Fail(error);
   return Finish(options.outDir, records);
 }
 
@@ -169,6 +290,10 @@ int RunSimulator(const std::vector<std::string>& args) {
       return 0;
     case SimMode::Run:
       return RunPlaysMode(options);
+    case SimMode::Resume:
+      return ResumeMode(options);
+    case SimMode::Compare:
+      return CompareMode(options);
     case SimMode::Merge:
       return MergeMode(options);
     case SimMode::Play:

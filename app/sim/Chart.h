@@ -1,14 +1,18 @@
-// The simulator's chart: clear rate and darts per clear against the stage number, as a
-// self-contained SVG picture a designer opens in a browser.
+// The simulator's charts: clear rate (with its 95 % interval) and darts per clear against the
+// stage number, of one report or of two compared, as self-contained SVG pictures a designer
+// opens in a browser.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "app/sim/Compare.h"
 #include "app/sim/Report.h"
 
 namespace app::sim {
 
 std::string BalanceChartSvg(const SimConfig& config, const std::vector<StageSummary>& stages);
+std::string CompareChartSvg(const Comparison& comparison, const std::string& nameA,
+                            const std::string& nameB);
 
 }  // namespace app::sim

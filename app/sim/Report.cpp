@@ -164,6 +164,7 @@ std::vector<StageSummary> Summarize(const std::vector<PlayRecord>& unsorted) {
     }
     const int played = s.plays - s.errors;
     if (played > 0) s.clearRate = static_cast<double>(s.cleared) / played;
+    s.clearInterval = WilsonInterval(s.cleared, played);
     s.dartsMedian = Quantile(darts, 0.5);
     s.dartsP90 = Quantile(darts, 0.9);
     s.secondsMedian = Quantile(seconds, 0.5);
@@ -188,22 +189,34 @@ std::vector<PlaySpec> PlanPlays(const SimConfig& config, const Shard& shard) {
   return plays;
 }
 
+int64_t PlannedCount(const SimConfig& config, const Shard& shard) {
+  const int64_t total =
+      static_cast<int64_t>(config.lastStage - config.firstStage + 1) * config.runs;
+  // Plays index, index + count, ... (from 0) of the whole belong to the slice of `index` + 1.
+  const int64_t first = shard.index - 1;
+  return total > first ? (total - first + shard.count - 1) / shard.count : 0;
+}
+
 std::string StagesCsv(const std::vector<StageSummary>& stages) {
   std::string out =
-      "stage,plays,cleared,clear_rate,failed_dark,failed_stuck,failed_other,errors,darts_median,"
+      "stage,plays,cleared,clear_rate,clear_low,clear_high,failed_dark,failed_stuck,failed_other,"
+      "errors,darts_median,"
       "darts_p90,seconds_median,seconds_p90,seconds_per_clear,longest_combo,combo_median\n";
   for (const StageSummary& s : stages) {
     out += std::to_string(s.stage) + ',' + std::to_string(s.plays) + ',' +
-           std::to_string(s.cleared) + ',' + Fixed(s.clearRate) + ',' + std::to_string(s.dark) +
-           ',' + std::to_string(s.stuck) + ',' + std::to_string(s.other) + ',' +
-           std::to_string(s.errors) + ',' + Fixed(s.dartsMedian) + ',' + Fixed(s.dartsP90) + ',' +
-           Fixed(s.secondsMedian) + ',' + Fixed(s.secondsP90) + ',' + Fixed(s.secondsPerClear) +
-           ',' + std::to_string(s.longestCombo) + ',' + Fixed(s.comboMedian) + '\n';
+           std::to_string(s.cleared) + ',' + Fixed(s.clearRate) + ',' +
+           Fixed(s.clearInterval ? std::optional(s.clearInterval->low) : std::nullopt) + ',' +
+           Fixed(s.clearInterval ? std::optional(s.clearInterval->high) : std::nullopt) + ',' +
+           std::to_string(s.dark) + ',' + std::to_string(s.stuck) + ',' + std::to_string(s.other) +
+           ',' + std::to_string(s.errors) + ',' + Fixed(s.dartsMedian) + ',' + Fixed(s.dartsP90) +
+           ',' + Fixed(s.secondsMedian) + ',' + Fixed(s.secondsP90) + ',' +
+           Fixed(s.secondsPerClear) + ',' + std::to_string(s.longestCombo) + ',' +
+           Fixed(s.comboMedian) + '\n';
   }
   return out;
 }
 
-std::string SummaryJson(const SimConfig& config, const Shard& shard,
+std::string SummaryJson(const SimConfig& config, const Shard& shard, const Provenance& provenance,
                         const std::vector<PlayRecord>& records,
                         const std::vector<StageSummary>& stages) {
   using Json = nlohmann::ordered_json;
@@ -216,6 +229,16 @@ std::string SummaryJson(const SimConfig& config, const Shard& shard,
                     {"giveUpSeconds", Round3(config.giveUpSeconds)}};
   // Only a slice says so: a merge of all slices reads like the whole run.
   if (!shard.Whole()) json["shard"] = {{"index", shard.index}, {"count", shard.count}};
+  // What the plays were played on. The options that shape the plays are all in "config" (and
+  // "shard"); --jobs and --out change no figure and are left out, so that the same simulation
+  // gives the same file however it was run.
+  json["provenance"] = {{"version", provenance.version},
+                        {"assetDigest", provenance.assetDigest},
+                        {"assetFiles", provenance.assetFiles}};
+  const int64_t missing =
+      std::max<int64_t>(0, PlannedCount(config, shard) - static_cast<int64_t>(records.size()));
+  json["complete"] = missing == 0;
+  if (missing > 0) json["missingPlays"] = missing;
   int cleared = 0, errors = 0;
   for (const PlayRecord& r : records) {
     cleared += r.cleared ? 1 : 0;
@@ -231,6 +254,9 @@ std::string SummaryJson(const SimConfig& config, const Shard& shard,
          {"plays", s.plays},
          {"cleared", s.cleared},
          {"clearRate", JsonNumber(s.clearRate)},
+         {"clearRate95", s.clearInterval ? Json{{"low", Round3(s.clearInterval->low)},
+                                                {"high", Round3(s.clearInterval->high)}}
+                                         : Json(nullptr)},
          {"failures",
           {{"dark", s.dark}, {"stuck", s.stuck}, {"other", s.other}, {"error", s.errors}}},
          {"dartsPerClear",
@@ -299,7 +325,8 @@ std::optional<std::vector<PlayRecord>> ParsePlaysCsv(const std::string& text, st
 }
 
 bool WriteReport(const std::filesystem::path& dir, const SimConfig& config, const Shard& shard,
-                 std::vector<PlayRecord> records, std::string& error) {
+                 const Provenance& provenance, std::vector<PlayRecord> records,
+                 std::string& error) {
   std::sort(records.begin(), records.end(), Canonical);
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
@@ -307,8 +334,8 @@ bool WriteReport(const std::filesystem::path& dir, const SimConfig& config, cons
   const std::vector<StageSummary> stages = Summarize(records);
   return WriteFileAtomically(dir / "plays.csv", PlaysCsv(records), error) &&
          WriteFileAtomically(dir / "stages.csv", StagesCsv(stages), error) &&
-         WriteFileAtomically(dir / "summary.json", SummaryJson(config, shard, records, stages),
-                             error) &&
+         WriteFileAtomically(dir / "summary.json",
+                             SummaryJson(config, shard, provenance, records, stages), error) &&
          WriteFileAtomically(dir / "balance.svg", BalanceChartSvg(config, stages), error);
 }
 
@@ -331,6 +358,13 @@ std::optional<ReadBack> ReadReport(const std::filesystem::path& dir, std::string
       back.shard.index = json["shard"].at("index").get<int>();
       back.shard.count = json["shard"].at("count").get<int>();
     }
+    if (json.contains("provenance")) {
+      const nlohmann::json& p = json["provenance"];
+      back.provenance =
+          Provenance{p.at("version").get<std::string>(), p.at("assetDigest").get<std::string>(),
+                     p.at("assetFiles").get<size_t>()};
+    }
+    back.missing = json.value("missingPlays", int64_t{0});
   } catch (const std::exception& e) {
     error = summaryFile.string() + ": " + e.what();
     return std::nullopt;

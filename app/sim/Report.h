@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/sim/Play.h"
+#include "app/sim/Provenance.h"
+#include "app/sim/Stats.h"
 
 namespace app::sim {
 
@@ -33,12 +35,13 @@ struct StageSummary {
   int stage = 0;
   int plays = 0;
   int cleared = 0;
-  int dark = 0;                       // failed: a dart burst a dark balloon
-  int stuck = 0;                      // failed: no result within the give-up time
-  int other = 0;                      // failed for another reason
-  int errors = 0;                     // not played (not counted in the clear rate)
-  std::optional<double> clearRate;    // of the plays that were played
-  std::optional<double> dartsMedian;  // darts of a clear
+  int dark = 0;                           // failed: a dart burst a dark balloon
+  int stuck = 0;                          // failed: no result within the give-up time
+  int other = 0;                          // failed for another reason
+  int errors = 0;                         // not played (not counted in the clear rate)
+  std::optional<double> clearRate;        // of the plays that were played
+  std::optional<Interval> clearInterval;  // its 95 % Wilson interval
+  std::optional<double> dartsMedian;      // darts of a clear
   std::optional<double> dartsP90;
   std::optional<double> secondsMedian;  // game seconds of a clear
   std::optional<double> secondsP90;
@@ -56,24 +59,31 @@ std::vector<StageSummary> Summarize(const std::vector<PlayRecord>& records);
 
 // Which plays of the whole simulation belong to `shard`, in canonical order (stage, then run).
 std::vector<PlaySpec> PlanPlays(const SimConfig& config, const Shard& shard);
+// How many plays PlanPlays gives, without making them.
+int64_t PlannedCount(const SimConfig& config, const Shard& shard);
+
+// A report is complete when it holds every planned play of its slice; one written when a run was
+// stopped is not, and says how many plays are missing.
 
 // Sorts the records into canonical order and writes the four files (each written to a
 // temporary name first, then renamed). False with one line in `error`.
 bool WriteReport(const std::filesystem::path& dir, const SimConfig& config, const Shard& shard,
-                 std::vector<PlayRecord> records, std::string& error);
+                 const Provenance& provenance, std::vector<PlayRecord> records, std::string& error);
 
 struct ReadBack {
   SimConfig config;
   Shard shard;
+  std::optional<Provenance> provenance;  // empty in a report of a program before provenance
+  int64_t missing = 0;                   // planned plays the report lacks
   std::vector<PlayRecord> records;
 };
-// Reads a report directory's summary.json (configuration and shard) and plays.csv. Nothing, with
-// one line naming the file (and line) in `error`, for a missing or damaged report.
+// Reads a report directory's summary.json (configuration, shard, provenance) and plays.csv.
+// Nothing, with one line naming the file (and line) in `error`, for a missing or damaged report.
 std::optional<ReadBack> ReadReport(const std::filesystem::path& dir, std::string& error);
 
 // The files' contents, for the writers and the tests.
 std::string StagesCsv(const std::vector<StageSummary>& stages);
-std::string SummaryJson(const SimConfig& config, const Shard& shard,
+std::string SummaryJson(const SimConfig& config, const Shard& shard, const Provenance& provenance,
                         const std::vector<PlayRecord>& records,
                         const std::vector<StageSummary>& stages);
 std::string PlaysCsv(const std::vector<PlayRecord>& records);

@@ -216,6 +216,15 @@ SimParse ParseSimOptions(const std::vector<std::string>& args) {
       result.error = "merge needs the directories of the shards to merge";
     return result;
   }
+  if (!args.empty() && args[0] == "compare") {
+    o.mode = SimMode::Compare;
+    o.outDir = "comparison";
+    static const std::map<std::string, Apply> compareFlags = {{"--out", RunFlags().at("--out")}};
+    result.error = ParseFlags(args, 1, compareFlags, o, seen, &o.compareDirs);
+    if (result.error.empty() && o.compareDirs.size() != 2)
+      result.error = "compare needs two report directories, A and B";
+    return result;
+  }
   if (!args.empty() && args[0] == "play") {
     o.mode = SimMode::Play;
     result.error = ParseFlags(args, 1, PlayFlags(), o, seen, nullptr);
@@ -224,7 +233,26 @@ SimParse ParseSimOptions(const std::vector<std::string>& args) {
     return result;
   }
   o.mode = SimMode::Run;
-  result.error = ParseFlags(args, 0, RunFlags(), o, seen, nullptr);
+  std::map<std::string, Apply> runFlags = RunFlags();
+  runFlags["--resume"] = [](SimOptions& options, const std::string& v) {
+    if (v.empty()) return std::string("--resume needs the directory of a stopped run");
+    options.resumeDir = v;
+    return std::string();
+  };
+  result.error = ParseFlags(args, 0, runFlags, o, seen, nullptr);
+  if (result.error.empty() && seen.count("--resume")) {
+    // The stopped run's report holds its options; another value would make another simulation.
+    o.mode = SimMode::Resume;
+    for (const std::string& flag : seen) {
+      if (flag == "--resume" || flag == "--jobs") continue;
+      result.error = flag +
+                     " cannot go with --resume (the run's own options are in its report; only "
+                     "--jobs may change)";
+      return result;
+    }
+    o.outDir = o.resumeDir;
+    return result;
+  }
   if (result.error.empty() && !seen.count("--stages"))
     result.error = "simulate needs --stages A-B (see popfield simulate --help)";
   else if (result.error.empty() && !seen.count("--runs"))
@@ -242,22 +270,32 @@ std::string SimHelpText() {
 
 usage: popfield simulate --stages A-B --runs N [--seed S] [--jobs J] [--out DIR]
                          [--aim-error PX] [--give-up SECONDS] [--shard K/N]
+       popfield simulate --resume DIR [--jobs J]
        popfield simulate merge [--out DIR] SHARD_DIR...
+       popfield simulate compare [--out DIR] A B
 
   --stages A-B          stage numbers to play (A alone: one stage)
   --runs N              plays of each stage, each from the lobby to its result (sub-stages 0 and 1)
   --seed S              seed every play's seeds are made from (default 1)
-  --jobs J              plays at a time, each in its own worker process (default: the cores)
+  --jobs J              plays at a time, each in its own worker process (default: the CPUs
+                        this process may use, from its affinity and its cgroup's CPU quota)
   --out DIR             where the report goes (default: ./simulation)
   --aim-error PX        the bot's aim spread in screen pixels (default: the bot's human-like value)
   --give-up SECONDS     game seconds without a result before a play counts as stuck (default 120)
   --shard K/N           play only the K-th of N slices (K from 1), for a batch scheduler
-  merge SHARD_DIR...    combine the reports of all N slices into one report in --out
+  --resume DIR          finish a stopped run: play only the plays its report lacks
+  merge SHARD_DIR...    combine the reports of all N slices into one report in --out; slices
+                        played on other assets or by another version are refused
+  compare A B           per stage, the clear rates of two reports, their difference and whether
+                        it is significant (two-proportion test at 5 %), darts per clear; writes
+                        compare.csv and compare.svg in --out (default: ./comparison)
 
-The report in DIR: stages.csv and summary.json (per stage: clear rate, failures by cause, darts
-and seconds per clear, longest combo), plays.csv (every play, with its seeds) and balance.svg.
-Exit code 0, 1 when some plays could not be played, 2 for bad arguments or unreadable input,
-130 when interrupted (no report is written then).
+The report in DIR: stages.csv and summary.json (per stage: clear rate with its 95 % interval,
+failures by cause, darts and seconds per clear, longest combo; summary.json also the version and a
+digest of the assets), plays.csv (every play, with its seeds) and balance.svg.
+Exit code 0, 1 when some plays could not be played, 2 for bad arguments or unreadable input;
+stopped by SIGINT or SIGTERM, the finished plays are kept in a report marked incomplete and the
+code is 130 or 143.
 )";
 }
 

@@ -12,18 +12,20 @@
 
 namespace app::sim {
 
-enum class SimMode { Run, Merge, Play, Help };
+enum class SimMode { Run, Resume, Merge, Compare, Play, Help };
 
 struct SimOptions {
   SimMode mode = SimMode::Run;
-  SimConfig config;                    // Run
-  Shard shard;                         // Run
-  std::optional<int> jobs;             // Run; empty: the machine's cores
-  std::string outDir = "simulation";   // Run and Merge
-  std::vector<std::string> mergeDirs;  // Merge
-  PlaySpec play;                       // Play
-  std::string dataDir;                 // Play
-  std::string resultFile;              // Play
+  SimConfig config;                      // Run
+  Shard shard;                           // Run
+  std::optional<int> jobs;               // Run and Resume; empty: the CPUs this process may use
+  std::string outDir = "simulation";     // Run, Merge and Compare ("comparison" there)
+  std::string resumeDir;                 // Resume: the stopped run's report
+  std::vector<std::string> mergeDirs;    // Merge
+  std::vector<std::string> compareDirs;  // Compare: the two reports, A then B
+  PlaySpec play;                         // Play
+  std::string dataDir;                   // Play
+  std::string resultFile;                // Play
 };
 
 struct SimParse {

@@ -23,10 +23,11 @@ namespace app::sim {
 
 namespace {
 
+// The signal that stopped the run, 0 while none has.
 volatile sig_atomic_t gInterrupted = 0;
 
-void OnInterrupt(int) {
-  gInterrupted = 1;
+void OnInterrupt(int signal) {
+  gInterrupted = signal;
 }
 
 // Catches SIGINT and SIGTERM for as long as it lives, without restarting system calls, so that a
@@ -167,8 +168,8 @@ std::vector<std::string> PlayArguments(const PlaySpec& spec, const std::filesyst
 std::optional<std::vector<PlayRecord>> RunPlays(const WorkerPool& pool,
                                                 const std::vector<PlaySpec>& specs,
                                                 Progress& progress, std::string& error,
-                                                bool& interrupted) {
-  interrupted = false;
+                                                int& stopSignal) {
+  stopSignal = 0;
   TempRoot root;
   if (root.Path().empty()) return error = "cannot make a temporary directory", std::nullopt;
   InterruptGuard guard;
@@ -205,10 +206,10 @@ std::optional<std::vector<PlayRecord>> RunPlays(const WorkerPool& pool,
       ++next;
     }
     if (gInterrupted) {
+      // The finished plays are kept; the ones cut short are played again by a resumed run.
       stopAll();
-      interrupted = true;
-      error = "interrupted; no report written";
-      return std::nullopt;
+      stopSignal = gInterrupted;
+      return records;
     }
     int status = 0;
     const pid_t pid = ::waitpid(-1, &status, 0);
@@ -222,6 +223,9 @@ std::optional<std::vector<PlayRecord>> RunPlays(const WorkerPool& pool,
     if (it == running.end()) continue;  // not one of ours
     const Running play = it->second;
     running.erase(it);
+    // A worker the same interrupt stopped (a terminal's Ctrl-C reaches the whole group) has not
+    // failed: it is missing, and played again on resume.
+    if (gInterrupted && WIFSIGNALED(status)) continue;
     PlayRecord record = Collect(specs[play.index], play.dir, status);
     record.seconds = RoundSeconds(record.seconds);
     if (record.failure == Failure::Error)

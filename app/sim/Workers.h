@@ -26,12 +26,12 @@ std::vector<std::string> PlayArguments(const PlaySpec& spec, const std::filesyst
                                        const std::filesystem::path& resultFile);
 
 // Plays every spec; a play that could not be played comes back as an error record (and a note
-// on the progress line). Nothing, with `error` set, when no worker can be started at all or the
-// run was interrupted (SIGINT, SIGTERM: the running workers are stopped and their directories
-// removed).
+// on the progress line). Nothing, with `error` set, when a worker cannot be started at all.
+// SIGINT or SIGTERM stops the run: the running workers are stopped and their directories
+// removed, `stopSignal` is set, and the plays finished so far come back.
 std::optional<std::vector<PlayRecord>> RunPlays(const WorkerPool& pool,
                                                 const std::vector<PlaySpec>& specs,
                                                 Progress& progress, std::string& error,
-                                                bool& interrupted);
+                                                int& stopSignal);
 
 }  // namespace app::sim

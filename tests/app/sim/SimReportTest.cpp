@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 #include <set>
+#include <sstream>
 
 #include "../../support/TempDir.h"
 #include "app/Autoplay.h"
@@ -93,26 +94,62 @@ TEST(SimSummary, CountsCausesAndTakesFiguresOfClearsOnly) {
   std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
   const SimConfig config{3, 5, 5, 1, 9.0f, 120};
   EXPECT_EQ(StagesCsv(Summarize(shuffled)), StagesCsv(stages));
-  EXPECT_EQ(SummaryJson(config, {}, shuffled, Summarize(shuffled)),
-            SummaryJson(config, {}, plays, stages));
+  EXPECT_EQ(SummaryJson(config, {}, {}, shuffled, Summarize(shuffled)),
+            SummaryJson(config, {}, {}, plays, stages));
 }
 
 TEST(SimSummary, JsonHasTheFiguresPerStageAndNamesASliceOnlyWhenItIsOne) {
   const std::vector<PlayRecord> plays = {Play(0, 0, Failure::None, 4, 12.5, 3),
                                          Play(0, 1, Failure::Dark, 2, 6.0, 1)};
   const SimConfig config{0, 0, 2, 42, 9.0f, 120};
-  const auto whole = nlohmann::json::parse(SummaryJson(config, {}, plays, Summarize(plays)));
+  const Provenance provenance{"1.2.3", "sha256:ab12", 70};
+  const auto whole =
+      nlohmann::json::parse(SummaryJson(config, {}, provenance, plays, Summarize(plays)));
   EXPECT_FALSE(whole.contains("shard"));
   EXPECT_EQ(whole["config"]["seed"], 42);
   ASSERT_EQ(whole["stages"].size(), 1u);
   const auto& stage = whole["stages"][0];
   EXPECT_EQ(stage["clearRate"], 0.5);
+  // 1 of 2: the Wilson interval is wide open.
+  EXPECT_EQ(stage["clearRate95"]["low"], 0.095);
+  EXPECT_EQ(stage["clearRate95"]["high"], 0.905);
   EXPECT_EQ(stage["failures"]["dark"], 1);
   EXPECT_EQ(stage["dartsPerClear"]["median"], 4.0);
   EXPECT_EQ(stage["longestCombo"], 3);
-  const auto slice = nlohmann::json::parse(SummaryJson(config, {2, 3}, plays, Summarize(plays)));
+  EXPECT_EQ(whole["provenance"]["version"], "1.2.3");
+  EXPECT_EQ(whole["provenance"]["assetDigest"], "sha256:ab12");
+  EXPECT_EQ(whole["provenance"]["assetFiles"], 70);
+  EXPECT_EQ(whole["complete"], true);
+  EXPECT_FALSE(whole.contains("missingPlays"));
+  const auto slice =
+      nlohmann::json::parse(SummaryJson(config, {2, 3}, provenance, plays, Summarize(plays)));
   EXPECT_EQ(slice["shard"]["index"], 2);
   EXPECT_EQ(slice["shard"]["count"], 3);
+  // Slice 2 of 3 of two plays is the second play alone: these two are one more than it holds,
+  // which no report can be short of; a report of one play of three stages is.
+  const auto stopped = nlohmann::json::parse(
+      SummaryJson({0, 2, 2, 42, 9.0f, 120}, {}, provenance, plays, Summarize(plays)));
+  EXPECT_EQ(stopped["complete"], false);
+  EXPECT_EQ(stopped["missingPlays"], 4);
+}
+
+TEST(SimSummary, StagesTableGivesEveryClearRateWithItsInterval) {
+  std::vector<PlayRecord> plays;
+  for (int run = 0; run < 10; ++run)
+    plays.push_back(Play(4, run, run < 5 ? Failure::None : Failure::Dark, 5, 10.0));
+  plays.push_back(Play(6, 0, Failure::Error, 0, 0));
+  const std::vector<std::string> lines = [&] {
+    std::vector<std::string> out;
+    std::istringstream in(StagesCsv(Summarize(plays)));
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  }();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].rfind("stage,plays,cleared,clear_rate,clear_low,clear_high,", 0), 0u);
+  // 5 of 10 clears: 24 % to 76 %.
+  EXPECT_EQ(lines[1].rfind("4,10,5,0.500,0.237,0.763,", 0), 0u) << lines[1];
+  // A stage of errors only has no rate and no interval.
+  EXPECT_EQ(lines[2].rfind("6,1,0,,,,", 0), 0u) << lines[2];
 }
 
 TEST(SimPlaysTable, ReadsBackWhatItWrote) {
@@ -192,7 +229,8 @@ TEST(SimReportFiles, AReportReadsBackAsItsConfigurationSliceAndPlays) {
   const std::vector<PlayRecord> plays = {Play(1, 1, Failure::Dark, 3, 7.25),
                                          Play(0, 0, Failure::None, 5, 14.0)};
   std::string error;
-  ASSERT_TRUE(WriteReport(dir.Path(), config, {1, 2}, plays, error)) << error;
+  ASSERT_TRUE(WriteReport(dir.Path(), config, {1, 2}, {"0.9", "sha256:cd34", 3}, plays, error))
+      << error;
   for (const char* file : {"stages.csv", "summary.json", "plays.csv", "balance.svg"})
     EXPECT_TRUE(std::filesystem::exists(dir / file)) << file;
   const std::optional<ReadBack> back = ReadReport(dir.Path(), error);
@@ -202,6 +240,10 @@ TEST(SimReportFiles, AReportReadsBackAsItsConfigurationSliceAndPlays) {
   EXPECT_EQ(back->config.giveUpSeconds, 90);
   EXPECT_EQ(back->shard.index, 1);
   EXPECT_EQ(back->shard.count, 2);
+  ASSERT_TRUE(back->provenance);
+  EXPECT_EQ(back->provenance->version, "0.9");
+  EXPECT_EQ(back->provenance->assetDigest, "sha256:cd34");
+  EXPECT_EQ(back->missing, 0);
   ASSERT_EQ(back->records.size(), 2u);
   EXPECT_EQ(back->records[0].stage, 0);  // written in canonical order
 
@@ -304,6 +346,20 @@ TEST(SimChart, AStageWithoutClearsBreaksTheDartsLineButKeepsItsClearRate) {
   EXPECT_EQ(count("<polyline"), 5u);
   // Dots: 3 darts medians and 4 clear rates.
   EXPECT_EQ(count("<circle"), 7u);
+  // Each stage's interval: a bar and its two caps, and one bar in the legend.
+  EXPECT_EQ(count("stroke-opacity=\"0.45\""), 4u * 3 + 1);
+  // Stage 1 (no clear of its one play): a bar from 0 % up to 79 %, the upper end for 0 of 1.
+  EXPECT_NE(svg.find(R"(<line x1="343.3" y1="157.7" x2="343.3" y2="464.0")"), std::string::npos);
+}
+
+TEST(SimPlan, PlannedCountIsTheSizeOfThePlan) {
+  for (const SimConfig& config : {SimConfig{0, 0, 1, 1, 9, 120}, SimConfig{2, 8, 3, 5, 9, 120},
+                                  SimConfig{0, 49, 10, 1, 9, 120}})
+    for (int count : {1, 2, 3, 7, 16, 600})
+      for (int k = 1; k <= count; ++k)
+        ASSERT_EQ(PlannedCount(config, {k, count}),
+                  static_cast<int64_t>(PlanPlays(config, {k, count}).size()))
+            << count << " " << k;
 }
 
 }  // namespace
