@@ -1,17 +1,28 @@
 // The balance simulator run as the real program: its argument errors, a small run's report, the
 // same numbers whatever the job count and however the plays are sliced into shards and merged,
-// a merge that refuses what does not fit, and plays that cannot be played.
+// a merge that refuses what does not fit, plays that cannot be played, the worker count under
+// an affinity mask, a stopped run resumed, and two reports compared.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
+
+extern char** environ;
 
 namespace {
 
@@ -107,12 +118,20 @@ TEST(Simulate, TheSameReportWhateverTheJobCountAndTheShards) {
 }
 
 // Two slices of a one-stage, two-run simulation, written by hand.
-void WriteSlice(const fs::path& dir, int index, int count, int seed, const std::string& rows) {
+struct Made {
+  std::string digest = "sha256:0a1b";
+  std::string version = "unversioned";
+  int missing = 0;
+};
+void WriteSlice(const fs::path& dir, int index, int count, int seed, const std::string& rows,
+                const Made& made = {}) {
   fs::create_directories(dir);
   std::ofstream(dir / "summary.json")
       << R"({"config": {"firstStage": 0, "lastStage": 0, "runs": 2, "seed": )" << seed
       << R"(, "aimError": 9.0, "giveUpSeconds": 120.0}, "shard": {"index": )" << index
-      << R"(, "count": )" << count << "}}";
+      << R"(, "count": )" << count << R"(}, "provenance": {"version": ")" << made.version
+      << R"(", "assetDigest": ")" << made.digest << R"(", "assetFiles": 70}, "missingPlays": )"
+      << made.missing << "}";
   std::ofstream(dir / "plays.csv")
       << "stage,run,game_seed,bot_seed,cleared,failure,darts,seconds,longest_combo,sub_stage,"
          "message\n"
@@ -129,6 +148,9 @@ TEST(Simulate, MergeRefusesSlicesThatDoNotMakeOneWhole) {
   WriteSlice(dir / "other-seed", 2, 2, 9, run1);
   WriteSlice(dir / "wrong-rows", 2, 2, 1, run0);
   WriteSlice(dir / "damaged", 2, 2, 1, "0,1,21,22,0,dark,two,6.000,1,0,\n");
+  WriteSlice(dir / "other-assets", 2, 2, 1, run1, {.digest = "sha256:99ff"});
+  WriteSlice(dir / "other-version", 2, 2, 1, run1, {.version = "2.0"});
+  WriteSlice(dir / "stopped", 2, 2, 1, "", {.missing = 1});
   const std::string out = (dir / "out").string();
   struct Case {
     std::vector<std::string> dirs;
@@ -140,6 +162,9 @@ TEST(Simulate, MergeRefusesSlicesThatDoNotMakeOneWhole) {
       {{"a", "other-seed"}, "another simulation"},
       {{"a", "wrong-rows"}, "out of its slice"},
       {{"a", "damaged"}, "plays.csv line 2"},
+      {{"a", "other-assets"}, "other assets"},
+      {{"a", "other-version"}, "version 2.0"},
+      {{"a", "stopped"}, "--resume"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"simulate", "merge", "--out", out};
@@ -175,6 +200,187 @@ TEST(Simulate, PlaysThatCannotBePlayedAreReportedAndTheExitCodeIs1) {
   const auto summary = nlohmann::json::parse(ReadWholeFile(dir / "out" / "summary.json"));
   EXPECT_EQ(summary["errors"], 2);
   EXPECT_EQ(summary["stages"][0]["clearRate"], nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A copy of the game's assets to edit.
+fs::path CopyOfAssets(const fs::path& where) {
+  fs::copy(POPFIELD_ASSET_DIR, where, fs::copy_options::recursive);
+  return where;
+}
+
+TEST(Simulate, MergeRefusesASlicePlayedOnEditedAssets) {
+  testsupport::TempDir dir;
+  const fs::path edited = CopyOfAssets(dir / "edited");
+  // A designer's edit between two slices: the numbers would change and the merge hide it.
+  std::ofstream(edited / "scene.json", std::ios::app) << "\n";
+  const auto first = RunPopfield({"simulate", "--stages", "0", "--runs", "2", "--shard", "1/2",
+                                  "--out", (dir / "s1").string()},
+                                 {"POPFIELD_ASSET_DIR=" + std::string(POPFIELD_ASSET_DIR)});
+  const auto second = RunPopfield({"simulate", "--stages", "0", "--runs", "2", "--shard", "2/2",
+                                   "--out", (dir / "s2").string()},
+                                  {"POPFIELD_ASSET_DIR=" + edited.string()});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  const auto merged = RunPopfield({"simulate", "merge", (dir / "s1").string(),
+                                   (dir / "s2").string(), "--out", (dir / "m").string()});
+  EXPECT_EQ(merged.exitCode, 2);
+  EXPECT_NE(merged.err.find("other assets"), std::string::npos) << merged.err;
+  EXPECT_FALSE(fs::exists(dir / "m" / "summary.json"));
+  const auto s1 = nlohmann::json::parse(ReadWholeFile(dir / "s1" / "summary.json"));
+  EXPECT_EQ(s1["provenance"]["assetDigest"].get<std::string>().rfind("sha256:", 0), 0u);
+  EXPECT_GT(s1["provenance"]["assetFiles"], 10);
+}
+
+int AllowedCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+
+TEST(Simulate, JobsDefaultToTheCpusTheAffinityMaskAllows) {
+  if (AllowedCpus() < 2) GTEST_SKIP() << "needs two CPUs to pin to";
+  testsupport::TempDir dir;
+  for (const auto& [cpus, says] :
+       {std::pair{"0,1", "on 2 workers"}, std::pair{"1", "on 1 worker"}}) {
+    // RunPopfield puts its environment entries before the program: the pinning goes there.
+    const auto result =
+        RunPopfield({"simulate", "--stages", "0-1", "--runs", "2", "--out", (dir / cpus).string()},
+                    {std::string("taskset -c ") + cpus});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.err.find(says), std::string::npos) << cpus << ": " << result.err;
+  }
+  // Asked for, the count is what was asked.
+  const auto asked = RunPopfield({"simulate", "--stages", "0", "--runs", "1", "--jobs", "3",
+                                  "--out", (dir / "asked").string()},
+                                 {"taskset -c 0,1"});
+  EXPECT_NE(asked.err.find("on 3 workers"), std::string::npos) << asked.err;
+}
+
+// The simulator started in the background, its standard error in a file.
+class Background {
+ public:
+  Background(const std::vector<std::string>& args, const fs::path& errFile) {
+    std::vector<std::string> all = {POPFIELD_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Background() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      Wait();
+    }
+  }
+  bool Started() const { return pid_ > 0; }
+  void Signal(int signal) { ::kill(pid_, signal); }
+  int Wait() {
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+TEST(Simulate, AStoppedRunKeepsItsPlaysAndResumesToTheUninterruptedReport) {
+  testsupport::TempDir dir;
+  const std::vector<std::string> run = {"simulate", "--stages", "0-4",       "--runs", "2",
+                                        "--seed",   "5",        "--give-up", "60"};
+  auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = run;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  const std::shared_future<testsupport::ProgramResult> whole =
+      std::async(std::launch::async, [&] {
+        return RunPopfield(with({"--out", (dir / "whole").string()}));
+      }).share();
+  for (const auto& [signal, code] : {std::pair{SIGTERM, 143}, std::pair{SIGINT, 130}}) {
+    const fs::path out = dir / ("stopped-" + std::to_string(signal));
+    const fs::path err = dir / ("err-" + std::to_string(signal));
+    {
+      // One play at a time, stopped once the first has finished.
+      Background sim(with({"--jobs", "1", "--out", out.string()}), err);
+      ASSERT_TRUE(sim.Started());
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+      while (ReadWholeFile(err).find(" 1/10 ") == std::string::npos &&
+             std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      sim.Signal(signal);
+      EXPECT_EQ(sim.Wait(), code) << ReadWholeFile(err);
+    }
+    EXPECT_NE(ReadWholeFile(err).find("--resume " + out.string()), std::string::npos)
+        << ReadWholeFile(err);
+    const auto stopped = nlohmann::json::parse(ReadWholeFile(out / "summary.json"));
+    EXPECT_EQ(stopped["complete"], false);
+    const int missing = stopped["missingPlays"].get<int>();
+    const int kept = static_cast<int>(Lines(ReadWholeFile(out / "plays.csv")).size()) - 1;
+    EXPECT_GE(kept, 1);
+    EXPECT_EQ(kept + missing, 10);
+    EXPECT_EQ(stopped["plays"], kept);
+
+    // Assets edited since: the stopped plays and new ones would be of two games.
+    const fs::path edited = CopyOfAssets(dir / ("edited-" + std::to_string(signal)));
+    std::ofstream(edited / "settings.json", std::ios::app) << " ";
+    const auto refused = RunPopfield({"simulate", "--resume", out.string()},
+                                     {"POPFIELD_ASSET_DIR=" + edited.string()});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find("resuming would mix"), std::string::npos) << refused.err;
+
+    const auto resumed = RunPopfield({"simulate", "--resume", out.string(), "--jobs", "4"});
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
+    // Only what was missing is played.
+    EXPECT_NE(resumed.err.find(std::to_string(missing) + " plays on 4 workers (" +
+                               std::to_string(kept) + " kept from before)"),
+              std::string::npos)
+        << resumed.err;
+    ASSERT_EQ(whole.get().exitCode, 0) << whole.get().err;
+    for (const char* file : kReportFiles)
+      EXPECT_EQ(ReadWholeFile(out / file), ReadWholeFile(dir / "whole" / file)) << file;
+  }
+}
+
+TEST(Simulate, CompareListsTwoReportsAndRefusesAnotherBot) {
+  testsupport::TempDir dir;
+  auto a = std::async(std::launch::async, [&] { return RunPopfield(SmallRun(dir / "a")); });
+  const auto b = RunPopfield({"simulate", "--stages", "0-2", "--runs", "2", "--seed", "4",
+                              "--give-up", "60", "--out", (dir / "b").string()});
+  ASSERT_EQ(a.get().exitCode, 0);
+  ASSERT_EQ(b.exitCode, 0) << b.err;
+  const auto c = RunPopfield({"simulate", "compare", (dir / "a").string(), (dir / "b").string(),
+                              "--out", (dir / "c").string()});
+  ASSERT_EQ(c.exitCode, 0) << c.err;
+  EXPECT_NE(c.out.find("same version and the same assets"), std::string::npos) << c.out;
+  EXPECT_NE(c.out.find("Caution"), std::string::npos) << c.out;
+  const std::vector<std::string> csv = Lines(ReadWholeFile(dir / "c" / "compare.csv"));
+  ASSERT_EQ(csv.size(), 4u);
+  EXPECT_EQ(csv[1].rfind("0,2,", 0), 0u) << csv[1];
+  EXPECT_NE(ReadWholeFile(dir / "c" / "compare.svg").find("<polyline"), std::string::npos);
+  EXPECT_EQ(ReadWholeFile(dir / "c" / "compare.txt"), c.out);
+
+  const auto careless = RunPopfield(SmallRun(dir / "careless", {"--aim-error", "60"}));
+  ASSERT_EQ(careless.exitCode, 0) << careless.err;
+  const auto refused = RunPopfield({"simulate", "compare", (dir / "a").string(),
+                                    (dir / "careless").string(), "--out", (dir / "d").string()});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_EQ(Lines(refused.err).size(), 1u) << refused.err;
+  EXPECT_NE(refused.err.find("different bots"), std::string::npos) << refused.err;
 }
 
 }  // namespace
