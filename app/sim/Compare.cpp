@@ -151,12 +151,13 @@ std::string CompareText(const Comparison& comparison, const std::string& nameA,
   }
   char caution[600];
   std::snprintf(caution, sizeof caution,
-                "\n%d of %d stages differ at 5 %%. Caution: each stage is tested at 5 %% on its "
-                "own, so even with no real change about 1 in 20 (here %.1f) would come out "
-                "significant by chance. %d stay significant read all together (Holm's "
-                "correction over the %d stages, \"yes, all\").\n",
-                significant, comparison.tested, comparison.tested * kSignificance, significantAll,
-                comparison.tested);
+                "\n%d of %d stages differ at 5 %%.\n"
+                "Caution: each stage is a test of its own at 5 %%, so even with no real change\n"
+                "about 1 stage in 20 (here %.1f) comes out significant by chance. Read all\n"
+                "together (\"yes, all\": Holm's correction over the %d stages), still "
+                "significant: %d.\n",
+                significant, comparison.tested, comparison.tested * kSignificance,
+                comparison.tested, significantAll);
   out += caution;
   return out;
 }

@@ -223,8 +223,11 @@ std::optional<std::vector<PlayRecord>> RunPlays(const WorkerPool& pool,
     if (it == running.end()) continue;  // not one of ours
     const Running play = it->second;
     running.erase(it);
-    // A worker the same interrupt stopped (a terminal's Ctrl-C reaches the whole group) has not
-    // failed: it is missing, and played again on resume.
+    // A worker the same interrupt stopped (a terminal's Ctrl-C reaches the whole group, a
+    // scheduler signals every process of the job) has not failed: it is missing, and played
+    // again on resume. A scheduler may reach the worker a moment before this process.
+    if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGTERM || WTERMSIG(status) == SIGINT))
+      for (int i = 0; i < 50 && !gInterrupted; ++i) ::usleep(10000);
     if (gInterrupted && WIFSIGNALED(status)) continue;
     PlayRecord record = Collect(specs[play.index], play.dir, status);
     record.seconds = RoundSeconds(record.seconds);
