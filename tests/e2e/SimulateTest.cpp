@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/sim/UsableCpus.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 
@@ -235,28 +236,37 @@ TEST(Simulate, MergeRefusesASlicePlayedOnEditedAssets) {
   EXPECT_GT(s1["provenance"]["assetFiles"], 10);
 }
 
-int AllowedCpus() {
+// The first two CPUs this test may run on, as taskset names them.
+std::vector<std::string> TwoAllowedCpus() {
   cpu_set_t set;
   CPU_ZERO(&set);
-  return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+  std::vector<std::string> cpus;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu)
+    if (CPU_ISSET(cpu, &set)) cpus.push_back(std::to_string(cpu));
+  return cpus;
 }
 
 TEST(Simulate, JobsDefaultToTheCpusTheAffinityMaskAllows) {
-  if (AllowedCpus() < 2) GTEST_SKIP() << "needs two CPUs to pin to";
+  const std::vector<std::string> two = TwoAllowedCpus();
+  // Under a cgroup quota of less than two CPUs, one worker would be right.
+  if (two.size() < 2 || app::sim::UsableCpus() < 2) GTEST_SKIP() << "needs two CPUs to pin to";
   testsupport::TempDir dir;
-  for (const auto& [cpus, says] :
-       {std::pair{"0,1", "on 2 workers"}, std::pair{"1", "on 1 worker"}}) {
+  const std::string pair = two[0] + "," + two[1];
+  const std::pair<std::string, std::string> cases[] = {{pair, "on 2 workers"},
+                                                       {two[1], "on 1 worker"}};
+  for (const auto& [cpus, says] : cases) {
     // RunPopfield puts its environment entries before the program: the pinning goes there.
-    const auto result =
-        RunPopfield({"simulate", "--stages", "0-1", "--runs", "2", "--out", (dir / cpus).string()},
-                    {std::string("taskset -c ") + cpus});
+    const auto result = RunPopfield(
+        {"simulate", "--stages", "0-1", "--runs", "2", "--out", (dir / ("on-" + cpus)).string()},
+        {"taskset -c " + cpus});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.err.find(says), std::string::npos) << cpus << ": " << result.err;
   }
   // Asked for, the count is what was asked.
   const auto asked = RunPopfield({"simulate", "--stages", "0", "--runs", "1", "--jobs", "3",
                                   "--out", (dir / "asked").string()},
-                                 {"taskset -c 0,1"});
+                                 {"taskset -c " + pair});
   EXPECT_NE(asked.err.find("on 3 workers"), std::string::npos) << asked.err;
 }
 
