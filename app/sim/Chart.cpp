@@ -188,7 +188,8 @@ std::string Escaped(const std::string& text) {
 
 }  // namespace
 
-std::string BalanceChartSvg(const SimConfig& config, const std::vector<StageSummary>& stages) {
+std::string BalanceChartSvg(const SimConfig& config, const std::vector<StageSummary>& stages,
+                            int64_t missing) {
   Frame frame;
   frame.first = config.firstStage;
   frame.last = config.lastStage;
@@ -203,7 +204,11 @@ std::string BalanceChartSvg(const SimConfig& config, const std::vector<StageSumm
                 "Balance: stages %d-%d, %d run%s each, seed %llu, aim error %g px",
                 config.firstStage, config.lastStage, config.runs, config.runs == 1 ? "" : "s",
                 static_cast<unsigned long long>(config.seed), config.aimError);
-  std::string svg = Canvas(frame, title, kRateColour, kDartsColour);
+  std::string heading = title;
+  if (missing > 0)
+    heading += " - incomplete, " + std::to_string(missing) + " play" + (missing == 1 ? "" : "s") +
+               " missing";
+  std::string svg = Canvas(frame, heading, kRateColour, kDartsColour);
 
   const double legendY = 52;
   svg += LegendEntry(kLeft, legendY, kRateColour, "", "clear rate");

@@ -3,6 +3,7 @@
 // opens in a browser.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,9 @@
 
 namespace app::sim {
 
-std::string BalanceChartSvg(const SimConfig& config, const std::vector<StageSummary>& stages);
+// `missing`: planned plays the report lacks (a stopped run), which the title then says.
+std::string BalanceChartSvg(const SimConfig& config, const std::vector<StageSummary>& stages,
+                            int64_t missing = 0);
 std::string CompareChartSvg(const Comparison& comparison, const std::string& nameA,
                             const std::string& nameB);
 

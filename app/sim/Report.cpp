@@ -332,11 +332,13 @@ bool WriteReport(const std::filesystem::path& dir, const SimConfig& config, cons
   std::filesystem::create_directories(dir, ec);
   if (ec) return error = "cannot create " + dir.string() + ": " + ec.message(), false;
   const std::vector<StageSummary> stages = Summarize(records);
+  const int64_t missing =
+      std::max<int64_t>(0, PlannedCount(config, shard) - static_cast<int64_t>(records.size()));
   return WriteFileAtomically(dir / "plays.csv", PlaysCsv(records), error) &&
          WriteFileAtomically(dir / "stages.csv", StagesCsv(stages), error) &&
          WriteFileAtomically(dir / "summary.json",
                              SummaryJson(config, shard, provenance, records, stages), error) &&
-         WriteFileAtomically(dir / "balance.svg", BalanceChartSvg(config, stages), error);
+         WriteFileAtomically(dir / "balance.svg", BalanceChartSvg(config, stages, missing), error);
 }
 
 std::optional<ReadBack> ReadReport(const std::filesystem::path& dir, std::string& error) {

@@ -63,8 +63,8 @@ TEST(Simulate, BadArgumentsGiveOneLineAndExitCode2) {
   }
   const auto help = RunPopfield({"simulate", "--help"});
   EXPECT_EQ(help.exitCode, 0);
-  for (const char* flag :
-       {"--stages", "--runs", "--seed", "--jobs", "--out", "--aim-error", "--shard", "merge"})
+  for (const char* flag : {"--stages", "--runs", "--seed", "--jobs", "--out", "--aim-error",
+                           "--shard", "--resume", "merge", "compare"})
     EXPECT_NE(help.out.find(flag), std::string::npos) << flag;
 }
 

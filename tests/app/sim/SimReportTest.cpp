@@ -350,6 +350,11 @@ TEST(SimChart, AStageWithoutClearsBreaksTheDartsLineButKeepsItsClearRate) {
   EXPECT_EQ(count("stroke-opacity=\"0.45\""), 4u * 3 + 1);
   // Stage 1 (no clear of its one play): a bar from 0 % up to 79 %, the upper end for 0 of 1.
   EXPECT_NE(svg.find(R"(<line x1="343.3" y1="157.7" x2="343.3" y2="464.0")"), std::string::npos);
+  EXPECT_EQ(svg.find("incomplete"), std::string::npos);
+  // A stopped run's chart says so in its title.
+  EXPECT_NE(BalanceChartSvg({0, 3, 2, 1, 9.0f, 120}, Summarize(plays), 4)
+                .find("incomplete, 4 plays missing</text>"),
+            std::string::npos);
 }
 
 TEST(SimPlan, PlannedCountIsTheSizeOfThePlan) {
