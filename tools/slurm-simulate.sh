@@ -10,9 +10,11 @@
 # from its array index: --stages, --runs, --seed, --aim-error, --give-up, --jobs (by default the
 # CPUs Slurm gives the task). SBATCH_OPTIONs (--partition=..., --time=..., --cpus-per-task=...)
 # go to both submissions. DIR must be on a file system every node sees; in it: shards/K (task
-# K's report), logs/ and report/. A task stopped by its time limit keeps its finished plays;
-# requeued or started again, it resumes them. --wait returns when the merge has ended, with its
-# exit status. PATH defaults to build/dev/popfield of this checkout.
+# K's report), logs/, report/ and the sweep's options. A task stopped by its time limit keeps
+# its finished plays, and its merge does not start; the same command again resumes every shard
+# (a finished one has nothing left to play) and merges. DIR holds one sweep: other options are
+# refused there. --wait returns when the merge has ended, with its exit status. PATH defaults to
+# build/dev/popfield of this checkout.
 #SBATCH --job-name=popfield-sim
 set -euo pipefail
 
@@ -62,6 +64,13 @@ done
 # Jobs start in the submission's directory on another node: every path absolute.
 mkdir -p "$out/logs" "$out/shards"
 out="$(cd "$out" && pwd)"
+# A shard resumes what its folder holds, so a folder must not hold another sweep's shards.
+options="$(printf '%q ' --tasks "$tasks" "$@")"
+if [[ -f $out/options && $(<"$out/options") != "$options" ]]; then
+  echo "$0: $out holds the sweep $(<"$out/options"); choose another --out" >&2
+  exit 2
+fi
+printf '%s' "$options" >"$out/options"
 program="$(cd "$(dirname "$program")" && pwd)/$(basename "$program")"
 self="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/$(basename "${BASH_SOURCE[0]}")"
 

@@ -143,4 +143,10 @@ for file in stages.csv summary.json plays.csv balance.svg; do
   cmp "$work/whole/$file" "$work/sim/report/$file" ||
     { echo "the merged $file differs from the unsharded run's" >&2; exit 1; }
 done
+# The folder holds this sweep: another one there would resume these shards as its own.
+if "$root/tools/slurm-simulate.sh" --tasks 4 --out "$work/sim" --program "$popfield" -- \
+  --stages 0-3 --runs 3 --seed 11 2>/dev/null; then
+  echo "a second sweep into the same folder was not refused" >&2
+  exit 1
+fi
 echo "the merged report of 4 array tasks is the unsharded report" >&2
