@@ -66,17 +66,25 @@ pids+=($!)
 for _ in $(seq 100); do [[ -S $work/munge/munge.socket ]] && break; sleep 0.1; done
 [[ -S $work/munge/munge.socket ]] || { echo "munged did not start" >&2; exit 1; }
 
-read -r ctld_port node_port < <(python3 -c '
-import socket
-socks = [socket.socket() for _ in range(2)]
-for s in socks: s.bind(("127.0.0.1", 0))
-print(*[s.getsockname()[1] for s in socks])')
+# Two ports nothing listens on (a connection to them is refused), from the range above the
+# usual fixed services.
+free_port() {
+  local port
+  while :; do
+    port=$((20000 + RANDOM % 30000))
+    [[ $port != "${1:-}" ]] && ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+  done
+  echo "$port"
+}
+ctld_port="$(free_port)"
+node_port="$(free_port "$ctld_port")"
 host="$(hostname -s)"
 cpus="$(nproc)"
+# The daemons talk over the loopback address, whatever the host's name resolves to.
 export SLURM_CONF="$work/slurm.conf"
 cat >"$SLURM_CONF" <<CONF
 ClusterName=popfield-test
-SlurmctldHost=$host
+SlurmctldHost=$host(127.0.0.1)
 SlurmctldPort=$ctld_port
 SlurmdPort=$node_port
 SlurmUser=root
@@ -101,7 +109,7 @@ SlurmctldPidFile=$work/run/slurmctld.pid
 SlurmdPidFile=$work/run/slurmd.pid
 SlurmctldLogFile=$work/log/slurmctld.log
 SlurmdLogFile=$work/log/slurmd.log
-NodeName=$host CPUs=$cpus State=UNKNOWN
+NodeName=$host NodeAddr=127.0.0.1 CPUs=$cpus State=UNKNOWN
 PartitionName=test Nodes=$host Default=YES MaxTime=INFINITE State=UP
 CONF
 
