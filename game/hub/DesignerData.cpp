@@ -26,4 +26,15 @@ engine::LoadResult<std::unique_ptr<DesignerData>> DesignerData::Load(
   return data;
 }
 
+void DesignerData::Adopt(std::unique_ptr<DesignerData> newer) {
+  assets_ = newer->assets_;
+  templates_->ReplaceWith(*newer->templates_);
+  GameSettingInstaller& now = *newer->settings_;
+  settings_->audioHandlerSettings = now.audioHandlerSettings;
+  settings_->resourceManagerSettings = now.resourceManagerSettings;
+  settings_->mainCamSettings = now.mainCamSettings;
+  settings_->gameSettings = now.gameSettings;
+  superseded_.push_back(std::move(newer));
+}
+
 }  // namespace game

@@ -39,9 +39,19 @@ Dart* GameManager::ActiveDart() const {
 
 void GameManager::_BeginStage() {
   _subStageIdx = 0;
-  _activeColorPair = &_gameSettings->GetColorPair(CurrentStage());
+  colorPairStage_ = CurrentStage();
+  _activeColorPair = &_gameSettings->GetColorPair(colorPairStage_);
   _thirdPartyManager->TriggerSelection();
   _stageManager->PrepareStage(CurrentStage());
+}
+
+bool GameManager::OnDesignerDataChanged() {
+  // The old pair belonged to the list that was just replaced.
+  if (_activeColorPair) _activeColorPair = &_gameSettings->GetColorPair(colorPairStage_);
+  if (!ActiveStage() || (_gameState != GameStates::Lobby && _gameState != GameStates::InGame))
+    return false;
+  _stageManager->PrepareStage(CurrentStage());
+  return true;
 }
 
 void GameManager::_OnStateChange(GameStates state) {
