@@ -31,6 +31,16 @@ LoadResult<std::vector<ObjectDesc>> ParseRoots(const Json& document, const std::
   return roots;
 }
 
+// Whether any string inside `value` is one of `ids`.
+bool NamesAny(const Json& value, const std::set<std::string>& ids) {
+  if (ids.empty()) return false;
+  if (value.is_string()) return ids.contains(value.get_ref<const std::string&>());
+  if (value.is_structured())
+    for (const Json& element : value)
+      if (NamesAny(element, ids)) return true;
+  return false;
+}
+
 // The live objects of the scene by reference path, for the loaders run on live components.
 class LiveTrees final : public ReferenceResolver {
  public:
@@ -70,6 +80,7 @@ class LiveTrees final : public ReferenceResolver {
 struct SceneRefreshMatcher {
   SceneRefresh& plan;
   const std::string& file;
+  const std::set<std::string>& changedAssets;
   std::string error;
 
   bool Fail(const std::string& path, const std::string& what) {
@@ -119,7 +130,8 @@ struct SceneRefreshMatcher {
       if (a.type != b.type) return Fail(path, "a component was replaced or moved");
       if (live->GetComponents()[i]->TypeName() != b.type->name)
         return Fail(path, "the running object's components differ from the file's");
-      if (a.fields != b.fields) plan.components_.push_back({Ref<Object>(live), i, b, path});
+      if (a.fields != b.fields || NamesAny(b.fields, changedAssets))
+        plan.components_.push_back({Ref<Object>(live), i, b, path});
     }
     for (size_t i = 0; i < now.children.size(); ++i)
       if (!Match(old.children[i], now.children[i], LiveChild(*live, now.children, i),
@@ -132,7 +144,8 @@ struct SceneRefreshMatcher {
 LoadResult<SceneRefresh> SceneRefresh::Plan(std::span<Object* const> roots, const Json& before,
                                             const Json& after, const std::string& file,
                                             const ComponentRegistry& registry,
-                                            const AssetLibrary& assets) {
+                                            const AssetLibrary& assets,
+                                            const std::set<std::string>& changedAssets) {
   // Everything a start would find wrong, found the same way and named in the same words.
   {
     Scene scratch;
@@ -147,7 +160,7 @@ LoadResult<SceneRefresh> SceneRefresh::Plan(std::span<Object* const> roots, cons
   SceneRefresh plan;
   plan.file_ = file;
   plan.registry_ = &registry;
-  SceneRefreshMatcher matcher{plan, file, {}};
+  SceneRefreshMatcher matcher{plan, file, changedAssets, {}};
   if (old->size() != now->size() || roots.size() != now->size()) {
     matcher.Fail("(roots)", "a root object was added or removed");
     return LoadError{matcher.error};

@@ -1,6 +1,7 @@
 // Brings a live scene up to an edited version of its scene file, in place, for live editing of
 // designer data: a component whose fields changed in the file reads them again (its loader runs
-// on the live component, references resolving into the live scene), and an object whose
+// on the live component, references resolving into the live scene), so does one that names an
+// asset whose own record changed (a material's colour), and an object whose
 // placement or active flag changed in the file takes the new ones. Everything the file did not
 // change stays as the game has it (a text the game wrote, a panel it opened, a fitted camera).
 //
@@ -13,6 +14,7 @@
 // created (a body's shape, a clip looked up at start) takes effect at the next start.
 #pragma once
 
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,11 +34,14 @@ class SceneRefresh {
  public:
   // Checks `after` as a start would (parsed and built once, thrown away, with `registry` and
   // `assets`), then matches it against `before` (the document the live `roots` were built from,
-  // in file order) and the live objects. Nothing in the live scene changes here.
+  // in file order) and the live objects. `changedAssets` are the ids of assets whose records
+  // changed: a component naming one (any string field equal to it) reads its fields again too,
+  // to take the new asset. Nothing in the live scene changes here.
   static LoadResult<SceneRefresh> Plan(std::span<Object* const> roots, const Json& before,
                                        const Json& after, const std::string& file,
                                        const ComponentRegistry& registry,
-                                       const AssetLibrary& assets);
+                                       const AssetLibrary& assets,
+                                       const std::set<std::string>& changedAssets = {});
 
   // Components and objects that Apply changes.
   size_t ComponentCount() const { return components_.size(); }

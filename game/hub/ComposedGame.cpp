@@ -133,9 +133,9 @@ engine::LoadResult<DesignerReload> ComposedGame::ReloadDesignerData(DesignerData
   for (const engine::Ref<engine::Object>& root : sceneRoots_) roots.push_back(root.Get());
   // The scene is checked with the registry it was built with: a type a tool or a test added
   // after loading still counts.
-  auto refresh =
-      engine::SceneRefresh::Plan(roots, sceneDocument_, *document, sceneFile.generic_string(),
-                                 data.Registry(), (*newer)->Assets());
+  auto refresh = engine::SceneRefresh::Plan(roots, sceneDocument_, *document,
+                                            sceneFile.generic_string(), data.Registry(),
+                                            (*newer)->Assets(), data.ChangedAssetIds(**newer));
   if (!refresh) return refresh.Error();
 
   // Everything is sound: from here on the new data is the game's.

@@ -7,11 +7,15 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "engine/assets/AssetLibrary.h"
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/Json.h"
 #include "engine/assets/LoadResult.h"
 #include "engine/assets/TemplateLibrary.h"
 #include "game/hub/GameSettingInstaller.h"
@@ -43,6 +47,9 @@ class DesignerData {
   // is kept, since its templates build their copies with its registry and assets. The registry
   // here stays as it is (a type registered after loading still counts).
   void Adopt(std::unique_ptr<DesignerData> newer);
+  // The ids of the listed assets (materials, sprites, sounds) whose records differ in `newer`,
+  // or that only one of the two has: what already holds one of them holds an old asset.
+  std::set<std::string> ChangedAssetIds(const DesignerData& newer) const;
 
  private:
   DesignerData() = default;
@@ -53,6 +60,8 @@ class DesignerData {
   std::unique_ptr<engine::TemplateLibrary> templates_;
   std::unique_ptr<GameSettingInstaller> settings_;
   std::vector<std::unique_ptr<DesignerData>> superseded_;
+  // Each listed asset's record as written, by "<list>/<id>", to tell which ones an edit changed.
+  std::map<std::string, engine::Json> records_;
 };
 
 }  // namespace game

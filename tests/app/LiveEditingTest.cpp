@@ -12,7 +12,10 @@
 #include <string>
 
 #include "app/DesignerWatch.h"
+#include "engine/core/Object.h"
+#include "engine/core/Scene.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/render/MeshRenderer.h"
 #include "game/hub/ComposedGame.h"
 #include "game/hub/DataManager.h"
 #include "game/stages/Stage.h"
@@ -151,6 +154,24 @@ TEST_F(LiveEditingTest, AChangedBalloonTemplateReachesNewBalloons) {
     ASSERT_TRUE(body);
     EXPECT_FLOAT_EQ(body->GetMass(), 0.75f);
   }
+}
+
+// A scene object keeps its own material (the playfield's pusher); an edit of that material's
+// record reaches it, though the scene file itself did not change.
+TEST_F(LiveEditingTest, AChangedMaterialReachesTheSceneObjectsNamingIt) {
+  EditJson(assets_ / "materials.json", [](Json& list) {
+    for (Json& material : list["materials"])
+      if (material["id"] == "playfield") material["color"] = "#336699";
+  });
+  const auto reload = game_->ReloadDesignerData();
+  ASSERT_TRUE(reload) << reload.Error().message;
+  EXPECT_EQ(reload->sceneComponents, 1u);
+  engine::Object* pusher = game_->GetScene().Find("Target Pusher");
+  ASSERT_TRUE(pusher);
+  auto* renderer = pusher->GetComponent<engine::MeshRenderer>();
+  ASSERT_TRUE(renderer && renderer->material);
+  EXPECT_NEAR(renderer->material->color.r, 0x33 / 255.0f, 1e-4f);
+  EXPECT_NEAR(renderer->material->color.b, 0x99 / 255.0f, 1e-4f);
 }
 
 struct Damage {
