@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/PngImage.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 
@@ -120,6 +121,45 @@ TEST(Watch, PicksUpAnEditedStageSurvivesADamagedFileAndLoadsItsFix) {
   EXPECT_NE(result.err.find("MainCam.shakeForce"), std::string::npos) << result.err;
   EXPECT_EQ(refused.value("error", ""), Lines(start.err).at(0).substr(strlen("popfield: ")));
   EXPECT_GT(fixed.value("t", 0.0), refused.value("t", 0.0));
+}
+
+// In a window the line goes to the developer overlay, which opens for it (no --dev here), and
+// standard error stays free of it.
+TEST(Watch, InAWindowADamagedFilesLineShowsInTheDeveloperOverlay) {
+  testsupport::TempDir dir;
+  const fs::path assets = dir / "assets";
+  fs::copy(kAssets, assets, fs::copy_options::recursive);
+  const fs::path trace = dir / "trace.jsonl";
+  const fs::path shot = dir / "frame.png";
+  auto run = std::async(std::launch::async, [&] {
+    return testsupport::RunPopfield(
+        {"--watch", "--seed", "1", "--seconds", "7", "--screenshot", shot.string(), "--trace",
+         trace.string(), "--data-dir", (dir / "data").string()},
+        {"POPFIELD_ASSET_DIR=" + testsupport::ShellQuote(assets.string()),
+         "SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null", "ASAN_OPTIONS=detect_leaks=0"});
+  });
+  size_t at = 0;
+  ASSERT_FALSE(WaitForLine(
+                   trace, [](const Json& l) { return l.value("game", "") == "Lobby"; }, at)
+                   .is_null());
+  Json damaged = Json::parse(ReadWholeFile(assets / "settings.json"));
+  damaged["MainCam"].erase("shakeForce");
+  Save(assets / "settings.json", damaged.dump(2));
+  EXPECT_FALSE(WaitForLine(
+                   trace, [](const Json& l) { return IsReload(l, false); }, at)
+                   .is_null());
+
+  const testsupport::ProgramResult result = run.get();
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err.find("popfield: "), std::string::npos) << result.err;
+  const testsupport::PngImage frame = testsupport::PngImage::Load(shot);
+  ASSERT_EQ(frame.Width(), 540);
+  // The panel at the top left, longer by the problem's lines (without them it ends above
+  // y 250), with the problem's heading in its own colour (1.0, 0.55, 0.45) below the time scale.
+  const glm::ivec3 panel = {20, 23, 28};
+  EXPECT_GT(frame.ShareNear({12, 40, 240, 120}, panel, 3), 0.3);
+  EXPECT_GT(frame.ShareNear({12, 262, 270, 292}, panel, 3), 0.3);
+  EXPECT_GT(frame.ShareNear({12, 196, 270, 214}, {255, 140, 115}, 12), 0.02);
 }
 
 }  // namespace
