@@ -48,8 +48,12 @@ void GameManager::_BeginStage() {
 bool GameManager::OnDesignerDataChanged() {
   // The old pair belonged to the list that was just replaced.
   if (_activeColorPair) _activeColorPair = &_gameSettings->GetColorPair(colorPairStage_);
-  if (!ActiveStage() || (_gameState != GameStates::Lobby && _gameState != GameStates::InGame))
-    return false;
+  // A celebration (the sub-state Prepare) leads to a preparation of its own, which takes the new
+  // data; the stage it celebrates stays until then.
+  const bool shown =
+      _gameState == GameStates::Lobby ||
+      (_gameState == GameStates::InGame && _subGameState == SubGameStates::InGame_Play);
+  if (!ActiveStage() || !shown) return false;
   _stageManager->PrepareStage(CurrentStage());
   return true;
 }

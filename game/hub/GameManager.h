@@ -44,10 +44,10 @@ class GameManager : public engine::Injectable {
 
   // The designer data was read again while the game runs (live editing). The colour pair is
   // picked again from the new list, for the stage number it was picked for; in the lobby and in
-  // play the stage shown is prepared again, at the same stage number and sub-stage. No state is
-  // emitted and nothing stored changes, so the player's progress and the session go on. On the
-  // loading and result screens the next preparation picks the new data up. True when a stage
-  // was prepared again.
+  // play (the sub-state Play) the stage shown is prepared again, at the same stage number and
+  // sub-stage. No state is emitted and nothing stored changes, so the player's progress and the
+  // session go on. On the loading and result screens and during a celebration the next
+  // preparation picks the new data up. True when a stage was prepared again.
   bool OnDesignerDataChanged();
 
  private:
