@@ -141,6 +141,48 @@ TEST_F(LiveEditingTest, ReloadDuringPlayKeepsPlayingOnTheStagePreparedAgain) {
   EXPECT_FLOAT_EQ(Stage()->Progress(), 0.0f);
 }
 
+// On the result screen and during a celebration the stage shown stays (what comes next prepares
+// a stage of its own, from the new data), and the states are left alone.
+TEST_F(LiveEditingTest, ResultAndCelebrationKeepTheirStageUntilTheNextPreparation) {
+  const struct {
+    const char* where;
+    std::function<void(game::GameManager&)> go;
+    game::GameStates state;
+    game::SubGameStates sub;
+  } moments[] = {
+      {"the result screen",
+       [](game::GameManager& m) {
+         m.gameStateSubject.Emit(game::GameStates::InGame);
+         m.subGameStateSubject.Emit(game::SubGameStates::InGame_Fail);
+         m.gameStateSubject.Emit(game::GameStates::Result);
+       },
+       game::GameStates::Result, game::SubGameStates::InGame_Fail},
+      {"a celebration",
+       [](game::GameManager& m) {
+         m.gameStateSubject.Emit(game::GameStates::InGame);
+         m.subGameStateSubject.Emit(game::SubGameStates::InGame_Prepare);
+       },
+       game::GameStates::InGame, game::SubGameStates::InGame_Prepare},
+  };
+  int count = 4;
+  for (const auto& moment : moments) {
+    SCOPED_TRACE(moment.where);
+    moment.go(Manager());
+    const game::Stage* shown = Stage();
+    SetCounts(assets_, ++count);
+    const auto reload = game_->ReloadDesignerData();
+    ASSERT_TRUE(reload) << reload.Error().message;
+    EXPECT_FALSE(reload->stagePrepared);
+    Frames(2);
+    EXPECT_EQ(Stage(), shown);
+    EXPECT_EQ(Manager().GameState(), moment.state);
+    EXPECT_EQ(Manager().SubGameState(), moment.sub);
+    Manager().gameStateSubject.Emit(game::GameStates::InGameNext);
+    Frames(2);
+    EXPECT_EQ(Balloons(), static_cast<size_t>(count));
+  }
+}
+
 TEST_F(LiveEditingTest, AChangedBalloonTemplateReachesNewBalloons) {
   EditJson(assets_ / "templates/balloons/basic.json", [](Json& balloon) {
     for (Json& component : balloon["components"])
