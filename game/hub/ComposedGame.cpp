@@ -119,10 +119,6 @@ void ComposedGame::SetViewportSize(glm::ivec2 size) {
   FitCameras(scene_->GetRoots(), size);
 }
 
-}  // namespace game
-
-namespace game {
-
 engine::LoadResult<DesignerReload> ComposedGame::ReloadDesignerData(DesignerData& data) {
   auto newer = DesignerData::Load(data.AssetDir());
   if (!newer) return newer.Error();
