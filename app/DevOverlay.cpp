@@ -22,6 +22,7 @@ namespace {
 // Opaque, so that the panel reads the same over a bright sky and a dark stage.
 const ImVec4 kPanelBackground(0.08f, 0.09f, 0.11f, 1.0f);
 constexpr float kTimeScalePresets[] = {0.0f, 0.25f, 1.0f, 2.0f};
+const ImVec4 kProblemColour(1.0f, 0.55f, 0.45f, 1.0f);
 
 }  // namespace
 
@@ -171,6 +172,15 @@ void DevOverlay::DrawPanel() {
     char label[16];
     std::snprintf(label, sizeof label, "%g", kTimeScalePresets[i]);
     if (ImGui::Button(label)) tools.SetTimeScale(kTimeScalePresets[i]);
+  }
+
+  if (!dataProblem_.empty()) {
+    ImGui::Separator();
+    ImGui::TextColored(kProblemColour, "designer data: last good data kept");
+    // Wrapped to the panel's width: the line names a file path, which can be long.
+    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 22.0f);
+    ImGui::TextUnformatted(dataProblem_.c_str());
+    ImGui::PopTextWrapPos();
   }
 
   ImGui::Separator();

@@ -48,6 +48,10 @@ class DevOverlay {
   // The overlay's mouse, as of the last frame it drew: touches then stay out of the game.
   bool WantsMouse() const { return shown_ && wantsMouse_; }
   game::DevTools& Tools() { return *tools_; }
+  // A damaged designer file's line while live editing keeps the last good data; empty once
+  // the data loads again.
+  void SetDataProblem(std::string line) { dataProblem_ = std::move(line); }
+  const std::string& DataProblem() const { return dataProblem_; }
 
  private:
   DevOverlay(engine::Window& window, engine::RenderSystem& render, engine::TouchInput& touches);
@@ -66,6 +70,7 @@ class DevOverlay {
   bool shown_ = false;
   bool wantsMouse_ = false;
   int stageInput_ = 0;
+  std::string dataProblem_;
   std::optional<std::chrono::steady_clock::time_point> lastFrame_;
 };
 

@@ -139,4 +139,12 @@ void GameApp::SetViewportSize(glm::ivec2 size) {
   parts_->game->SetViewportSize(size);
 }
 
+const std::filesystem::path& GameApp::AssetDir() const {
+  return parts_->data->AssetDir();
+}
+
+engine::LoadResult<game::DesignerReload> GameApp::ReloadDesignerData() {
+  return parts_->game->ReloadDesignerData(*parts_->data);
+}
+
 }  // namespace app

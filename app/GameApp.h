@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/BuildSettings.h"
+#include "engine/assets/LoadResult.h"
 
 namespace engine {
 class Container;
@@ -19,7 +20,8 @@ class Scene;
 
 namespace game {
 class GameManager;
-}
+struct DesignerReload;
+}  // namespace game
 namespace platform {
 class DesktopHaptics;
 }
@@ -54,6 +56,12 @@ class GameApp {
   OutsideServices& GetOutsideServices();
   // Tells every camera of the scene the new size of the window's drawable area.
   void SetViewportSize(glm::ivec2 size);
+
+  // Live editing: the designer data read again from the asset folder into the running game (see
+  // game::ComposedGame::ReloadDesignerData); on a fault nothing changes and the one line is
+  // returned.
+  const std::filesystem::path& AssetDir() const;
+  engine::LoadResult<game::DesignerReload> ReloadDesignerData();
 
  private:
   struct Parts;

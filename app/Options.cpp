@@ -68,6 +68,12 @@ const std::map<std::string, Flag>& Flags() {
           o.dev = true;
           return std::string();
         }}},
+      {"--watch",
+       {false,
+        [](Options& o, const std::string&) {
+          o.watch = true;
+          return std::string();
+        }}},
       {"--help",
        {false,
         [](Options& o, const std::string&) {
@@ -198,6 +204,13 @@ usage: popfield [options]
   --size WxH            the window's (and the offscreen frame's) size in pixels, default 540x960
   --config FILE         overlay a JSON object on the build settings (assets/build.json)
   --dev                 show the developer overlay (F1 toggles it)
+  --watch               live editing: when a file of the asset folder changes, read the designer
+                        data again (scene, templates, stages, materials, settings) and prepare
+                        the stage shown again; progress and the session are kept. A damaged
+                        file keeps the last good data and shows its line (in the developer
+                        overlay, or on standard error headless); headless runs keep the wall
+                        clock's pace. The scene's layout (its objects and components) needs a
+                        restart.
   --help                this text
 )";
 }

@@ -30,7 +30,8 @@ struct Options {
   std::string configFile;
   // --size WxH: the window's, or headless the screen the interface is laid out for.
   std::optional<ScreenSize> size;
-  bool dev = false;  // the developer overlay from the start
+  bool dev = false;    // the developer overlay from the start
+  bool watch = false;  // reload the designer data when a file of the asset folder changes
   bool help = false;
   std::vector<std::string> simulateArgs;  // set when the first argument is "simulate"
   bool simulate = false;

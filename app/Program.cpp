@@ -10,6 +10,7 @@
 
 #include "app/Autoplay.h"
 #include "app/BuildSettings.h"
+#include "app/DesignerWatch.h"
 #include "app/DevOverlay.h"
 #include "app/FrameLoop.h"
 #include "app/GameApp.h"
@@ -108,6 +109,25 @@ uint64_t RunSeed(const Options& options, bool windowed) {
   return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
 }
 
+// Each reload of the designer data: in the trace, and a damaged file's line where the developer
+// can see it (the overlay in a window, standard error without one).
+void ReportReloads(DesignerWatch& watch, DevOverlay* overlay, Trace* trace) {
+  watch.AddListener([overlay, trace](const DesignerReloadOutcome& outcome) {
+    if (trace) {
+      nlohmann::ordered_json line = {{"event", "reload"}, {"ok", outcome.error.empty()}};
+      if (!outcome.error.empty()) line["error"] = outcome.error;
+      if (outcome.targets >= 0) line["targets"] = outcome.targets;
+      trace->Write(line);
+    }
+    if (overlay) {
+      overlay->SetDataProblem(outcome.error);
+      if (!outcome.error.empty()) overlay->SetShown(true);
+    } else if (!outcome.error.empty()) {
+      std::cerr << "popfield: " << outcome.error << "\n";
+    }
+  });
+}
+
 int Fail(const std::string& message) {
   std::cerr << "popfield: " << message << "\n";
   return 2;
@@ -199,6 +219,14 @@ int RunProgram(int argc, char** argv) {
     traceHooks = HookTrace(*game, *trace);
   }
 
+  // Live editing: the designer data is read again between frames once the asset folder settles.
+  std::unique_ptr<DesignerWatch> watch;
+  if (options.watch) {
+    watch = DesignerWatch::Create(*game, error);
+    if (!watch) return Fail(error);
+    ReportReloads(*watch, overlay.get(), trace.get());
+  }
+
   // Touches from a script or from the bot go through the same touch input as a finger's.
   if (script) script->Start(scene);
   std::unique_ptr<Autoplay> bot;
@@ -211,12 +239,14 @@ int RunProgram(int argc, char** argv) {
   // Without a limit of its own, a scripted run ends when its script has run its course.
   const bool limited = options.frames || options.seconds;
 
-  const FrameTiming timing = window             ? FrameTiming::Measured
-                             : options.realtime ? FrameTiming::FixedPaced
-                                                : FrameTiming::Fixed;
+  // Edits come in real time: a watched headless run keeps the wall clock's pace.
+  const FrameTiming timing = window                              ? FrameTiming::Measured
+                             : options.realtime || options.watch ? FrameTiming::FixedPaced
+                                                                 : FrameTiming::Fixed;
   FrameLoop loop(scene, timing);
   bool open = true;
   loop.Run({options.frames, options.seconds}, [&] {
+    if (watch) watch->Poll();
     if (bot && !bot->Step()) return false;
     if (script && !bot && !limited && !script->Running()) return false;
     if (!window) return true;

@@ -40,6 +40,11 @@ class TemplateLibrary {
   // error: ids come from checked data or from code.
   Object& Instantiate(Scene& scene, std::string_view id, Object* parent = nullptr) const;
 
+  // Takes the templates of `newer` in place of every one held here, for designer data read again
+  // while the game runs. Those templates build their copies with `newer`'s registry and assets,
+  // which must therefore outlive this library; the asset library's own entries are the caller's.
+  void ReplaceWith(const TemplateLibrary& newer) { templates_ = newer.templates_; }
+
   std::vector<std::string> Ids() const;
   size_t Size() const { return templates_.size(); }
 

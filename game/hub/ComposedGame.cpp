@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/assets/SceneFile.h"
+#include "engine/assets/SceneRefresh.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Display.h"
 #include "engine/core/Object.h"
@@ -84,8 +85,13 @@ engine::LoadResult<std::unique_ptr<ComposedGame>> ComposedGame::Compose(
   engine::Container& container = *composed->container_;
   engine::Scene& built = *composed->scene_;
 
-  auto roots = engine::LoadScene(built, sceneFile, data.Registry(), data.Assets());
+  auto document = engine::LoadJsonFile(sceneFile);
+  if (!document) return document.Error();
+  auto roots = engine::BuildScene(built, *document, sceneFile.generic_string(), data.Registry(),
+                                  data.Assets());
   if (!roots) return roots.Error();
+  composed->sceneDocument_ = std::move(*document);
+  for (engine::Object* root : *roots) composed->sceneRoots_.emplace_back(root);
   // The camera fit of the creation hooks needs the real aspect.
   FitCameras(*roots, viewportSize);
 
@@ -111,6 +117,33 @@ ComposedGame::~ComposedGame() {
 
 void ComposedGame::SetViewportSize(glm::ivec2 size) {
   FitCameras(scene_->GetRoots(), size);
+}
+
+engine::LoadResult<DesignerReload> ComposedGame::ReloadDesignerData(DesignerData& data) {
+  auto newer = DesignerData::Load(data.AssetDir());
+  if (!newer) return newer.Error();
+  const std::filesystem::path sceneFile = data.SceneFile();
+  auto document = engine::LoadJsonFile(sceneFile);
+  if (!document) return document.Error();
+  std::vector<engine::Object*> roots;
+  for (const engine::Ref<engine::Object>& root : sceneRoots_) roots.push_back(root.Get());
+  // The scene is checked with the registry it was built with: a type a tool or a test added
+  // after loading still counts.
+  auto refresh = engine::SceneRefresh::Plan(roots, sceneDocument_, *document,
+                                            sceneFile.generic_string(), data.Registry(),
+                                            (*newer)->Assets(), data.ChangedAssetIds(**newer));
+  if (!refresh) return refresh.Error();
+
+  // Everything is sound: from here on the new data is the game's.
+  data.Adopt(std::move(*newer));
+  sceneDocument_ = std::move(*document);
+  DesignerReload reload;
+  reload.sceneComponents = refresh->ComponentCount();
+  reload.sceneObjects = refresh->ObjectCount();
+  const engine::LoadResult<void> applied = refresh->Apply(data.Assets());
+  reload.stagePrepared = gameManager_->OnDesignerDataChanged();
+  if (!applied) return applied.Error();
+  return reload;
 }
 
 }  // namespace game

@@ -13,16 +13,24 @@
 // Ownership: the composed game owns the scene and the container and destroys the scene first, so
 // that the components' teardown hooks still reach the services. The designer data and the
 // services must outlive it.
+//
+// Live editing: ReloadDesignerData reads the designer data and the scene file again and brings
+// the running game up to them in place, or, on any fault, changes nothing (the last good data
+// stays) and returns the same one line a start would have stopped with.
 #pragma once
 
 #include <filesystem>
 #include <glm/glm.hpp>
 #include <memory>
+#include <vector>
 
+#include "engine/assets/Json.h"
 #include "engine/assets/LoadResult.h"
+#include "engine/core/Handle.h"
 
 namespace engine {
 class Container;
+class Object;
 class Scene;
 }  // namespace engine
 
@@ -31,6 +39,13 @@ namespace game {
 class DesignerData;
 class GameManager;
 struct GameServices;
+
+// What a reload of the designer data changed in the running game.
+struct DesignerReload {
+  bool stagePrepared = false;  // the stage shown was prepared again from the new data
+  size_t sceneComponents = 0;  // scene components that read their changed fields again
+  size_t sceneObjects = 0;     // scene objects that took a changed placement or active flag
+};
 
 class ComposedGame {
  public:
@@ -48,12 +63,21 @@ class ComposedGame {
   // Tells every camera of the scene the new size of the drawable area.
   void SetViewportSize(glm::ivec2 size);
 
+  // Reads `data`'s folder again (the data this game was composed from) and, when every file is
+  // sound and the scene's layout is unchanged, puts the new data in place, brings the scene's
+  // changed values in and has the game manager prepare the stage shown again. The stored data,
+  // the game state and everything outside the designer data stay as they are.
+  engine::LoadResult<DesignerReload> ReloadDesignerData(DesignerData& data);
+
  private:
   ComposedGame() = default;
 
   std::unique_ptr<engine::Container> container_;
   std::unique_ptr<engine::Scene> scene_;  // declared last: goes first
   GameManager* gameManager_ = nullptr;
+  // The scene file as the running scene was built from it, and the roots it made, in file order.
+  engine::Json sceneDocument_;
+  std::vector<engine::Ref<engine::Object>> sceneRoots_;
 };
 
 }  // namespace game

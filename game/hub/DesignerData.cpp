@@ -7,6 +7,23 @@
 
 namespace game {
 
+namespace {
+
+// The records of the checked list files by "<list>/<id>".
+std::map<std::string, engine::Json> ReadRecords(const std::filesystem::path& assetDir) {
+  std::map<std::string, engine::Json> records;
+  for (const char* list : {"materials", "sprites", "sounds"}) {
+    auto document = engine::LoadJsonFile(assetDir / (std::string(list) + ".json"));
+    if (!document || !document->is_object() || !document->contains(list)) continue;
+    for (const engine::Json& record : (*document)[list])
+      if (record.is_object() && record.contains("id") && record["id"].is_string())
+        records[std::string(list) + "/" + record["id"].get<std::string>()] = record;
+  }
+  return records;
+}
+
+}  // namespace
+
 engine::LoadResult<std::unique_ptr<DesignerData>> DesignerData::Load(
     const std::filesystem::path& assetDir) {
   std::unique_ptr<DesignerData> data(new DesignerData());
@@ -23,7 +40,31 @@ engine::LoadResult<std::unique_ptr<DesignerData>> DesignerData::Load(
   auto settings = GameSettingInstaller::Load(assetDir / "settings.json", data->assets_);
   if (!settings) return settings.Error();
   data->settings_ = std::move(*settings);
+  data->records_ = ReadRecords(assetDir);
   return data;
+}
+
+void DesignerData::Adopt(std::unique_ptr<DesignerData> newer) {
+  assets_ = newer->assets_;
+  templates_->ReplaceWith(*newer->templates_);
+  GameSettingInstaller& now = *newer->settings_;
+  settings_->audioHandlerSettings = now.audioHandlerSettings;
+  settings_->resourceManagerSettings = now.resourceManagerSettings;
+  settings_->mainCamSettings = now.mainCamSettings;
+  settings_->gameSettings = now.gameSettings;
+  records_ = newer->records_;
+  superseded_.push_back(std::move(newer));
+}
+
+std::set<std::string> DesignerData::ChangedAssetIds(const DesignerData& newer) const {
+  std::set<std::string> changed;
+  auto idOf = [](const std::string& key) { return key.substr(key.find('/') + 1); };
+  for (const auto& [key, record] : records_)
+    if (auto it = newer.records_.find(key); it == newer.records_.end() || it->second != record)
+      changed.insert(idOf(key));
+  for (const auto& [key, record] : newer.records_)
+    if (!records_.contains(key)) changed.insert(idOf(key));
+  return changed;
 }
 
 }  // namespace game

@@ -2,14 +2,20 @@
 // types the scene and the templates name, the materials, sprites and sounds they refer to by id,
 // the templates and the settings records. Read once at start; a fault is one line naming the file
 // and the field. It must outlive every game composed from it: the templates and the records are
-// shared by reference.
+// shared by reference. While the game runs it can take a newer reading of the same folder in
+// place (live editing), keeping those references good.
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "engine/assets/AssetLibrary.h"
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/Json.h"
 #include "engine/assets/LoadResult.h"
 #include "engine/assets/TemplateLibrary.h"
 #include "game/hub/GameSettingInstaller.h"
@@ -35,6 +41,16 @@ class DesignerData {
   engine::TemplateLibrary& Templates() { return *templates_; }
   GameSettingInstaller& Settings() { return *settings_; }
 
+  // Takes what `newer` read (the same folder read again, and checked) in place of its own: the
+  // asset library, the template library and the four settings records keep their addresses, so
+  // that every component and service holding them sees the new values at its next read. `newer`
+  // is kept, since its templates build their copies with its registry and assets. The registry
+  // here stays as it is (a type registered after loading still counts).
+  void Adopt(std::unique_ptr<DesignerData> newer);
+  // The ids of the listed assets (materials, sprites, sounds) whose records differ in `newer`,
+  // or that only one of the two has: what already holds one of them holds an old asset.
+  std::set<std::string> ChangedAssetIds(const DesignerData& newer) const;
+
  private:
   DesignerData() = default;
 
@@ -43,6 +59,9 @@ class DesignerData {
   engine::AssetLibrary assets_;
   std::unique_ptr<engine::TemplateLibrary> templates_;
   std::unique_ptr<GameSettingInstaller> settings_;
+  std::vector<std::unique_ptr<DesignerData>> superseded_;
+  // Each listed asset's record as written, by "<list>/<id>", to tell which ones an edit changed.
+  std::map<std::string, engine::Json> records_;
 };
 
 }  // namespace game

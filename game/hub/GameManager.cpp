@@ -39,9 +39,23 @@ Dart* GameManager::ActiveDart() const {
 
 void GameManager::_BeginStage() {
   _subStageIdx = 0;
-  _activeColorPair = &_gameSettings->GetColorPair(CurrentStage());
+  colorPairStage_ = CurrentStage();
+  _activeColorPair = &_gameSettings->GetColorPair(colorPairStage_);
   _thirdPartyManager->TriggerSelection();
   _stageManager->PrepareStage(CurrentStage());
+}
+
+bool GameManager::OnDesignerDataChanged() {
+  // The old pair belonged to the list that was just replaced.
+  if (_activeColorPair) _activeColorPair = &_gameSettings->GetColorPair(colorPairStage_);
+  // A celebration (the sub-state Prepare) leads to a preparation of its own, which takes the new
+  // data; the stage it celebrates stays until then.
+  const bool shown =
+      _gameState == GameStates::Lobby ||
+      (_gameState == GameStates::InGame && _subGameState == SubGameStates::InGame_Play);
+  if (!ActiveStage() || !shown) return false;
+  _stageManager->PrepareStage(CurrentStage());
+  return true;
 }
 
 void GameManager::_OnStateChange(GameStates state) {

@@ -42,6 +42,14 @@ class GameManager : public engine::Injectable {
   int32_t SubStageIdx() const { return _subStageIdx; }
   void SubStageIdx(int32_t value) { _subStageIdx = value; }
 
+  // The designer data was read again while the game runs (live editing). The colour pair is
+  // picked again from the new list, for the stage number it was picked for; in the lobby and in
+  // play (the sub-state Play) the stage shown is prepared again, at the same stage number and
+  // sub-stage. No state is emitted and nothing stored changes, so the player's progress and the
+  // session go on. On the loading and result screens and during a celebration the next
+  // preparation picks the new data up. True when a stage was prepared again.
+  bool OnDesignerDataChanged();
+
  private:
   void _OnStateChange(GameStates state);
   void _OnSubStateChange(SubGameStates state);
@@ -54,6 +62,7 @@ class GameManager : public engine::Injectable {
   GameStates _gameState = GameStates::GameLoading;
   SubGameStates _subGameState = SubGameStates::None;
   const ColorPair* _activeColorPair = nullptr;
+  int32_t colorPairStage_ = 0;  // the stage number _activeColorPair was picked for
   int32_t _subStageIdx = 0;
   engine::Subscription stateSubscription_;
   engine::Subscription subStateSubscription_;
