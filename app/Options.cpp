@@ -74,6 +74,24 @@ const std::map<std::string, Flag>& Flags() {
           o.help = true;
           return std::string();
         }}},
+      {"-h",
+       {false,
+        [](Options& o, const std::string&) {
+          o.help = true;
+          return std::string();
+        }}},
+      {"--version",
+       {false,
+        [](Options& o, const std::string&) {
+          o.version = true;
+          return std::string();
+        }}},
+      {"--log-level",
+       {true,
+        [](Options& o, const std::string& v) {
+          o.logLevel = engine::ParseLogLevel(v);
+          return o.logLevel ? std::string() : engine::BadLogLevelMessage("--log-level", v);
+        }}},
       {"--frames",
        {true,
         [](Options& o, const std::string& v) {
@@ -179,8 +197,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
 std::string HelpText() {
   return R"(popfield - a casual 3D dart game
 
-usage: popfield [options]
-       popfield simulate --stages A-B --runs N --seed S [--jobs J] [--out DIR]
+Usage: popfield [options]
+       popfield simulate --stages A-B --runs N [--seed S] [--jobs J] [--out DIR] ...
+                        the balance simulator (see popfield simulate --help)
 
   --headless            no window: no drawing, silent audio, same game
   --frames N            stop after N frames
@@ -198,7 +217,15 @@ usage: popfield [options]
   --size WxH            the window's (and the offscreen frame's) size in pixels, default 540x960
   --config FILE         overlay a JSON object on the build settings (assets/build.json)
   --dev                 show the developer overlay (F1 toggles it)
-  --help                this text
+  --log-level LEVEL     error, warning (the default: warnings and errors), info or debug;
+                        without the flag, POPFIELD_LOG_LEVEL sets it
+  --version             the version (and the commit it was built from)
+  -h, --help            this text
+
+Environment:
+  POPFIELD_ASSET_DIR    the game data folder (default: ../share/popfield beside the
+                        program, or the source tree's assets/ for a build folder)
+  POPFIELD_LOG_LEVEL    the log level, as --log-level
 )";
 }
 

@@ -12,15 +12,13 @@
 #include <system_error>
 #include <thread>
 
+#include "app/AssetLocation.h"
 #include "app/sim/Play.h"
 #include "app/sim/Progress.h"
 #include "app/sim/Report.h"
 #include "app/sim/SimOptions.h"
 #include "app/sim/Workers.h"
-
-#ifndef POPFIELD_ASSET_DIR
-#define POPFIELD_ASSET_DIR "assets"
-#endif
+#include "engine/core/Log.h"
 
 namespace app {
 
@@ -32,14 +30,8 @@ using namespace app::sim;
 constexpr int kInterrupted = 130;
 
 int Fail(const std::string& message) {
-  std::cerr << "popfield simulate: " << message << "\n";
+  engine::Log(engine::LogLevel::Error) << "popfield simulate: " << message << "\n";
   return 2;
-}
-
-std::filesystem::path AssetDir() {
-  // The same copy of the assets the game itself would use.
-  const char* dir = std::getenv("POPFIELD_ASSET_DIR");
-  return dir && *dir ? dir : POPFIELD_ASSET_DIR;
 }
 
 int ErrorCount(const std::vector<PlayRecord>& records) {
@@ -48,6 +40,8 @@ int ErrorCount(const std::vector<PlayRecord>& records) {
   }));
 }
 
+// The closing line, like the progress bar, is what the command shows on its terminal, not a
+// diagnostic: it is written whatever the log level.
 int Finish(const std::filesystem::path& outDir, const std::vector<PlayRecord>& records) {
   int cleared = 0;
   for (const PlayRecord& r : records) cleared += r.cleared ? 1 : 0;
@@ -68,10 +62,12 @@ int RunPlaysMode(const SimOptions& options) {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   pool.jobs = options.jobs.value_or(static_cast<int>(cores));
 
+  // Without the game's data no play can be played: say so once, not in every play.
+  std::string error;
+  if (!FindAssetDir(error)) return Fail(error);
   const std::vector<PlaySpec> specs = PlanPlays(options.config, options.shard);
   const bool terminal = ::isatty(2) != 0;
   Progress progress(static_cast<int>(specs.size()), stderr, terminal);
-  std::string error;
   bool interrupted = false;
   const std::optional<std::vector<PlayRecord>> records =
       RunPlays(pool, specs, progress, error, interrupted);
@@ -141,7 +137,11 @@ int MergeMode(const SimOptions& options) {
 
 // The worker's side: one play, its record written where the pool will look for it.
 int PlayMode(const SimOptions& options) {
-  const PlayRecord record = PlayOne(options.play, AssetDir(), options.dataDir);
+  // The same copy of the assets the game itself would use.
+  std::string error;
+  const std::optional<std::filesystem::path> assets = FindAssetDir(error);
+  if (!assets) return Fail(error);
+  const PlayRecord record = PlayOne(options.play, *assets, options.dataDir);
   const std::filesystem::path result = options.resultFile;
   const std::filesystem::path temporary = result.string() + ".part";
   {
@@ -153,7 +153,8 @@ int PlayMode(const SimOptions& options) {
   std::error_code ec;
   std::filesystem::rename(temporary, result, ec);
   if (ec) return Fail("cannot write " + result.string() + ": " + ec.message());
-  if (record.failure == Failure::Error) std::cerr << record.message << "\n";
+  if (record.failure == Failure::Error)
+    engine::Log(engine::LogLevel::Error) << record.message << "\n";
   return 0;
 }
 

@@ -240,7 +240,7 @@ SimParse ParseSimOptions(const std::vector<std::string>& args) {
 std::string SimHelpText() {
   return R"(popfield simulate - the balance simulator: the bot plays stages headless, many times
 
-usage: popfield simulate --stages A-B --runs N [--seed S] [--jobs J] [--out DIR]
+Usage: popfield simulate --stages A-B --runs N [--seed S] [--jobs J] [--out DIR]
                          [--aim-error PX] [--give-up SECONDS] [--shard K/N]
        popfield simulate merge [--out DIR] SHARD_DIR...
 
@@ -257,7 +257,8 @@ usage: popfield simulate --stages A-B --runs N [--seed S] [--jobs J] [--out DIR]
 The report in DIR: stages.csv and summary.json (per stage: clear rate, failures by cause, darts
 and seconds per clear, longest combo), plays.csv (every play, with its seeds) and balance.svg.
 Exit code 0, 1 when some plays could not be played, 2 for bad arguments or unreadable input,
-130 when interrupted (no report is written then).
+130 when interrupted (no report is written then). POPFIELD_LOG_LEVEL and POPFIELD_ASSET_DIR
+work as for the game (popfield --help).
 )";
 }
 
