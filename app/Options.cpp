@@ -80,6 +80,24 @@ const std::map<std::string, Flag>& Flags() {
           o.help = true;
           return std::string();
         }}},
+      {"-h",
+       {false,
+        [](Options& o, const std::string&) {
+          o.help = true;
+          return std::string();
+        }}},
+      {"--version",
+       {false,
+        [](Options& o, const std::string&) {
+          o.version = true;
+          return std::string();
+        }}},
+      {"--log-level",
+       {true,
+        [](Options& o, const std::string& v) {
+          o.logLevel = engine::ParseLogLevel(v);
+          return o.logLevel ? std::string() : engine::BadLogLevelMessage("--log-level", v);
+        }}},
       {"--frames",
        {true,
         [](Options& o, const std::string& v) {
@@ -185,8 +203,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
 std::string HelpText() {
   return R"(popfield - a casual 3D dart game
 
-usage: popfield [options]
-       popfield simulate --stages A-B --runs N --seed S [--jobs J] [--out DIR]
+Usage: popfield [options]
+       popfield simulate --stages A-B --runs N [--seed S] [--jobs J] [--out DIR] ...
+                        the balance simulator (see popfield simulate --help)
 
   --headless            no window: no drawing, silent audio, same game
   --frames N            stop after N frames
@@ -211,7 +230,15 @@ usage: popfield [options]
                         overlay, or on standard error headless); headless runs keep the wall
                         clock's pace. The scene's layout (its objects and components) needs a
                         restart.
-  --help                this text
+  --log-level LEVEL     error, warning (the default: warnings and errors), info or debug;
+                        without the flag, POPFIELD_LOG_LEVEL sets it
+  --version             the version (and the commit it was built from)
+  -h, --help            this text
+
+Environment:
+  POPFIELD_ASSET_DIR    the game data folder (default: ../share/popfield beside the
+                        program, or the source tree's assets/ for a build folder)
+  POPFIELD_LOG_LEVEL    the log level, as --log-level
 )";
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Log.h"
+
 namespace app {
 
 // Pixels of the window's drawable area.
@@ -33,7 +35,9 @@ struct Options {
   bool dev = false;    // the developer overlay from the start
   bool watch = false;  // reload the designer data when a file of the asset folder changes
   bool help = false;
-  std::vector<std::string> simulateArgs;  // set when the first argument is "simulate"
+  bool version = false;
+  std::optional<engine::LogLevel> logLevel;  // unset: the environment's, else the default
+  std::vector<std::string> simulateArgs;     // set when the first argument is "simulate"
   bool simulate = false;
 };
 

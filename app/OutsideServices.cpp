@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/net/HttpClient.h"
 #include "engine/storage/PreferenceStore.h"
@@ -64,7 +65,8 @@ engine::LoadResult<std::unique_ptr<OutsideServices>> OutsideServices::Create(
   services->adIds_ = {build.adSdkKey, build.interstitialAdUnitId, build.rewardAdUnitId,
                       build.bannerAdUnitId};
   if (std::string bad = platform::CheckAdIdentifiers(services->adIds_); !bad.empty())
-    std::cerr << "popfield: build settings: " << bad << " (adverts are off)\n";
+    engine::Log(engine::LogLevel::Warning)
+        << "popfield: build settings: " << bad << " (adverts are off)\n";
 
   platform::DesktopAdSdkConfig ads;
   ads.initDelay = build.ads.initDelay;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AssetLocation.h"
 #include "app/Autoplay.h"
 #include "app/BuildSettings.h"
 #include "app/DesignerWatch.h"
@@ -19,6 +20,9 @@
 #include "app/ScriptedRun.h"
 #include "app/Simulator.h"
 #include "app/Trace.h"
+#include "app/Version.h"
+#include "app/WindowIcon.h"
+#include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/di/Container.h"
@@ -32,10 +36,6 @@
 #include "platform/ads/DesktopAdSdk.h"
 #include "platform/haptics/DesktopHaptics.h"
 #include "platform/social/DesktopSocialSdk.h"
-
-#ifndef POPFIELD_ASSET_DIR
-#define POPFIELD_ASSET_DIR "assets"
-#endif
 
 namespace app {
 
@@ -123,36 +123,55 @@ void ReportReloads(DesignerWatch& watch, DevOverlay* overlay, Trace* trace) {
       overlay->SetDataProblem(outcome.error);
       if (!outcome.error.empty()) overlay->SetShown(true);
     } else if (!outcome.error.empty()) {
-      std::cerr << "popfield: " << outcome.error << "\n";
+      engine::Log(engine::LogLevel::Error) << "popfield: " << outcome.error << "\n";
     }
   });
 }
 
 int Fail(const std::string& message) {
-  std::cerr << "popfield: " << message << "\n";
+  engine::Log(engine::LogLevel::Error) << "popfield: " << message << "\n";
   return 2;
+}
+
+// The environment's level holds for every run, the simulator's worker processes included; a flag
+// overrides it. A bad value is named once and the default kept.
+void LogLevelFromEnvironment() {
+  const char* value = std::getenv(engine::kLogLevelVariable);
+  if (!value || !*value) return;
+  if (const auto level = engine::ParseLogLevel(value))
+    engine::SetLogLevel(*level);
+  else
+    engine::Log(engine::LogLevel::Warning)
+        << "popfield: " << engine::BadLogLevelMessage(engine::kLogLevelVariable, value)
+        << "; warnings and errors are shown";
 }
 
 }  // namespace
 
 int RunProgram(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  LogLevelFromEnvironment();
   ParseResult parsed = ParseOptions(args);
   if (!parsed.error.empty()) return Fail(parsed.error);
   const Options& options = parsed.options;
+  if (options.logLevel) engine::SetLogLevel(*options.logLevel);
   if (options.help) {
     std::cout << HelpText();
+    return 0;
+  }
+  if (options.version) {
+    std::cout << VersionLine() << "\n";
     return 0;
   }
   if (options.simulate) return RunSimulator(options.simulateArgs);
 
   GameAppConfig config;
-  // A developer or a test points a run at another copy of the assets.
-  const char* assetDir = std::getenv("POPFIELD_ASSET_DIR");
-  config.assetDir = assetDir && *assetDir ? assetDir : POPFIELD_ASSET_DIR;
+  std::string error;
+  const std::optional<std::filesystem::path> assetDir = FindAssetDir(error);
+  if (!assetDir) return Fail(error);
+  config.assetDir = *assetDir;
   config.dataDir =
       options.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(options.dataDir);
-  std::string error;
   if (!LoadBuildSettings(config.assetDir / "build.json", options.configFile, config.build, error))
     return Fail(error);
 
@@ -175,6 +194,7 @@ int RunProgram(int argc, char** argv) {
     }
     window = engine::Window::Open(windowSettings, error);
     if (!window) return Fail(error + " (use --headless to run without a window)");
+    SetWindowIcon(*window, config.assetDir);
   }
   // The window's systems join the scene after the engine's own, the renderer last of all.
   std::string renderError;
@@ -205,7 +225,8 @@ int RunProgram(int argc, char** argv) {
   if (window) {
     overlay = DevOverlay::Create(*window, *game, options.dev, error);
     if (!overlay && options.dev) return Fail(error);
-    if (!overlay) std::cerr << "popfield: " << error << " (F1 shows nothing)\n";
+    if (!overlay)
+      engine::Log(engine::LogLevel::Warning) << "popfield: " << error << " (F1 shows nothing)\n";
     error.clear();
   }
 
@@ -258,7 +279,7 @@ int RunProgram(int argc, char** argv) {
   traceHooks.reset();
   // A trace with lines missing would mislead whoever reads it: the run says so and fails.
   const bool traceLost = trace && !trace->Finish(error);
-  if (traceLost) std::cerr << "popfield: " << error << "\n";
+  if (traceLost) engine::Log(engine::LogLevel::Error) << "popfield: " << error << "\n";
   if (!options.screenshotFile.empty()) {
     auto* render = scene.GetSystem<engine::RenderSystem>();
     if (!render || !render->WriteLastFrame(options.screenshotFile, error))

@@ -14,6 +14,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/AssetLocation.h"
 #include "app/sim/Chart.h"
 #include "app/sim/Compare.h"
 #include "app/sim/Play.h"
@@ -23,10 +24,7 @@
 #include "app/sim/SimOptions.h"
 #include "app/sim/UsableCpus.h"
 #include "app/sim/Workers.h"
-
-#ifndef POPFIELD_ASSET_DIR
-#define POPFIELD_ASSET_DIR "assets"
-#endif
+#include "engine/core/Log.h"
 
 namespace app {
 
@@ -38,14 +36,8 @@ using namespace app::sim;
 constexpr int kSignalExitBase = 128;
 
 int Fail(const std::string& message) {
-  std::cerr << "popfield simulate: " << message << "\n";
+  engine::Log(engine::LogLevel::Error) << "popfield simulate: " << message << "\n";
   return 2;
-}
-
-std::filesystem::path AssetDir() {
-  // The same copy of the assets the game itself would use.
-  const char* dir = std::getenv("POPFIELD_ASSET_DIR");
-  return dir && *dir ? dir : POPFIELD_ASSET_DIR;
 }
 
 int ErrorCount(const std::vector<PlayRecord>& records) {
@@ -54,6 +46,8 @@ int ErrorCount(const std::vector<PlayRecord>& records) {
   }));
 }
 
+// The closing line, like the progress bar, is what the command shows on its terminal, not a
+// diagnostic: it is written whatever the log level.
 int Finish(const std::filesystem::path& outDir, const std::vector<PlayRecord>& records) {
   int cleared = 0;
   for (const PlayRecord& r : records) cleared += r.cleared ? 1 : 0;
@@ -117,7 +111,10 @@ int PlayAndReport(const SimOptions& options, const std::filesystem::path& outDir
 }
 
 std::optional<Provenance> CurrentProvenance(std::string& error) {
-  return ProvenanceOf(AssetDir(), error);
+  // Without the game's data no play can be played: say so once, not in every play.
+  const std::optional<std::filesystem::path> assets = FindAssetDir(error);
+  if (!assets) return std::nullopt;
+  return ProvenanceOf(*assets, error);
 }
 
 int RunPlaysMode(const SimOptions& options) {
@@ -262,7 +259,11 @@ int MergeMode(const SimOptions& options) {
 
 // The worker's side: one play, its record written where the pool will look for it.
 int PlayMode(const SimOptions& options) {
-  const PlayRecord record = PlayOne(options.play, AssetDir(), options.dataDir);
+  // The same copy of the assets the game itself would use.
+  std::string error;
+  const std::optional<std::filesystem::path> assets = FindAssetDir(error);
+  if (!assets) return Fail(error);
+  const PlayRecord record = PlayOne(options.play, *assets, options.dataDir);
   const std::filesystem::path result = options.resultFile;
   const std::filesystem::path temporary = result.string() + ".part";
   {
@@ -274,7 +275,8 @@ int PlayMode(const SimOptions& options) {
   std::error_code ec;
   std::filesystem::rename(temporary, result, ec);
   if (ec) return Fail("cannot write " + result.string() + ": " + ec.message());
-  if (record.failure == Failure::Error) std::cerr << record.message << "\n";
+  if (record.failure == Failure::Error)
+    engine::Log(engine::LogLevel::Error) << record.message << "\n";
   return 0;
 }
 

@@ -3,6 +3,7 @@
 # and builds the given CMake preset. Usage: tools/setup.sh PRESET
 # `tools/setup.sh web` is the browser build: its own package list, the libraries built for
 # WebAssembly (tools/web/build-deps.sh), then the game's page in build/web/dist/.
+# `tools/setup.sh release` builds the release and packages it as a .deb in build/release/package/.
 # POPFIELD_JOBS sets the number of parallel compile jobs (default: the number of processors).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -48,3 +49,7 @@ if [[ ! -f "build/$preset/CMakeCache.txt" ]]; then
   cmake --preset "$preset" >/dev/null
 fi
 cmake --build --preset "$preset" -j "$jobs"
+if [[ $preset == release ]]; then
+  cpack --preset release >/dev/null
+  echo "popfield: the package is $(ls build/release/package/*.deb)" >&2
+fi

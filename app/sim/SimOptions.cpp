@@ -268,7 +268,7 @@ SimParse ParseSimOptions(const std::vector<std::string>& args) {
 std::string SimHelpText() {
   return R"(popfield simulate - the balance simulator: the bot plays stages headless, many times
 
-usage: popfield simulate --stages A-B --runs N [--seed S] [--jobs J] [--out DIR]
+Usage: popfield simulate --stages A-B --runs N [--seed S] [--jobs J] [--out DIR]
                          [--aim-error PX] [--give-up SECONDS] [--shard K/N]
        popfield simulate --resume DIR [--jobs J]
        popfield simulate merge [--out DIR] SHARD_DIR...
@@ -295,7 +295,8 @@ failures by cause, darts and seconds per clear, longest combo; summary.json also
 digest of the assets), plays.csv (every play, with its seeds) and balance.svg.
 Exit code 0, 1 when some plays could not be played, 2 for bad arguments or unreadable input;
 stopped by SIGINT or SIGTERM, the finished plays are kept in a report marked incomplete and the
-code is 130 or 143.
+code is 130 or 143. POPFIELD_LOG_LEVEL and POPFIELD_ASSET_DIR work as for the game (popfield
+--help).
 )";
 }
 

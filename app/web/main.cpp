@@ -15,6 +15,7 @@
 #include "app/GameApp.h"
 #include "app/OutsideServices.h"
 #include "app/web/BrowserSave.h"
+#include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/input/TouchInput.h"
@@ -59,7 +60,7 @@ struct Page {
 Page* page = nullptr;
 
 void Fail(const std::string& message) {
-  std::cerr << "popfield: " << message << "\n";
+  engine::Log(engine::LogLevel::Error) << "popfield: " << message << "\n";
   ShowFailure(message.c_str());
 }
 

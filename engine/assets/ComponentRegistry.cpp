@@ -4,12 +4,13 @@
 #include <cstdlib>
 
 #include "engine/core/ComponentNames.h"
+#include "engine/core/Log.h"
 
 namespace engine {
 
 void ComponentRegistry::Add(Entry entry) {
   if (byName_.contains(entry.name)) {
-    std::fprintf(stderr, "component type \"%s\" registered twice\n", entry.name.c_str());
+    LogF(LogLevel::Error, "component type \"%s\" registered twice\n", entry.name.c_str());
     std::abort();
   }
   entries_.push_back(std::make_unique<Entry>(std::move(entry)));
@@ -22,10 +23,10 @@ void ComponentRegistry::Add(Entry entry) {
   RecordComponentName(added.type, added.name);
   const std::unique_ptr<Component> probe = added.create();
   if (const std::string_view answer = probe->TypeName(); answer != added.name)
-    std::fprintf(stderr,
-                 "component type \"%s\" overrides TypeName() with \"%.*s\"; its registered name "
-                 "is the one used\n",
-                 added.name.c_str(), static_cast<int>(answer.size()), answer.data());
+    LogF(LogLevel::Warning,
+         "component type \"%s\" overrides TypeName() with \"%.*s\"; its registered name "
+         "is the one used\n",
+         added.name.c_str(), static_cast<int>(answer.size()), answer.data());
 }
 
 const ComponentRegistry::Entry* ComponentRegistry::Find(std::string_view name) const {

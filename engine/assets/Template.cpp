@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/assets/AssetLibrary.h"
+#include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 
@@ -57,7 +58,7 @@ Object& Template::BuildDormant(Scene& scene, Object* parent) const {
   if (!result) {
     // Checked at load with the same registry and assets: only a loader that reads differently
     // from one copy to the next gets here. The copy is kept as far as it got.
-    std::fprintf(stderr, "template %s: %s\n", id_.c_str(), result.Error().message.c_str());
+    LogF(LogLevel::Error, "template %s: %s\n", id_.c_str(), result.Error().message.c_str());
     assert(false && "a checked template failed to build");
   }
   return *built.front();

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "engine/assets/AssetLibrary.h"
+#include "engine/core/Log.h"
 
 namespace engine {
 namespace {
@@ -70,7 +71,7 @@ std::shared_ptr<const Template> TemplateLibrary::Find(std::string_view id) const
 Object& TemplateLibrary::Instantiate(Scene& scene, std::string_view id, Object* parent) const {
   const std::shared_ptr<const Template> found = Find(id);
   if (!found) {
-    std::fprintf(stderr, "no template \"%.*s\"\n", static_cast<int>(id.size()), id.data());
+    LogF(LogLevel::Error, "no template \"%.*s\"\n", static_cast<int>(id.size()), id.data());
     std::abort();
   }
   return found->Instantiate(scene, parent);

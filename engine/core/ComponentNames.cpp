@@ -6,6 +6,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/core/Log.h"
+
 namespace engine {
 
 namespace {
@@ -28,9 +30,9 @@ void RecordComponentName(std::type_index type, std::string_view name) {
   const std::lock_guard lock(table.mutex);
   const auto [it, added] = table.names.try_emplace(type, name);
   if (added || it->second == name) return;
-  std::fprintf(stderr,
-               "component type \"%s\" is also registered as \"%.*s\": a type has one name\n",
-               it->second.c_str(), static_cast<int>(name.size()), name.data());
+  LogF(LogLevel::Error,
+       "component type \"%s\" is also registered as \"%.*s\": a type has one name\n",
+       it->second.c_str(), static_cast<int>(name.size()), name.data());
   std::abort();
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/core/Component.h"
+#include "engine/core/Log.h"
 
 namespace engine {
 
@@ -86,7 +87,7 @@ void Container::FailUnbound(const std::type_info& type) {
 }
 
 void Container::Fail(const std::string& message) {
-  std::fprintf(stderr, "Container: %s\n", message.c_str());
+  LogF(LogLevel::Error, "Container: %s\n", message.c_str());
   std::fflush(stderr);
   std::abort();
 }

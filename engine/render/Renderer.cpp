@@ -1,5 +1,6 @@
 #include "engine/render/Renderer.h"
 
+#include "engine/core/Log.h"
 #include "engine/render/Gl.h"
 
 #include <algorithm>
@@ -187,10 +188,11 @@ std::unique_ptr<Renderer> Renderer::Create(const std::filesystem::path& assetDir
 
   std::string fontError;
   r->regular_ = Font::Load(assetDir / "fonts" / "DejaVuSans.ttf", fontError);
-  if (!r->regular_) std::fprintf(stderr, "popfield: %s; texts are not drawn\n", fontError.c_str());
+  if (!r->regular_)
+    LogF(LogLevel::Warning, "popfield: %s; texts are not drawn\n", fontError.c_str());
   r->bold_ = Font::Load(assetDir / "fonts" / "DejaVuSans-Bold.ttf", fontError);
   if (!r->bold_ && r->regular_)
-    std::fprintf(stderr, "popfield: %s; bold texts use the regular font\n", fontError.c_str());
+    LogF(LogLevel::Warning, "popfield: %s; bold texts use the regular font\n", fontError.c_str());
 
   const GLenum status = glGetError();
   if (status != GL_NO_ERROR) {
@@ -275,8 +277,8 @@ Renderer::GpuMesh* Renderer::FindMesh(std::string_view name) {
   // Not a built-in: say so once.
   if (std::find(unknownMeshes_.begin(), unknownMeshes_.end(), name) == unknownMeshes_.end()) {
     unknownMeshes_.emplace_back(name);
-    std::fprintf(stderr, "popfield: no built-in mesh named \"%.*s\"; it is not drawn\n",
-                 static_cast<int>(name.size()), name.data());
+    LogF(LogLevel::Warning, "popfield: no built-in mesh named \"%.*s\"; it is not drawn\n",
+         static_cast<int>(name.size()), name.data());
   }
   return nullptr;
 }

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/Log.h"
+
 namespace engine {
 
 bool LoadImageFile(const std::filesystem::path& file, ImagePixels& out, std::string& error) {
@@ -71,7 +73,7 @@ const Texture& TextureCache::Get(const std::string& file) {
   ImagePixels image;
   std::string error;
   if (!LoadImageFile(assetDir_ / file, image, error)) {
-    std::fprintf(stderr, "popfield: %s\n", error.c_str());
+    LogF(LogLevel::Warning, "popfield: %s\n", error.c_str());
     failures_.push_back(file);
     return byFile_.emplace(file, white_).first->second;
   }

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Log.h"
+
 namespace engine {
 
 namespace {
@@ -17,8 +19,8 @@ namespace {
 constexpr int kBusyTimeoutMs = 2000;
 
 void Report(std::string_view label, const std::string& message) {
-  std::fprintf(stderr, "popfield: %.*s: %s\n", static_cast<int>(label.size()), label.data(),
-               message.c_str());
+  LogF(LogLevel::Warning, "popfield: %.*s: %s\n", static_cast<int>(label.size()), label.data(),
+       message.c_str());
 }
 
 // The one-row answer of a pragma, or empty when it failed.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "engine/core/Log.h"
 #include "engine/storage/Database.h"
 
 namespace engine {
@@ -15,7 +16,7 @@ constexpr std::string_view kSchema =
     ") WITHOUT ROWID;";
 
 void Report(const std::string& message) {
-  std::fprintf(stderr, "popfield: prefs: %s\n", message.c_str());
+  LogF(LogLevel::Warning, "popfield: prefs: %s\n", message.c_str());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "engine/core/Log.h"
 #include "engine/storage/Database.h"
 
 namespace engine {
@@ -34,7 +35,7 @@ constexpr std::string_view kSchema =
 using Key = std::array<unsigned char, 32>;
 
 void Report(const std::string& message) {
-  std::fprintf(stderr, "popfield: save: %s\n", message.c_str());
+  LogF(LogLevel::Warning, "popfield: save: %s\n", message.c_str());
 }
 
 std::string UnixTimeSuffix(std::string_view what) {

@@ -1,7 +1,8 @@
 #include "game/reporting/ReportingLog.h"
 
-#include <cstdio>
 #include <utility>
+
+#include "engine/core/Log.h"
 
 namespace Tavilo {
 
@@ -17,7 +18,8 @@ void Write(LogLevel level, std::string_view message) {
     sink(level, message);
     return;
   }
-  std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+  engine::LogWrite(level == LogLevel::Debug ? engine::LogLevel::Debug : engine::LogLevel::Error,
+                   message);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string>
 
+#include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/ui/RectTransform.h"
 #include "game/hub/DataManager.h"
@@ -74,7 +75,8 @@ void LobbyUI::OnClick(std::string_view method, std::string_view argument) {
     OnClickSocial(argument);
   } else {
     // A mistyped binding in the scene: say so rather than leave a dead button unexplained.
-    std::cerr << "LobbyUI: a button is bound to the unknown method \"" << method << "\"\n";
+    engine::Log(engine::LogLevel::Warning)
+        << "LobbyUI: a button is bound to the unknown method \"" << method << "\"\n";
   }
 }
 

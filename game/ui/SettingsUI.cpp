@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/ui/RectTransform.h"
 #include "game/services/ThirdPartyManager.h"
@@ -68,7 +69,8 @@ void SettingsUI::OnClick(std::string_view method, std::string_view /*argument*/)
   } else if (method == "OnClickClose") {
     OnClickClose();
   } else {
-    std::cerr << "SettingsUI: a button is bound to the unknown method \"" << method << "\"\n";
+    engine::Log(engine::LogLevel::Warning)
+        << "SettingsUI: a button is bound to the unknown method \"" << method << "\"\n";
   }
 }
 

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <optional>
 
+#include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Button.h"
@@ -289,7 +290,8 @@ void AdOverlayView::ShowAdvert(const AdOverlay& overlay) {
       if (!error.empty() &&
           std::find(badClips_.begin(), badClips_.end(), overlay.creative.clip) == badClips_.end()) {
         badClips_.push_back(overlay.creative.clip);
-        std::cerr << "ad SDK: " << error << " (the picture is shown instead)\n";
+        engine::Log(engine::LogLevel::Warning)
+            << "ad SDK: " << error << " (the picture is shown instead)\n";
       }
     }
   }
@@ -356,7 +358,8 @@ std::shared_ptr<const engine::Sprite> AdOverlayView::PictureOf(const std::string
     sprite->height = height;
     picture.sprite = std::move(sprite);
   } else {
-    std::cerr << "ad SDK: " << file << ": the house advert's picture cannot be read\n";
+    engine::Log(engine::LogLevel::Warning)
+        << "ad SDK: " << file << ": the house advert's picture cannot be read\n";
   }
   pictures_.push_back(picture);
   return picture.sprite;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "engine/core/Log.h"
 #include "engine/core/Random.h"
 
 namespace platform {
@@ -75,7 +76,9 @@ DesktopAdSdk::DesktopAdSdk(DesktopAdSdkConfig config, engine::Random& random)
   config_.displayFailureRate = Rate(config_.displayFailureRate);
   config_.bannerWidth = std::max(config_.bannerWidth, 1);
   config_.bannerHeight = std::max(config_.bannerHeight, 1);
-  errorSink_ = [](const std::string& message) { std::cerr << "ad SDK: " << message << '\n'; };
+  errorSink_ = [](const std::string& message) {
+    engine::Log(engine::LogLevel::Warning) << "ad SDK: " << message << '\n';
+  };
 }
 
 void DesktopAdSdk::AddInitializedHandler(InitializedHandler handler) {

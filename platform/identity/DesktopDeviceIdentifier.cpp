@@ -6,6 +6,7 @@
 #include <fstream>
 #include <utility>
 
+#include "engine/core/Log.h"
 #include "engine/crypto/Digest.h"
 
 namespace platform {
@@ -46,7 +47,7 @@ std::string DesktopDeviceIdentifier::UniqueIdentifier() const {
   std::optional<std::string> raw = source_ ? source_() : std::nullopt;
   std::string machineId = raw ? Trimmed(std::move(*raw)) : std::string();
   if (machineId.empty()) {
-    std::fprintf(stderr,
+    engine::LogF(engine::LogLevel::Warning,
                  "[identity] no machine identifier can be read; the device identifier "
                  "is empty\n");
     derived_ = std::string();

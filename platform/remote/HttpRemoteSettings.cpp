@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "engine/core/Log.h"
 #include "engine/net/UrlPolicy.h"
 
 namespace platform {
@@ -13,7 +14,7 @@ namespace platform {
 namespace {
 
 void Warn(const std::string& message) {
-  std::fprintf(stderr, "[remote-settings] %s\n", message.c_str());
+  engine::LogF(engine::LogLevel::Warning, "[remote-settings] %s\n", message.c_str());
 }
 
 std::optional<std::int32_t> AsInt32(const nlohmann::json& value) {

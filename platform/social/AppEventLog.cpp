@@ -13,6 +13,8 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/core/Log.h"
+
 namespace platform {
 
 namespace {
@@ -107,7 +109,7 @@ void AppEventLog::Fail(const std::string& what) {
   // One message for the first failure; the game goes on and later events are tried again.
   if (!lastError_.empty()) return;
   lastError_ = path_.string() + ": " + what;
-  std::cerr << "analytics: " << lastError_ << '\n';
+  engine::Log(engine::LogLevel::Warning) << "analytics: " << lastError_ << '\n';
 }
 
 }  // namespace platform

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,8 +23,129 @@ TEST(Program, HelpListsEveryFlag) {
   EXPECT_EQ(result.exitCode, 0);
   for (const char* flag :
        {"--headless", "--frames", "--seconds", "--realtime", "--seed", "--data-dir", "--script",
-        "--autoplay", "--stages", "--trace", "--screenshot", "--config", "--dev", "--size"})
+        "--autoplay", "--stages", "--trace", "--screenshot", "--config", "--dev", "--size",
+        "--log-level", "--version", "-h, --help", "POPFIELD_ASSET_DIR", "POPFIELD_LOG_LEVEL"})
     EXPECT_NE(result.out.find(flag), std::string::npos) << flag;
+}
+
+TEST(Program, ShortHelpIsHelpAndVersionNamesTheBuiltVersion) {
+  const auto help = RunPopfield({"--help"});
+  const auto shortHelp = RunPopfield({"-h"});
+  EXPECT_EQ(shortHelp.exitCode, 0) << shortHelp.err;
+  EXPECT_EQ(shortHelp.out, help.out);
+  const auto version = RunPopfield({"--version"});
+  EXPECT_EQ(version.exitCode, 0) << version.err;
+  ASSERT_EQ(Lines(version.out).size(), 1u) << version.out;
+  // "popfield X.Y.Z", and the commit when built from a checkout: "popfield X.Y.Z (commit ...)".
+  const std::string line = Lines(version.out)[0];
+  EXPECT_TRUE(line == "popfield " POPFIELD_VERSION ||
+              line.rfind("popfield " POPFIELD_VERSION " (commit ", 0) == 0)
+      << line;
+  EXPECT_TRUE(version.err.empty()) << version.err;
+}
+
+// The simulator's usage in the game's help, the simulator's own help and the README's table of
+// its options name the same options.
+TEST(Program, TheGamesHelpTheSimulatorsHelpAndTheReadmeAgreeOnTheSimulator) {
+  auto flagsIn = [](const std::string& text) {
+    std::set<std::string> flags;
+    for (size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+      size_t end = at + 2;
+      while (end < text.size() &&
+             (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '-'))
+        ++end;
+      if (end > at + 2) flags.insert(text.substr(at, end - at));
+    }
+    return flags;
+  };
+  const std::string gameHelp = RunPopfield({"--help"}).out;
+  const std::string simHelp = RunPopfield({"simulate", "--help"}).out;
+  // The game's help: its "popfield simulate" usage line.
+  const size_t usage = gameHelp.find("popfield simulate");
+  ASSERT_NE(usage, std::string::npos) << gameHelp;
+  const std::set<std::string> inGameHelp =
+      flagsIn(gameHelp.substr(usage, gameHelp.find('\n', usage) - usage));
+  // The simulator's help: every option it lists in its table.
+  std::set<std::string> inSimHelp;
+  for (const std::string& line : Lines(simHelp))
+    if (line.rfind("  --", 0) == 0) inSimHelp.insert(*flagsIn(line.substr(0, 24)).begin());
+  for (const std::string& flag : inGameHelp) EXPECT_TRUE(inSimHelp.count(flag)) << flag;
+  // The README's table of the simulator's options.
+  const std::string readme =
+      testsupport::ReadWholeFile(std::filesystem::path(POPFIELD_ASSET_DIR) / ".." / "README.md");
+  std::set<std::string> inReadme;
+  const size_t table = readme.find("| option | meaning |");
+  ASSERT_NE(table, std::string::npos);
+  for (const std::string& line : Lines(readme.substr(table, readme.find("\n\n", table) - table)))
+    if (line.rfind("| `--", 0) == 0)
+      inReadme.insert(*flagsIn(line.substr(0, line.find('`', 3))).begin());
+  EXPECT_EQ(inReadme, inSimHelp);
+  // The defaults both state.
+  EXPECT_NE(simHelp.find("--seed S              seed every play's seeds are made from (default 1)"),
+            std::string::npos);
+  EXPECT_NE(readme.find("what every play's seeds are made from (default 1)"), std::string::npos);
+}
+
+// A run that goes as it should tells the player nothing on standard error; the diagnostics are
+// there for whoever asks for them.
+TEST(Program, AFreshHeadlessRunWritesNothingToStandardError) {
+  testsupport::TempDir data;
+  const auto result =
+      RunPopfield({"--headless", "--frames", "120", "--data-dir", data.Path().string()},
+                  {"POPFIELD_LOG_LEVEL="});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+}
+
+struct LogLevelCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::vector<std::string> env;
+  bool debugShown;
+  std::string alsoSays;  // a line the run writes besides, or ""
+};
+
+TEST(Program, TheLogLevelComesFromTheFlagOrTheEnvironment) {
+  const LogLevelCase cases[] = {
+      {"flag", {"--log-level", "debug"}, {}, true, ""},
+      {"flag with =", {"--log-level=debug"}, {}, true, ""},
+      {"environment", {}, {"POPFIELD_LOG_LEVEL=debug"}, true, ""},
+      {"flag over environment",
+       {"--log-level", "warning"},
+       {"POPFIELD_LOG_LEVEL=debug"},
+       false,
+       ""},
+      {"errors only", {"--log-level", "error"}, {}, false, ""},
+      {"bad environment: named once, the default kept",
+       {},
+       {"POPFIELD_LOG_LEVEL=loud"},
+       false,
+       "popfield: POPFIELD_LOG_LEVEL needs one of error, warning, info, debug, got 'loud'; "
+       "warnings and errors are shown"},
+  };
+  for (const LogLevelCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir data;
+    std::vector<std::string> args = {"--headless", "--frames", "120", "--data-dir",
+                                     data.Path().string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto result = RunPopfield(args, c.env);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const std::vector<std::string> lines = Lines(result.err);
+    auto has = [&lines](const std::string& text) {
+      return std::find(lines.begin(), lines.end(), text) != lines.end();
+    };
+    // The reporting package's debug lines, each whole on a line of its own.
+    for (const char* line : {"find refer", "[ Invoke ] Referrer.FindFacebookRefer",
+                             "Reporting server not set: no access report is sent."})
+      EXPECT_EQ(has(line), c.debugShown) << line << "\n" << result.err;
+    if (!c.alsoSays.empty()) {
+      EXPECT_TRUE(has(c.alsoSays)) << result.err;
+    }
+    if (!c.debugShown) {
+      EXPECT_EQ(lines.size(), c.alsoSays.empty() ? 0u : 1u) << result.err;
+    }
+  }
 }
 
 TEST(Program, BadArgumentsGiveOneLineAndExitCode2) {
@@ -37,7 +160,9 @@ TEST(Program, BadArgumentsGiveOneLineAndExitCode2) {
                                              {"--headless", "--config", missingConfig},
                                              {"--stages", "3"},
                                              {"--headless=yes"},
-                                             {"--headless", "--dev"}}) {
+                                             {"--headless", "--dev"},
+                                             {"--log-level", "loud"},
+                                             {"--log-level"}}) {
     auto result = RunPopfield(args);
     EXPECT_EQ(result.exitCode, 2) << args[0];
     EXPECT_EQ(Lines(result.err).size(), 1u) << result.err;
