@@ -1,10 +1,11 @@
 // The game in a page: the canvas with its WebGL 2 context, the game composed on the packed
 // assets (mounted at /assets) with its save in a folder kept in the browser's storage, and one
-// frame each time the browser draws, timed by the real clock. The frame loop outlives main(),
-// which returns once the loop is handed to the browser.
+// frame each time the browser draws, timed by the display's clock (FrameClock). The page's life
+// (hidden, shown, its GL context lost and back) reaches the game through PageLife. The frame
+// loop outlives main(), which returns once the loop is handed to the browser.
 #include <emscripten.h>
+#include <emscripten/html5.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <iostream>
@@ -15,6 +16,9 @@
 #include "app/GameApp.h"
 #include "app/OutsideServices.h"
 #include "app/web/BrowserSave.h"
+#include "app/web/FrameClock.h"
+#include "app/web/PageHaptics.h"
+#include "app/web/PageLife.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/input/TouchInput.h"
@@ -52,7 +56,8 @@ struct Page {
   std::unique_ptr<engine::Window> window;
   std::unique_ptr<GameApp> game;
   engine::Subscription states;
-  double lastFrameMs = 0;
+  FrameClock clock;
+  std::unique_ptr<PageLife> life;
 };
 
 // Lives as long as the page: nothing of it is ever torn down.
@@ -95,27 +100,29 @@ bool Compose() {
   }
   page->states = page->game->GetGameManager().gameStateSubject.Subscribe(
       [](game::GameStates state) { ShowGameState(std::string(game::ToString(state)).c_str()); });
-  page->lastFrameMs = emscripten_get_now();
+  engine::Scene& scene = page->game->GetScene();
+  page->life = std::make_unique<PageLife>(page->game->GetOutsideServices().Social(),
+                                          scene.GetSystem<engine::RenderSystem>(), page->clock,
+                                          PageLife::Note{});
+  page->life->Listen();
+  PageHaptics::Follow(page->game->GetHaptics());
   return true;
 }
 
-// The real time since the last frame; the scene's clock clamps a long one (a tab in the
-// background stops the frames, and its first frame back would otherwise be huge).
-void Frame() {
+// One animation frame at `timestampMs`, the moment the display shows it; false ends the loop.
+EM_BOOL Frame(double timestampMs, void*) {
   if (!page->game) {
-    if (!BrowserSave::IsLoaded()) return;
-    if (!Compose()) {
-      emscripten_cancel_main_loop();
-      return;
-    }
+    if (!BrowserSave::IsLoaded()) return EM_TRUE;
+    if (!Compose()) return EM_FALSE;
   }
-  const double now = emscripten_get_now();
-  const double seconds = std::max(0.0, (now - page->lastFrameMs) / 1000.0);
-  page->lastFrameMs = now;
+  const float seconds = page->clock.Next(timestampMs);
   // A page never asks to close; the events are the canvas's touches, mouse and size.
   page->window->PumpEvents();
-  page->game->GetOutsideServices().Social().SetWindowShown(!page->window->IsHidden());
-  page->game->GetScene().Frame(static_cast<float>(seconds));
+  // A hidden page has nothing to show and nothing to play: the game stands still (browsers stop
+  // its frames anyway; this holds where one does not).
+  if (!page->life->IsShown()) return EM_TRUE;
+  page->game->GetScene().Frame(seconds);
+  return EM_TRUE;
 }
 
 int Run() {
@@ -129,15 +136,25 @@ int Run() {
     return 1;
   }
   BrowserSave::Load(kDataDir);
-  // 0 frames per second: the browser's own drawing rhythm (requestAnimationFrame). The first
+  // The browser's own drawing rhythm (requestAnimationFrame), with its timestamps. The first
   // frames only wait for the save.
-  emscripten_set_main_loop(Frame, 0, false);
+  emscripten_request_animation_frame_loop(Frame, nullptr);
   return 0;
 }
 
 }  // namespace
 
 }  // namespace app
+
+// The game's clock as the page's tests read it: scaled seconds since the start, and frames run.
+extern "C" EMSCRIPTEN_KEEPALIVE double popfield_game_time() {
+  return app::page && app::page->game ? app::page->game->GetScene().Time().time : -1;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE double popfield_game_frame() {
+  return app::page && app::page->game
+             ? static_cast<double>(app::page->game->GetScene().Time().frame)
+             : -1;
+}
 
 int main() {
   return app::Run();
