@@ -15,6 +15,7 @@
 #include "app/GameApp.h"
 #include "app/OutsideServices.h"
 #include "app/web/BrowserSave.h"
+#include "app/web/PagePlay.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/input/TouchInput.h"
@@ -51,6 +52,8 @@ EM_JS(void, ShowGameState, (const char* state), {
 struct Page {
   std::unique_ptr<engine::Window> window;
   std::unique_ptr<GameApp> game;
+  PageOptions options;  // from the page's address
+  std::unique_ptr<PagePlay> play;
   engine::Subscription states;
   double lastFrameMs = 0;
 };
@@ -82,9 +85,9 @@ bool Compose() {
     auto render = engine::RenderSystem::Create(window, {config.assetDir}, renderError);
     if (render) scene.AddSystem(std::move(render));
   };
-  // Like a window, each visit plays new generated layouts.
-  const auto seed =
-      static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  // Like a window, each visit plays new generated layouts, unless the address names a seed.
+  const auto seed = page->options.seed.value_or(
+      static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
   engine::Random::Shared().Seed(seed);
   config.seed = seed;
   config.viewportSize = window.DrawableSize();
@@ -95,6 +98,7 @@ bool Compose() {
   }
   page->states = page->game->GetGameManager().gameStateSubject.Subscribe(
       [](game::GameStates state) { ShowGameState(std::string(game::ToString(state)).c_str()); });
+  page->play = std::make_unique<PagePlay>(*page->game, page->options, seed);
   page->lastFrameMs = emscripten_get_now();
   return true;
 }
@@ -115,11 +119,13 @@ void Frame() {
   // A page never asks to close; the events are the canvas's touches, mouse and size.
   page->window->PumpEvents();
   page->game->GetOutsideServices().Social().SetWindowShown(!page->window->IsHidden());
+  page->play->Step();
   page->game->GetScene().Frame(static_cast<float>(seconds));
 }
 
-int Run() {
+int Run(int argc, char** argv) {
   page = new Page();
+  page->options = PagePlay::ReadOptions(argc, argv);
   // The canvas's size comes from the page's style sheet and its pixel ratio; the settings'
   // size is only where it starts.
   std::string error;
@@ -139,6 +145,6 @@ int Run() {
 
 }  // namespace app
 
-int main() {
-  return app::Run();
+int main(int argc, char** argv) {
+  return app::Run(argc, argv);
 }
