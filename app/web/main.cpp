@@ -15,6 +15,7 @@
 #include "app/GameApp.h"
 #include "app/OutsideServices.h"
 #include "app/web/BrowserSave.h"
+#include "app/web/ConsoleLog.h"
 #include "app/web/PagePlay.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
@@ -126,6 +127,7 @@ void Frame() {
 int Run(int argc, char** argv) {
   page = new Page();
   page->options = PagePlay::ReadOptions(argc, argv);
+  RouteLogToConsole();
   // The canvas's size comes from the page's style sheet and its pixel ratio; the settings'
   // size is only where it starts.
   std::string error;
