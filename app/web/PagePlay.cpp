@@ -9,6 +9,8 @@
 #include "app/GameApp.h"
 #include "app/Trace.h"
 #include "app/TraceHooks.h"
+#include "engine/di/Container.h"
+#include "game/hub/DataManager.h"
 
 namespace app {
 
@@ -21,7 +23,13 @@ EM_JS(void, PushTraceLine, (const char* line), {
 });
 // clang-format on
 
+PagePlay* current = nullptr;
+
 }  // namespace
+
+PagePlay* PagePlay::Current() {
+  return current;
+}
 
 PageOptions PagePlay::ReadOptions(int argc, char** argv) {
   PageQueryResult parsed = ParsePageQuery(argc > 1 ? argv[1] : "");
@@ -29,7 +37,8 @@ PageOptions PagePlay::ReadOptions(int argc, char** argv) {
   return parsed.options;
 }
 
-PagePlay::PagePlay(GameApp& game, const PageOptions& options, uint64_t seed) {
+PagePlay::PagePlay(GameApp& game, const PageOptions& options, uint64_t seed) : game_(game) {
+  current = this;
   if (options.trace) {
     trace_ = Trace::ToLines([](const std::string& line) { PushTraceLine(line.c_str()); },
                             game.GetScene());
@@ -47,6 +56,7 @@ PagePlay::PagePlay(GameApp& game, const PageOptions& options, uint64_t seed) {
 }
 
 PagePlay::~PagePlay() {
+  if (current == this) current = nullptr;
   bot_.reset();
   hooks_.reset();
 }
@@ -55,4 +65,22 @@ void PagePlay::Step() {
   if (bot_ && !bot_->Done()) bot_->Step();
 }
 
+int PagePlay::KeptStage() const {
+  return game_.GetContainer().Resolve<game::DataManager>().CurrentStage();
+}
+
+bool PagePlay::KeptSound() const {
+  return !game_.GetContainer().Resolve<game::DataManager>().DisabledSound();
+}
+
 }  // namespace app
+
+// window.popfield.kept() in index.html reads these: -1 before the game is composed.
+extern "C" EMSCRIPTEN_KEEPALIVE int popfield_kept_stage() {
+  const app::PagePlay* play = app::PagePlay::Current();
+  return play ? play->KeptStage() : -1;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE int popfield_kept_sound() {
+  const app::PagePlay* play = app::PagePlay::Current();
+  return play ? play->KeptSound() : -1;
+}

@@ -1,8 +1,10 @@
 // What the page's address asks of a visit, once the game is composed: the trace handed to the
 // page line by line (window.popfield.trace) and the autoplay bot, as the program's --trace and
-// --autoplay give them.
+// --autoplay give them. It also answers the page's window.popfield.kept(): what the player's
+// save holds now (the stage the lobby offers, the sound switch), for tests and tools.
 //
-// Contract: made after the game and torn down before it; Step() once before each frame.
+// Contract: made after the game and torn down before it, one at a time; Step() once before each
+// frame.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +26,8 @@ class PagePlay {
   static PageOptions ReadOptions(int argc, char** argv);
 
   PagePlay(GameApp& game, const PageOptions& options, uint64_t seed);
+  // The one made last, while it lives (what kept() reads).
+  static PagePlay* Current();
   ~PagePlay();
   PagePlay(const PagePlay&) = delete;
   PagePlay& operator=(const PagePlay&) = delete;
@@ -31,7 +35,12 @@ class PagePlay {
   // The bot's touches for the next frame, until it has played what it was asked to.
   void Step();
 
+  // What the save holds now: the stage the lobby offers, and whether the sound is on.
+  int KeptStage() const;
+  bool KeptSound() const;
+
  private:
+  GameApp& game_;
   std::unique_ptr<Trace> trace_;
   std::unique_ptr<TraceHooks> hooks_;
   std::unique_ptr<Autoplay> bot_;
