@@ -86,3 +86,15 @@ test('the save lives in the browser\'s storage and a reloaded page reads the sam
   assert.deepEqual(page.problems(), []);
   await page.close();
 });
+
+// The page's options are checked as the program's flags are: a bad value is one line on the
+// console and the page plays with the defaults (here: no trace, though trace=1 was asked).
+test('a bad option in the address is one message and the game starts with the defaults', async () => {
+  const page = await open(browser, address(server.url, {seed: 'abc', trace: 1}));
+  await page.waitForState('Lobby');
+  const said = page.problems();
+  assert.equal(said.length, 1, said.join('\n'));
+  assert.match(said[0], /seed needs a whole number, got 'abc'; playing with the defaults/);
+  assert.deepEqual(await page.trace(), [], 'the defaults: no trace');
+  await page.close();
+});
