@@ -52,7 +52,7 @@ function(popfield_web_page target app_library)
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
     -sALLOW_MEMORY_GROWTH=1
     -sENVIRONMENT=web
-    -sEXPORTED_FUNCTIONS=_main,_malloc,_free
+    -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_popfield_kept_stage,_popfield_kept_sound
     -lidbfs.js
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets")
   # The asset pack is made when the program links: any change to the assets links it anew.
@@ -64,6 +64,18 @@ function(popfield_web_page target app_library)
     DEPENDS "${CMAKE_SOURCE_DIR}/app/web/index.html"
     COMMENT "The page: build/web/dist/index.html")
   add_custom_target(${target}_page ALL DEPENDS "${dist}/index.html")
+
+  # Installable and offline: the manifest, the icons and the service worker, whose version key is
+  # made from the files it caches, so it is written again after every change to any of them.
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(pwa "${CMAKE_SOURCE_DIR}/tools/web/pwa.py")
+  set(icon "${CMAKE_SOURCE_DIR}/assets/icons/popfield.svg")
+  set(worker "${CMAKE_SOURCE_DIR}/tools/web/sw.js")
+  add_custom_command(OUTPUT "${dist}/sw.js" "${dist}/manifest.webmanifest"
+    COMMAND Python3::Interpreter "${pwa}" "${dist}" "${icon}" "${worker}"
+    DEPENDS ${target} "${dist}/index.html" "${pwa}" "${icon}" "${worker}"
+    COMMENT "The page's manifest, icons and service worker")
+  add_custom_target(${target}_offline ALL DEPENDS "${dist}/sw.js")
 
   # The HTTP client's check in a browser (tools/web/http/run.sh builds and runs it).
   add_executable(http_check EXCLUDE_FROM_ALL tools/web/http/http_check.cpp)

@@ -16,9 +16,12 @@
 #include "app/GameApp.h"
 #include "app/OutsideServices.h"
 #include "app/web/BrowserSave.h"
+#include "app/Trace.h"
+#include "app/web/ConsoleLog.h"
 #include "app/web/FrameClock.h"
 #include "app/web/PageHaptics.h"
 #include "app/web/PageLife.h"
+#include "app/web/PagePlay.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/input/TouchInput.h"
@@ -55,6 +58,8 @@ EM_JS(void, ShowGameState, (const char* state), {
 struct Page {
   std::unique_ptr<engine::Window> window;
   std::unique_ptr<GameApp> game;
+  PageOptions options;  // from the page's address
+  std::unique_ptr<PagePlay> play;
   engine::Subscription states;
   FrameClock clock;
   std::unique_ptr<PageLife> life;
@@ -87,9 +92,9 @@ bool Compose() {
     auto render = engine::RenderSystem::Create(window, {config.assetDir}, renderError);
     if (render) scene.AddSystem(std::move(render));
   };
-  // Like a window, each visit plays new generated layouts.
-  const auto seed =
-      static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  // Like a window, each visit plays new generated layouts, unless the address names a seed.
+  const auto seed = page->options.seed.value_or(
+      static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
   engine::Random::Shared().Seed(seed);
   config.seed = seed;
   config.viewportSize = window.DrawableSize();
@@ -100,10 +105,13 @@ bool Compose() {
   }
   page->states = page->game->GetGameManager().gameStateSubject.Subscribe(
       [](game::GameStates state) { ShowGameState(std::string(game::ToString(state)).c_str()); });
+  page->play = std::make_unique<PagePlay>(*page->game, page->options, seed);
   engine::Scene& scene = page->game->GetScene();
-  page->life = std::make_unique<PageLife>(page->game->GetOutsideServices().Social(),
-                                          scene.GetSystem<engine::RenderSystem>(), page->clock,
-                                          PageLife::Note{});
+  page->life = std::make_unique<PageLife>(
+      page->game->GetOutsideServices().Social(), scene.GetSystem<engine::RenderSystem>(),
+      page->clock, [](const nlohmann::ordered_json& fields) {
+        if (Trace* trace = page->play->GetTrace()) trace->Write(fields);
+      });
   page->life->Listen();
   PageHaptics::Follow(page->game->GetHaptics());
   return true;
@@ -121,12 +129,15 @@ EM_BOOL Frame(double timestampMs, void*) {
   // A hidden page has nothing to show and nothing to play: the game stands still (browsers stop
   // its frames anyway; this holds where one does not).
   if (!page->life->IsShown()) return EM_TRUE;
+  page->play->Step();
   page->game->GetScene().Frame(seconds);
   return EM_TRUE;
 }
 
-int Run() {
+int Run(int argc, char** argv) {
   page = new Page();
+  page->options = PagePlay::ReadOptions(argc, argv);
+  RouteLogToConsole();
   // The canvas's size comes from the page's style sheet and its pixel ratio; the settings'
   // size is only where it starts.
   std::string error;
@@ -156,6 +167,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE double popfield_game_frame() {
              : -1;
 }
 
-int main() {
-  return app::Run();
+int main(int argc, char** argv) {
+  return app::Run(argc, argv);
 }
