@@ -200,3 +200,43 @@ test('the promotion tile in the lobby shows its clip', async () => {
   assert.deepEqual(page.problems(), []);
   await page.close();
 });
+
+// The vibration each kind of haptic request gives (app/web/PageHaptics.cpp).
+const vibrationOf = {
+  Selection: [8], LightImpact: [12], MediumImpact: [20], HeavyImpact: [35],
+  Success: [15, 60, 15], Warning: [25, 80, 25], Failure: [35, 60, 35, 60, 35],
+  Default: [120], Vibrate: [120],
+};
+
+test('the game\'s haptics vibrate the phone once the player has touched it', async () => {
+  const page = await open(browser, '', {goto: false});
+  // The phone's vibration, recorded: each call's pattern, and whether the player had touched
+  // the page by then.
+  await page.page.evaluateOnNewDocument(() => {
+    window.vibrations = [];
+    Object.defineProperty(Navigator.prototype, 'vibrate', {
+      configurable: true,
+      value(pattern) {
+        window.vibrations.push(pattern);
+        return true;
+      },
+    });
+  });
+  await page.goto(address(server.url, {seed: 3, autoplay: 1, stages: 1, trace: 1}));
+  await page.waitForState('Lobby');
+  // The key press is the player's first touch of the page, before the bot's first burst.
+  const before = await page.page.evaluate(() => window.vibrations.length);
+  await page.page.keyboard.press('KeyA');
+  await page.waitForTrace((l) => l.sub === 'InGame_Success' || l.sub === 'InGame_Fail',
+                          {timeout: 120000, what: 'the stage\'s end'});
+  const haptics = (await page.trace()).filter((l) => l.event === 'haptic').map((l) => l.kind);
+  const vibrations = await page.page.evaluate(() => window.vibrations);
+  assert.ok(haptics.length > 0, 'the stage gave haptics');
+  assert.ok(vibrations.length > before, `the phone vibrated (${vibrations.length} times)`);
+  for (const pattern of vibrations.slice(before))
+    assert.ok(haptics.some((kind) => JSON.stringify(vibrationOf[kind]) === JSON.stringify(pattern)),
+              `each vibration is one the stage's haptics ask for (${JSON.stringify(pattern)}; ` +
+              `haptics ${[...new Set(haptics)].join(' ')})`);
+  assert.deepEqual(page.problems(), []);
+  await page.close();
+});
