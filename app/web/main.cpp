@@ -15,13 +15,14 @@
 #include "app/BuildSettings.h"
 #include "app/GameApp.h"
 #include "app/OutsideServices.h"
-#include "app/web/BrowserSave.h"
 #include "app/Trace.h"
+#include "app/web/BrowserSave.h"
 #include "app/web/ConsoleLog.h"
 #include "app/web/FrameClock.h"
 #include "app/web/PageHaptics.h"
 #include "app/web/PageLife.h"
 #include "app/web/PagePlay.h"
+#include "app/web/TabLock.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/input/TouchInput.h"
@@ -63,6 +64,7 @@ struct Page {
   engine::Subscription states;
   FrameClock clock;
   std::unique_ptr<PageLife> life;
+  bool saveAsked = false;  // the save is read once this tab holds it (TabLock)
 };
 
 // Lives as long as the page: nothing of it is ever torn down.
@@ -107,11 +109,12 @@ bool Compose() {
       [](game::GameStates state) { ShowGameState(std::string(game::ToString(state)).c_str()); });
   page->play = std::make_unique<PagePlay>(*page->game, page->options, seed);
   engine::Scene& scene = page->game->GetScene();
-  page->life = std::make_unique<PageLife>(
-      page->game->GetOutsideServices().Social(), scene.GetSystem<engine::RenderSystem>(),
-      page->clock, [](const nlohmann::ordered_json& fields) {
-        if (Trace* trace = page->play->GetTrace()) trace->Write(fields);
-      });
+  page->life = std::make_unique<PageLife>(page->game->GetOutsideServices().Social(),
+                                          scene.GetSystem<engine::RenderSystem>(), page->clock,
+                                          [](const nlohmann::ordered_json& fields) {
+                                            if (Trace* trace = page->play->GetTrace())
+                                              trace->Write(fields);
+                                          });
   page->life->Listen();
   PageHaptics::Follow(page->game->GetHaptics());
   return true;
@@ -120,6 +123,11 @@ bool Compose() {
 // One animation frame at `timestampMs`, the moment the display shows it; false ends the loop.
 EM_BOOL Frame(double timestampMs, void*) {
   if (!page->game) {
+    if (!TabLock::IsHeld()) return EM_TRUE;
+    if (!page->saveAsked) {
+      page->saveAsked = true;
+      BrowserSave::Load(kDataDir);
+    }
     if (!BrowserSave::IsLoaded()) return EM_TRUE;
     if (!Compose()) return EM_FALSE;
   }
@@ -146,9 +154,9 @@ int Run(int argc, char** argv) {
     Fail(error);
     return 1;
   }
-  BrowserSave::Load(kDataDir);
+  TabLock::Request();
   // The browser's own drawing rhythm (requestAnimationFrame), with its timestamps. The first
-  // frames only wait for the save.
+  // frames only wait for this tab's turn with the save, then for the save.
   emscripten_request_animation_frame_loop(Frame, nullptr);
   return 0;
 }

@@ -240,3 +240,39 @@ test('the game\'s haptics vibrate the phone once the player has touched it', asy
   assert.deepEqual(page.problems(), []);
   await page.close();
 });
+
+// The save's key as the browser's storage holds it.
+const storedKey = (page) => page.page.evaluate(() => new Promise((resolve) => {
+  const request = indexedDB.open('/popfield');
+  request.onerror = () => resolve('');
+  request.onsuccess = () => {
+    const get = request.result.transaction('FILE_DATA', 'readonly').objectStore('FILE_DATA')
+                    .get('/popfield/save.key');
+    get.onsuccess = () => resolve(get.result ? Array.from(get.result.contents).join(',') : '');
+    get.onerror = () => resolve('');
+  };
+}));
+
+test('a second tab of the game waits, says the game is open elsewhere, and starts when the first closes', async () => {
+  const first = await open(browser, address(server.url, {seed: 1}));
+  await first.waitForState('Lobby');
+  const key = await storedKey(first);
+  assert.notEqual(key, '');
+
+  const second = await open(browser, address(server.url, {seed: 1}));
+  await second.page.waitForFunction(() => Module.popfieldTabLock?.waiting, {timeout: 30000});
+  await sleep(1500);
+  assert.deepEqual(await second.gameStates(), [], 'the second tab does not start a game');
+  assert.match(await second.page.evaluate(() => document.getElementById('status').textContent),
+               /open in another tab/);
+
+  await first.close();
+  await second.page.bringToFront();
+  await second.waitForState('Lobby');
+  assert.equal(await second.page.evaluate(() => document.getElementById('status').textContent),
+               '', 'the line is gone once the game starts');
+  assert.equal(await storedKey(second), key, 'the second tab plays on the same save');
+  assert.deepEqual(first.problems(), []);
+  assert.deepEqual(second.problems(), []);
+  await second.close();
+});
