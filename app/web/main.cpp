@@ -17,6 +17,7 @@
 #include "app/web/BrowserSave.h"
 #include "app/web/ConsoleLog.h"
 #include "app/web/PagePlay.h"
+#include "app/web/SafeArea.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/input/TouchInput.h"
@@ -121,6 +122,7 @@ void Frame() {
   page->window->PumpEvents();
   page->game->GetOutsideServices().Social().SetWindowShown(!page->window->IsHidden());
   page->play->Step();
+  ApplySafeArea(engine::UiSystem::Of(page->game->GetScene()));
   page->game->GetScene().Frame(static_cast<float>(seconds));
 }
 
