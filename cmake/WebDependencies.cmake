@@ -84,4 +84,22 @@ function(popfield_web_page target app_library)
                         RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/http-check")
   target_link_options(http_check PRIVATE -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
                       -sEXPORTED_FUNCTIONS=_main,_malloc,_free)
+
+  # The standard benchmark scene in a page (tools/web/measure.mjs builds and opens it).
+  set(bench_out "${CMAKE_BINARY_DIR}/bench-page")
+  add_executable(bench_page EXCLUDE_FROM_ALL tools/web/bench/bench_page.cpp)
+  target_link_libraries(bench_page PRIVATE ${app_library})
+  target_include_directories(bench_page PRIVATE "${CMAKE_SOURCE_DIR}"
+                             "${CMAKE_SOURCE_DIR}/tools/web/bench/shim")
+  target_compile_definitions(bench_page PRIVATE POPFIELD_ASSET_DIR="/assets")
+  # The shim's benchmark loop, which the page does not run, leaves its variable unused.
+  target_compile_options(bench_page PRIVATE -Wno-unused-variable)
+  set_target_properties(bench_page PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${bench_out}")
+  target_link_options(bench_page PRIVATE
+    -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
+    -sEXPORTED_FUNCTIONS=_main,_malloc,_free
+    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets")
+  add_custom_command(TARGET bench_page POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/tools/web/bench/index.html"
+            "${bench_out}/index.html")
 endfunction()

@@ -22,6 +22,7 @@
 #include "app/web/PageHaptics.h"
 #include "app/web/PageLife.h"
 #include "app/web/PagePlay.h"
+#include "app/web/SafeArea.h"
 #include "app/web/TabLock.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
@@ -138,6 +139,7 @@ EM_BOOL Frame(double timestampMs, void*) {
   // its frames anyway; this holds where one does not).
   if (!page->life->IsShown()) return EM_TRUE;
   page->play->Step();
+  ApplySafeArea(engine::UiSystem::Of(page->game->GetScene()));
   page->game->GetScene().Frame(seconds);
   return EM_TRUE;
 }

@@ -98,3 +98,31 @@ test('a bad option in the address is one message and the game starts with the de
   assert.deepEqual(await page.trace(), [], 'the defaults: no trace');
   await page.close();
 });
+
+// A phone with a notch and a gesture bar (47 and 34 CSS pixels, emulated through the DevTools
+// protocol): the interface keeps clear of them, so the lobby's settings button sits 47 pixels
+// lower than on a phone without them (its whole height lies above that place there), and a
+// finger finds it and its panel's sound switch where they now are.
+test('the interface keeps clear of the phone\'s safe-area insets', async () => {
+  const page = await open(browser, address(server.url, {seed: 1}), {goto: false});
+  const cdp = await page.page.createCDPSession();
+  await cdp.send('Emulation.setSafeAreaInsetsOverride', {insets: {top: 47, bottom: 34}});
+  await page.goto(address(server.url, {seed: 1}));
+  await page.waitForState('Lobby');
+  await sleep(1500);
+  const insets = await page.page.evaluate(() => Module.safeInsets);
+  assert.deepEqual(insets, [0, 47 * 3, 0, 34 * 3], 'device pixels: left, top, right, bottom');
+  // Without insets the settings button's middle is at (328.6, 41.2), from 21 to 61 high, and
+  // the sound switch, in the panel the button opens, at (281.7, 399.6); the panel, anchored to
+  // the middle, moves by half the difference of the insets.
+  const settings = [328.6, 41.2];
+  const soundSwitch = [281.7, 399.6 + (47 - 34) / 2];
+  const sound = () => page.page.evaluate(() => window.popfield.kept().sound);
+  await page.tap([settings[0], settings[1] + 47]);
+  await sleep(800);
+  await page.tap(soundSwitch);
+  await sleep(300);
+  assert.equal(await sound(), false, 'the button and the panel\'s switch, clear of the notch');
+  assert.deepEqual(page.problems(), []);
+  await page.close();
+});

@@ -57,10 +57,11 @@ export async function serve(folder = dist) {
   };
 }
 
-// The installed browser, headless, with a profile of its own that lasts until close().
-export async function launch() {
+// The installed browser, headless, with a profile of its own that lasts until close();
+// `extraArgs` are more command-line switches (a measurement's, say).
+export async function launch({extraArgs = []} = {}) {
   const profile = mkdtempSync(path.join(tmpdir(), 'popfield-web-'));
-  const args = [...browserArgs];
+  const args = [...browserArgs, ...extraArgs];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({
     executablePath: process.env.POPFIELD_CHROMIUM || '/usr/bin/chromium',
