@@ -36,8 +36,16 @@ const inLobby = async (page) => {
   // The lobby fades in; its buttons take touches once it is there.
   await sleep(1500);
 };
-// The last write-back of the save reaches the browser's storage a moment after the commit.
-const settle = () => sleep(1000);
+// The last write-back of the save reaches the browser's storage a moment after the commit (on a
+// loaded machine more than a second after it): a second for the game to take the last touch,
+// then until the write-backs are over.
+const settle = async (page) => {
+  await sleep(1000);
+  await page.page.waitForFunction(() => {
+    const save = Module.popfieldSave;
+    return save && !save.busy && !save.scheduled && !save.again;
+  }, {timeout: 30000, polling: 50});
+};
 
 test('the stage and the sound switch survive a reload and a closed and reopened tab', async () => {
   const page = await open(browser, address(server.url, {seed: 1, trace: 1}));
@@ -49,7 +57,7 @@ test('the stage and the sound switch survive a reload and a closed and reopened 
   await sleep(300);
   assert.deepEqual(await kept(page), {stage: 0, sound: false}, 'the switch flipped');
   await page.tap(controls.close);
-  await settle();
+  await settle(page);
 
   await page.page.reload();
   await inLobby(page);
@@ -61,7 +69,7 @@ test('the stage and the sound switch survive a reload and a closed and reopened 
   const played = await page.trace();
   assert.ok(played.some((l) => l.event === 'analytics' && l.name === 'clear'), 'stage 0 cleared');
   assert.deepEqual(played.filter((l) => l.event === 'sound'), [], 'no sound with the switch off');
-  await settle();
+  await settle(page);
   assert.deepEqual(await kept(page), {stage: 1, sound: false}, 'after the clear');
 
   await page.page.reload();
