@@ -42,7 +42,7 @@ EM_JS(int, ClipOpen, (const char* fileText), {
   video.loop = true;
   video.preload = 'auto';
   const clip = {video, url: URL.createObjectURL(new Blob([bytes], {type: 'video/mp4'})),
-                ready: false, error: "", playing: false, canvas: null, context: null};
+                ready: false, error: "", starting: false, canvas: null, context: null};
   video.addEventListener('loadeddata', () => { clip.ready = true; });
   video.addEventListener('error', () => {
     clip.error = (video.error && video.error.message) || 'the browser cannot decode it';
@@ -93,10 +93,12 @@ EM_JS(int, ClipPicture, (int id, uint8_t* out, int width, int height, double tim
   const clip = Module.popfieldVideos.open[id];
   if (!clip || !clip.ready || clip.error) return 0;
   const video = clip.video;
-  if (!clip.playing) {
-    clip.playing = true;
-    /* Muted, so no gesture is needed; a refusal only leaves the picture still. */
-    video.play().catch(() => { clip.playing = false; });
+  /* Started on the first picture asked for, and again whenever the browser paused it (a page in
+     the background). Muted, so no gesture is needed; a refusal only leaves the picture still. */
+  if (video.paused && !clip.starting) {
+    clip.starting = true;
+    const started = () => { clip.starting = false; };
+    video.play().then(started, started);
   }
   const length = video.duration;
   let drift = Math.abs(video.currentTime - time);
