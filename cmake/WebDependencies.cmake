@@ -52,7 +52,8 @@ function(popfield_web_page target app_library)
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
     -sALLOW_MEMORY_GROWTH=1
     -sENVIRONMENT=web
-    -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_popfield_kept_stage,_popfield_kept_sound
+    # The page's window.popfield.kept() and time() (app/web/PagePlay.cpp).
+    -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_popfield_kept_stage,_popfield_kept_sound,_popfield_game_time
     -lidbfs.js
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets")
   # The asset pack is made when the program links: any change to the assets links it anew.

@@ -73,6 +73,10 @@ bool PagePlay::KeptSound() const {
   return !game_.GetContainer().Resolve<game::DataManager>().DisabledSound();
 }
 
+double PagePlay::GameTime() const {
+  return game_.GetScene().Time().time;
+}
+
 }  // namespace app
 
 // window.popfield.kept() in index.html reads these: -1 before the game is composed.
@@ -83,4 +87,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int popfield_kept_stage() {
 extern "C" EMSCRIPTEN_KEEPALIVE int popfield_kept_sound() {
   const app::PagePlay* play = app::PagePlay::Current();
   return play ? play->KeptSound() : -1;
+}
+// window.popfield.time(): -1 before the game is composed.
+extern "C" EMSCRIPTEN_KEEPALIVE double popfield_game_time() {
+  const app::PagePlay* play = app::PagePlay::Current();
+  return play ? play->GameTime() : -1;
 }

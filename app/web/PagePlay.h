@@ -1,7 +1,8 @@
 // What the page's address asks of a visit, once the game is composed: the trace handed to the
 // page line by line (window.popfield.trace) and the autoplay bot, as the program's --trace and
 // --autoplay give them. It also answers the page's window.popfield.kept(): what the player's
-// save holds now (the stage the lobby offers, the sound switch), for tests and tools.
+// save holds now (the stage the lobby offers, the sound switch), and window.popfield.time(): the
+// game's clock, for tests and tools.
 //
 // Contract: made after the game and torn down before it, one at a time; Step() once before each
 // frame.
@@ -40,6 +41,9 @@ class PagePlay {
   // What the save holds now: the stage the lobby offers, and whether the sound is on.
   int KeptStage() const;
   bool KeptSound() const;
+  // The game's own clock (scaled game seconds since the start), which tests wait on: a slow
+  // machine draws fewer frames, and the game's time then runs slower than the wall clock.
+  double GameTime() const;
 
  private:
   GameApp& game_;

@@ -26,7 +26,7 @@ test('the lobby appears and is drawn at the phone\'s full resolution', async () 
   const page = await open(browser, address(server.url, {seed: 1}));
   await page.waitForState('Lobby');
   // The lobby fades in over the prepared stage.
-  await sleep(2500);
+  await page.waitGame(2.5);
   const facts = await page.page.evaluate(() => ({
     canvas: [Module.canvas.width, Module.canvas.height],
     ratio: window.devicePixelRatio,
@@ -109,7 +109,7 @@ test('the interface keeps clear of the phone\'s safe-area insets', async () => {
   await cdp.send('Emulation.setSafeAreaInsetsOverride', {insets: {top: 47, bottom: 34}});
   await page.goto(address(server.url, {seed: 1}));
   await page.waitForState('Lobby');
-  await sleep(1500);
+  await page.waitGame(1.5);
   const insets = await page.page.evaluate(() => Module.safeInsets);
   assert.deepEqual(insets, [0, 47 * 3, 0, 34 * 3], 'device pixels: left, top, right, bottom');
   // Without insets the settings button's middle is at (328.6, 41.2), from 21 to 61 high, and
@@ -119,9 +119,9 @@ test('the interface keeps clear of the phone\'s safe-area insets', async () => {
   const soundSwitch = [281.7, 399.6 + (47 - 34) / 2];
   const sound = () => page.page.evaluate(() => window.popfield.kept().sound);
   await page.tap([settings[0], settings[1] + 47]);
-  await sleep(800);
+  await page.waitGame(0.8);
   await page.tap(soundSwitch);
-  await sleep(300);
+  await page.waitGame(0.3);
   assert.equal(await sound(), false, 'the button and the panel\'s switch, clear of the notch');
   assert.deepEqual(page.problems(), []);
   await page.close();

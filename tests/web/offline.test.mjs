@@ -35,14 +35,16 @@ const workerState = (page) => page.page.evaluate(async () => {
   }
   return {active: registration.active?.state, keys, files: files.sort()};
 });
-const waitForCache = async (page, key) => {
-  for (let i = 0; i < 200; ++i) {
+// Until the worker of the build `key` is in charge and its cache is the only one. A worker's
+// install downloads the whole build, which takes a while on a slow, busy machine.
+const waitForCache = async (page, key, {timeout = 120000} = {}) => {
+  const deadline = Date.now() + timeout;
+  for (;;) {
     const state = await workerState(page);
-    if (state.active === 'activated' && (!key || (state.keys.length === 1 && state.keys[0] === key)))
-      return state;
-    await new Promise((resolve) => setTimeout(resolve, 100));
+    const only = state.keys.length === 1 && state.keys[0] === key;
+    if ((state.active === 'activated' && only) || Date.now() > deadline) return state;
+    await new Promise((resolve) => setTimeout(resolve, 200));
   }
-  return workerState(page);
 };
 const versionOf = (file) => /const VERSION = "([0-9a-f]+)"/.exec(readFileSync(file, 'utf8'))[1];
 

@@ -34,7 +34,7 @@ const kept = (page) => page.page.evaluate(() => window.popfield.kept());
 const inLobby = async (page) => {
   await page.waitForState('Lobby');
   // The lobby fades in; its buttons take touches once it is there.
-  await sleep(1500);
+  await page.waitGame(1.5);
 };
 // The last write-back of the save reaches the browser's storage a moment after the commit (on a
 // loaded machine more than a second after it): a second for the game to take the last touch,
@@ -52,9 +52,9 @@ test('the stage and the sound switch survive a reload and a closed and reopened 
   await inLobby(page);
   assert.deepEqual(await kept(page), {stage: 0, sound: true}, 'a new player');
   await page.tap(controls.settings);
-  await sleep(800);
+  await page.waitGame(0.8);
   await page.tap(controls.soundSwitch);
-  await sleep(300);
+  await page.waitGame(0.3);
   assert.deepEqual(await kept(page), {stage: 0, sound: false}, 'the switch flipped');
   await page.tap(controls.close);
   await settle(page);
@@ -82,11 +82,8 @@ test('the stage and the sound switch survive a reload and a closed and reopened 
   await inLobby(reopened);
   assert.deepEqual(await kept(reopened), {stage: 1, sound: false}, 'in a reopened tab');
   // And the switch still silences the game: a throw makes no sound.
-  const x = phone.width * 0.5;
-  const y = phone.height * 0.62;
-  await reopened.swipe(Array.from({length: 10}, (_, i) => [x - i * 1.5, y - i * 9]), {stepMs: 30});
-  await reopened.waitForTrace((l) => l.event === 'throw', {timeout: 15000, what: 'throw'});
-  await sleep(1500);
+  await reopened.throwDart();
+  await reopened.waitGame(1.5);
   const lines = await reopened.trace();
   assert.deepEqual(lines.filter((l) => l.event === 'sound'), [], 'a silent throw');
   assert.deepEqual(reopened.problems(), []);

@@ -148,6 +148,29 @@ export class PhonePage {
     }
   }
 
+  // The game's clock (scaled game seconds), -1 before the game is composed.
+  async gameTime() {
+    return this.page.evaluate(() => (window.popfield?.time ? window.popfield.time() : -1));
+  }
+
+  // Waits until `seconds` of game time have passed (once the game runs): what an animation or a
+  // fade of the game takes, whatever the machine's frame rate; wall-clock waits would be too
+  // short on a slow machine, whose frames each carry a clamped step of game time.
+  async waitGame(seconds, {timeout = 60000} = {}) {
+    const deadline = Date.now() + timeout;
+    let start = await this.gameTime();
+    while (start < 0 && Date.now() < deadline) {
+      await sleep(50);
+      start = await this.gameTime();
+    }
+    for (;;) {
+      if ((await this.gameTime()) >= start + seconds) return;
+      if (Date.now() > deadline)
+        throw new Error(`${seconds} s of game time did not pass within ${timeout / 1000} s`);
+      await sleep(50);
+    }
+  }
+
   // A finger on the touch screen through the browser's own touch events (the DevTools protocol's
   // Input.dispatchTouchEvent), as a phone's would arrive: `points` are CSS pixels, the first is
   // where it goes down, the last where it lifts, `stepMs` apart.
@@ -164,6 +187,23 @@ export class PhonePage {
     }
     await sleep(stepMs);
     await touch('touchEnd', points.at(-1));
+  }
+
+  // A throw as a player makes it: down in the lower middle of the screen, a short stroke
+  // upwards, lift. Swiped again (up to `attempts` times) until the trace has a throw, since the
+  // first touch in the lobby may only start the stage. Resolves to the throw's trace line.
+  async throwDart({attempts = 3} = {}) {
+    const x = phone.width * 0.5;
+    const y = phone.height * 0.62;
+    const stroke = Array.from({length: 10}, (_, i) => [x - i * 1.5, y - i * 9]);
+    for (let attempt = 1; ; ++attempt) {
+      await this.swipe(stroke, {stepMs: 30});
+      try {
+        return await this.waitForTrace((l) => l.event === 'throw', {timeout: 10000, what: 'throw'});
+      } catch (error) {
+        if (attempt === attempts) throw error;
+      }
+    }
   }
 
   async tap([x, y]) {

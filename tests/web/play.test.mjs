@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import {after, before, test} from 'node:test';
 
-import {address, launch, open, phone, serve, sleep} from './phone.mjs';
+import {address, launch, open, serve} from './phone.mjs';
 
 let server;
 let browser;
@@ -21,19 +21,8 @@ test('a finger\'s swipe on the touch screen throws a dart', async () => {
   const page = await open(browser, address(server.url, {seed: 1, trace: 1}));
   await page.waitForState('Lobby');
   // The first touch in the lobby starts the stage; the lobby's own fade-in comes first.
-  await sleep(1500);
-  // Down in the lower middle of the screen, a short stroke upwards, then lift: a throw.
-  const x = phone.width * 0.5;
-  const y = phone.height * 0.62;
-  const stroke = Array.from({length: 10}, (_, i) => [x - i * 1.5, y - i * 9]);
-  let thrown = null;
-  for (let attempt = 0; attempt < 3 && !thrown; ++attempt) {
-    await page.swipe(stroke, {stepMs: 30});
-    thrown = await page.waitForTrace((l) => l.event === 'throw', {timeout: 8000, what: 'throw'})
-                 .catch(() => null);
-  }
-  assert.ok(thrown, `no throw after three swipes${page.describeProblems()}\n` +
-            (await page.trace()).slice(-10).map((l) => JSON.stringify(l)).join('\n'));
+  await page.waitGame(1.5);
+  await page.throwDart();
   const lines = await page.trace();
   assert.deepEqual(lines[0].seed, 1, 'the trace names the seed from the address first');
   assert.ok(lines.some((l) => l.game === 'InGame'), 'the touch started the stage');
