@@ -167,10 +167,8 @@ int Run(int argc, char** argv) {
 
 }  // namespace app
 
-// The game's clock as the page's tests read it: scaled seconds since the start, and frames run.
-extern "C" EMSCRIPTEN_KEEPALIVE double popfield_game_time() {
-  return app::page && app::page->game ? app::page->game->GetScene().Time().time : -1;
-}
+// The frames the game has run, as the page's tests read it beside the game's time (PagePlay);
+// -1 before the game is composed.
 extern "C" EMSCRIPTEN_KEEPALIVE double popfield_game_frame() {
   return app::page && app::page->game
              ? static_cast<double>(app::page->game->GetScene().Time().frame)
