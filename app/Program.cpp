@@ -20,6 +20,7 @@
 #include "app/ScriptedRun.h"
 #include "app/Simulator.h"
 #include "app/Trace.h"
+#include "app/TraceHooks.h"
 #include "app/Version.h"
 #include "app/WindowIcon.h"
 #include "engine/core/Log.h"
@@ -40,66 +41,6 @@
 namespace app {
 
 namespace {
-
-// The trace's sources: every emission into the two state subjects in the order they were made,
-// and the game's events. The subscriptions end with the returned holder, before the trace does.
-struct TraceHooks {
-  GameApp& game;
-  std::vector<engine::Subscription> subscriptions;
-  ~TraceHooks() {
-    game.GetGameManager().gameStateSubject.SetTap({});
-    game.GetGameManager().subGameStateSubject.SetTap({});
-    game.GetHaptics().SetObserver({});
-    game.GetOutsideServices().Ads().SetEventListener({});
-    game.GetOutsideServices().Social().SetAppEventListener({});
-    game.GetOutsideServices().SetReportListener({});
-  }
-};
-
-std::unique_ptr<TraceHooks> HookTrace(GameApp& game, Trace& trace) {
-  std::unique_ptr<TraceHooks> hooks(new TraceHooks{game, {}});
-  game::GameManager& gameManager = game.GetGameManager();
-  gameManager.gameStateSubject.SetTap([&trace](game::GameStates state) {
-    trace.Write({{"game", game::ToString(state)}});
-  });
-  gameManager.subGameStateSubject.SetTap([&trace](game::SubGameStates state) {
-    trace.Write({{"sub", game::ToString(state)}});
-  });
-  game.GetHaptics().SetObserver([&trace](const platform::HapticRequest& request) {
-    trace.Write({{"event", "haptic"}, {"kind", std::string(request.kind)}});
-  });
-  if (auto* audio = game.GetContainer().TryResolve<game::AudioHandler>()) {
-    hooks->subscriptions.push_back(audio->playedSubject.Subscribe([&trace](std::string_view name) {
-      trace.Write({{"event", "sound"}, {"name", std::string(name)}});
-    }));
-  }
-  OutsideServices& outside = game.GetOutsideServices();
-  outside.Ads().SetEventListener([&trace](const platform::AdEvent& event) {
-    trace.Write({{"event", "ad"},
-                 {"kind", platform::ToString(event.format)},
-                 {"action", platform::ToString(event.action)}});
-  });
-  outside.Social().SetAppEventListener([&trace](const platform::AppEvent& event) {
-    nlohmann::ordered_json params = nlohmann::ordered_json::object();
-    for (const auto& [key, value] : event.parameters) params[key] = value;
-    trace.Write({{"event", "analytics"}, {"name", event.name}, {"params", params}});
-  });
-  outside.SetReportListener([&trace](long status) {
-    trace.Write({{"event", "report"}, {"status", status}});
-  });
-  game::PlayEvents& play = game::PlayEvents::Of(game.GetScene());
-  hooks->subscriptions.push_back(play.thrown.Subscribe([&trace](engine::Unit) {
-    trace.Write({{"event", "throw"}});
-  }));
-  // Every burst, a dart's or a blast's, so that a bomb chain shows balloon by balloon.
-  hooks->subscriptions.push_back(play.popped.Subscribe([&trace](game::BalloonTypes type) {
-    trace.Write({{"event", "burst"}, {"type", game::ToString(type)}});
-  }));
-  hooks->subscriptions.push_back(play.landed.Subscribe([&trace](engine::Unit) {
-    trace.Write({{"event", "land"}});
-  }));
-  return hooks;
-}
 
 // A player who relaunches the window gets new generated layouts, as replaying a stage does, and
 // the trace names the seed to repeat the run with. Headless runs keep 1 unless told otherwise.

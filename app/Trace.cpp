@@ -18,6 +18,13 @@ std::unique_ptr<Trace> Trace::Open(const std::string& target, const engine::Scen
   return std::unique_ptr<Trace>(new Trace(file, true, "the trace file " + target, scene));
 }
 
+std::unique_ptr<Trace> Trace::ToLines(std::function<void(const std::string&)> sink,
+                                      const engine::Scene& scene) {
+  std::unique_ptr<Trace> trace(new Trace(nullptr, false, "the page's trace", scene));
+  trace->sink_ = std::move(sink);
+  return trace;
+}
+
 Trace::~Trace() {
   std::string ignored;
   Finish(ignored);
@@ -38,7 +45,7 @@ void Trace::NoteFailure() {
 }
 
 void Trace::Write(const nlohmann::ordered_json& fields) {
-  if (!file_ || !failure_.empty()) return;
+  if ((!file_ && !sink_) || !failure_.empty()) return;
   nlohmann::ordered_json line;
   // Rounded to milliseconds; the frame number tells events of one frame apart.
   line["t"] = std::round(scene_.Time().time * 1000.0) / 1000.0;
@@ -46,8 +53,12 @@ void Trace::Write(const nlohmann::ordered_json& fields) {
   for (const auto& [key, value] : fields.items()) line[key] = value;
   // Values from outside (a user key from the save or the server) need not be UTF-8: such bytes
   // are written as U+FFFD, as the analytics log writes them, rather than ending the run.
-  const std::string text =
-      line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+  std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  if (sink_) {
+    sink_(text);
+    return;
+  }
+  text += "\n";
   // Lines reach a reader as they happen (a test piping the output, a tool tailing the file).
   if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0)
     NoteFailure();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -17,6 +18,10 @@ class Trace {
   // "-" writes to standard output. Returns nothing with `error` set when the file cannot be made.
   static std::unique_ptr<Trace> Open(const std::string& target, const engine::Scene& scene,
                                      std::string& error);
+  // Hands each line (without its newline) to `sink` instead of a file: the page's trace, which
+  // the page keeps for whoever reads it. A sink cannot fail.
+  static std::unique_ptr<Trace> ToLines(std::function<void(const std::string&)> sink,
+                                        const engine::Scene& scene);
   ~Trace();
 
   // Writes {"t":…,"frame":…} followed by the fields of `fields` (an object), on one line. After
@@ -34,6 +39,7 @@ class Trace {
 
   std::FILE* file_;
   bool owned_;
+  std::function<void(const std::string&)> sink_;  // set: lines go here, not to the file
   std::string name_;     // "the trace file X" or "the trace (standard output)", for the message
   std::string failure_;  // the first failure; empty while every line got through
   const engine::Scene& scene_;

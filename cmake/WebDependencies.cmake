@@ -52,7 +52,8 @@ function(popfield_web_page target app_library)
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
     -sALLOW_MEMORY_GROWTH=1
     -sENVIRONMENT=web
-    -sEXPORTED_FUNCTIONS=_main,_malloc,_free
+    # The page's window.popfield.kept() and time() (app/web/PagePlay.cpp).
+    -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_popfield_kept_stage,_popfield_kept_sound,_popfield_game_time
     -lidbfs.js
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets")
   # The asset pack is made when the program links: any change to the assets links it anew.
@@ -65,6 +66,18 @@ function(popfield_web_page target app_library)
     COMMENT "The page: build/web/dist/index.html")
   add_custom_target(${target}_page ALL DEPENDS "${dist}/index.html")
 
+  # Installable and offline: the manifest, the icons and the service worker, whose version key is
+  # made from the files it caches, so it is written again after every change to any of them.
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(pwa "${CMAKE_SOURCE_DIR}/tools/web/pwa.py")
+  set(icon "${CMAKE_SOURCE_DIR}/assets/icons/popfield.svg")
+  set(worker "${CMAKE_SOURCE_DIR}/tools/web/sw.js")
+  add_custom_command(OUTPUT "${dist}/sw.js" "${dist}/manifest.webmanifest"
+    COMMAND Python3::Interpreter "${pwa}" "${dist}" "${icon}" "${worker}"
+    DEPENDS ${target} "${dist}/index.html" "${pwa}" "${icon}" "${worker}"
+    COMMENT "The page's manifest, icons and service worker")
+  add_custom_target(${target}_offline ALL DEPENDS "${dist}/sw.js")
+
   # The HTTP client's check in a browser (tools/web/http/run.sh builds and runs it).
   add_executable(http_check EXCLUDE_FROM_ALL tools/web/http/http_check.cpp)
   target_link_libraries(http_check PRIVATE popfield_engine)
@@ -72,4 +85,22 @@ function(popfield_web_page target app_library)
                         RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/http-check")
   target_link_options(http_check PRIVATE -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
                       -sEXPORTED_FUNCTIONS=_main,_malloc,_free)
+
+  # The standard benchmark scene in a page (tools/web/measure.mjs builds and opens it).
+  set(bench_out "${CMAKE_BINARY_DIR}/bench-page")
+  add_executable(bench_page EXCLUDE_FROM_ALL tools/web/bench/bench_page.cpp)
+  target_link_libraries(bench_page PRIVATE ${app_library})
+  target_include_directories(bench_page PRIVATE "${CMAKE_SOURCE_DIR}"
+                             "${CMAKE_SOURCE_DIR}/tools/web/bench/shim")
+  target_compile_definitions(bench_page PRIVATE POPFIELD_ASSET_DIR="/assets")
+  # The shim's benchmark loop, which the page does not run, leaves its variable unused.
+  target_compile_options(bench_page PRIVATE -Wno-unused-variable)
+  set_target_properties(bench_page PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${bench_out}")
+  target_link_options(bench_page PRIVATE
+    -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
+    -sEXPORTED_FUNCTIONS=_main,_malloc,_free
+    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets")
+  add_custom_command(TARGET bench_page POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/tools/web/bench/index.html"
+            "${bench_out}/index.html")
 endfunction()

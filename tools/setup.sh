@@ -4,17 +4,22 @@
 # `tools/setup.sh web` is the browser build: its own package list, the libraries built for
 # WebAssembly (tools/web/build-deps.sh), then the game's page in build/web/dist/.
 # `tools/setup.sh release` builds the release and packages it as a .deb in build/release/package/.
+# `tools/setup.sh test` (what ./test runs) also builds the browser version, beside the desktop
+# build, for the browser suite (tests/web), so it installs both package lists.
 # POPFIELD_JOBS sets the number of parallel compile jobs (default: the number of processors).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 preset="$1"
 
-packages="$root/tools/debian-packages.txt"
-[[ $preset == web ]] && packages="$root/tools/debian-packages-web.txt"
-mapfile -t wanted < <(grep -v -E '^\s*(#|$)' "$packages")
+packages=("$root/tools/debian-packages.txt")
+[[ $preset == web ]] && packages=("$root/tools/debian-packages-web.txt")
+[[ $preset == test ]] && packages+=("$root/tools/debian-packages-web.txt")
+mapfile -t wanted < <(cat "${packages[@]}" | grep -v -E '^\s*(#|$)' | sort -u)
 missing=()
 for pkg in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+    # A tool another package brought (npm inside a node package that replaces Debian's) counts.
+    [[ $pkg == npm ]] && command -v npm >/dev/null && continue
     missing+=("$pkg")
   fi
 done
@@ -45,10 +50,27 @@ if [[ $preset == web ]]; then
   exit 0
 fi
 
+# The browser version builds while the desktop one does, with a third of the jobs (its compile is
+# the shorter one); its output goes to a log, shown when it fails.
+web_pid=""
+if [[ $preset == test ]]; then
+  web_jobs=$(((jobs + 2) / 3))
+  mkdir -p build
+  POPFIELD_JOBS=$web_jobs "$root/tools/setup.sh" web >build/web-setup.log 2>&1 &
+  web_pid=$!
+fi
+
 if [[ ! -f "build/$preset/CMakeCache.txt" ]]; then
   cmake --preset "$preset" >/dev/null
 fi
 cmake --build --preset "$preset" -j "$jobs"
+
+if [[ -n $web_pid ]] && ! wait "$web_pid"; then
+  tail -n 30 build/web-setup.log >&2
+  echo "popfield: the browser build failed; its log: build/web-setup.log" >&2
+  exit 1
+fi
+
 if [[ $preset == release ]]; then
   cpack --preset release >/dev/null
   echo "popfield: the package is $(ls build/release/package/*.deb)" >&2

@@ -13,7 +13,8 @@ namespace {
 // clang-format off
 EM_JS(void, MountAndLoad, (const char* folderText), {
   const folder = UTF8ToString(folderText);
-  const save = Module.popfieldSave = {loaded: false, busy: false, again: false, failed: false};
+  const save = Module.popfieldSave =
+      {loaded: false, busy: false, again: false, failed: false, scheduled: false};
   try {
     FS.mkdir(folder);
     FS.mount(IDBFS, {}, folder);
@@ -45,19 +46,28 @@ EM_JS(void, WriteBack, (), {
     save.again = true;
     return;
   }
-  save.busy = true;
-  FS.syncfs(false, (error) => {
-    save.busy = false;
-    if (error && !save.reported) {
-      save.reported = true;
-      console.error("popfield: save: cannot write the browser's storage (" + error +
-                    "); progress will not be kept unless a later write succeeds");
-    }
-    if (save.again) {
-      save.again = false;
-      _popfield_save_flush_again();
-    }
-  });
+  /* The database asks from inside its commit, while its journal still exists; the write-back
+     reads the folder's files only after the storage's answer, when the commit has ended and the
+     journal is gone, and fails on the missing file. So it starts once the game's code has
+     returned to the browser: the commit is complete then, and nothing is left half. */
+  if (save.scheduled) return;
+  save.scheduled = true;
+  setTimeout(() => {
+    save.scheduled = false;
+    save.busy = true;
+    FS.syncfs(false, (error) => {
+      save.busy = false;
+      if (error && !save.reported) {
+        save.reported = true;
+        console.error("popfield: save: cannot write the browser's storage (" + error +
+                      "); progress will not be kept unless a later write succeeds");
+      }
+      if (save.again) {
+        save.again = false;
+        _popfield_save_flush_again();
+      }
+    });
+  }, 0);
 });
 // clang-format on
 

@@ -1,10 +1,11 @@
 // The game in a page: the canvas with its WebGL 2 context, the game composed on the packed
 // assets (mounted at /assets) with its save in a folder kept in the browser's storage, and one
-// frame each time the browser draws, timed by the real clock. The frame loop outlives main(),
-// which returns once the loop is handed to the browser.
+// frame each time the browser draws, timed by the display's clock (FrameClock). The page's life
+// (hidden, shown, its GL context lost and back) reaches the game through PageLife. The frame
+// loop outlives main(), which returns once the loop is handed to the browser.
 #include <emscripten.h>
+#include <emscripten/html5.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <iostream>
@@ -14,7 +15,15 @@
 #include "app/BuildSettings.h"
 #include "app/GameApp.h"
 #include "app/OutsideServices.h"
+#include "app/Trace.h"
 #include "app/web/BrowserSave.h"
+#include "app/web/ConsoleLog.h"
+#include "app/web/FrameClock.h"
+#include "app/web/PageHaptics.h"
+#include "app/web/PageLife.h"
+#include "app/web/PagePlay.h"
+#include "app/web/SafeArea.h"
+#include "app/web/TabLock.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
@@ -52,8 +61,12 @@ EM_JS(void, ShowGameState, (const char* state), {
 struct Page {
   std::unique_ptr<engine::Window> window;
   std::unique_ptr<GameApp> game;
+  PageOptions options;  // from the page's address
+  std::unique_ptr<PagePlay> play;
   engine::Subscription states;
-  double lastFrameMs = 0;
+  FrameClock clock;
+  std::unique_ptr<PageLife> life;
+  bool saveAsked = false;  // the save is read once this tab holds it (TabLock)
 };
 
 // Lives as long as the page: nothing of it is ever torn down.
@@ -83,9 +96,9 @@ bool Compose() {
     auto render = engine::RenderSystem::Create(window, {config.assetDir}, renderError);
     if (render) scene.AddSystem(std::move(render));
   };
-  // Like a window, each visit plays new generated layouts.
-  const auto seed =
-      static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  // Like a window, each visit plays new generated layouts, unless the address names a seed.
+  const auto seed = page->options.seed.value_or(
+      static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
   engine::Random::Shared().Seed(seed);
   config.seed = seed;
   config.viewportSize = window.DrawableSize();
@@ -96,31 +109,46 @@ bool Compose() {
   }
   page->states = page->game->GetGameManager().gameStateSubject.Subscribe(
       [](game::GameStates state) { ShowGameState(std::string(game::ToString(state)).c_str()); });
-  page->lastFrameMs = emscripten_get_now();
+  page->play = std::make_unique<PagePlay>(*page->game, page->options, seed);
+  engine::Scene& scene = page->game->GetScene();
+  page->life = std::make_unique<PageLife>(page->game->GetOutsideServices().Social(),
+                                          scene.GetSystem<engine::RenderSystem>(), page->clock,
+                                          [](const nlohmann::ordered_json& fields) {
+                                            if (Trace* trace = page->play->GetTrace())
+                                              trace->Write(fields);
+                                          });
+  page->life->Listen();
+  PageHaptics::Follow(page->game->GetHaptics());
   return true;
 }
 
-// The real time since the last frame; the scene's clock clamps a long one (a tab in the
-// background stops the frames, and its first frame back would otherwise be huge).
-void Frame() {
+// One animation frame at `timestampMs`, the moment the display shows it; false ends the loop.
+EM_BOOL Frame(double timestampMs, void*) {
   if (!page->game) {
-    if (!BrowserSave::IsLoaded()) return;
-    if (!Compose()) {
-      emscripten_cancel_main_loop();
-      return;
+    if (!TabLock::IsHeld()) return EM_TRUE;
+    if (!page->saveAsked) {
+      page->saveAsked = true;
+      BrowserSave::Load(kDataDir);
     }
+    if (!BrowserSave::IsLoaded()) return EM_TRUE;
+    if (!Compose()) return EM_FALSE;
   }
-  const double now = emscripten_get_now();
-  const double seconds = std::max(0.0, (now - page->lastFrameMs) / 1000.0);
-  page->lastFrameMs = now;
+  const float seconds = page->clock.Next(timestampMs);
   // A page never asks to close; the events are the canvas's touches, mouse and size.
   page->window->PumpEvents();
-  page->game->GetOutsideServices().Social().SetWindowShown(!page->window->IsHidden());
-  page->game->GetScene().Frame(static_cast<float>(seconds));
+  // A hidden page has nothing to show and nothing to play: the game stands still (browsers stop
+  // its frames anyway; this holds where one does not).
+  if (!page->life->IsShown()) return EM_TRUE;
+  page->play->Step();
+  ApplySafeArea(engine::UiSystem::Of(page->game->GetScene()));
+  page->game->GetScene().Frame(seconds);
+  return EM_TRUE;
 }
 
-int Run() {
+int Run(int argc, char** argv) {
   page = new Page();
+  page->options = PagePlay::ReadOptions(argc, argv);
+  RouteLogToConsole();
   // The canvas's size comes from the page's style sheet and its pixel ratio; the settings'
   // size is only where it starts.
   std::string error;
@@ -129,10 +157,10 @@ int Run() {
     Fail(error);
     return 1;
   }
-  BrowserSave::Load(kDataDir);
-  // 0 frames per second: the browser's own drawing rhythm (requestAnimationFrame). The first
-  // frames only wait for the save.
-  emscripten_set_main_loop(Frame, 0, false);
+  TabLock::Request();
+  // The browser's own drawing rhythm (requestAnimationFrame), with its timestamps. The first
+  // frames only wait for this tab's turn with the save, then for the save.
+  emscripten_request_animation_frame_loop(Frame, nullptr);
   return 0;
 }
 
@@ -140,6 +168,14 @@ int Run() {
 
 }  // namespace app
 
-int main() {
-  return app::Run();
+// The frames the game has run, as the page's tests read it beside the game's time (PagePlay);
+// -1 before the game is composed.
+extern "C" EMSCRIPTEN_KEEPALIVE double popfield_game_frame() {
+  return app::page && app::page->game
+             ? static_cast<double>(app::page->game->GetScene().Time().frame)
+             : -1;
+}
+
+int main(int argc, char** argv) {
+  return app::Run(argc, argv);
 }

@@ -106,13 +106,30 @@ std::unique_ptr<RenderSystem> RenderSystem::Create(Window& window, RenderSetting
 
 RenderSystem::~RenderSystem() = default;
 
+void RenderSystem::ContextLost() {
+  renderer_.reset();
+  lastFrame_.clear();
+}
+
+bool RenderSystem::ContextRestored(std::string& error) {
+  if (renderer_) return true;
+  // A restored context may still report the loss once; the renderer's own check must see only
+  // its own errors.
+  for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+  }
+  renderer_ = Renderer::Create(settings_.assetDir, window_.Dialect(), error);
+  return renderer_ != nullptr;
+}
+
 void RenderSystem::OnRender(Scene& scene) {
+  if (!renderer_) return;
   Render(scene);
   if (keepLastFrame_) lastFrame_ = window_.ReadPixels(lastFrameSize_);
   if (settings_.present) window_.Present();
 }
 
 void RenderSystem::Render(Scene& scene) {
+  if (!renderer_) return;
   const glm::ivec2 size = glm::max(window_.DrawableSize(), glm::ivec2(1));
   UiSystem& ui = UiSystem::Of(scene);
   ui.SetScreenSize(size);

@@ -37,6 +37,7 @@ class RenderSystem : public SceneSystem {
   ~RenderSystem() override;
 
   // Draws, keeps a copy of the frame when asked, then presents (unless settings say not to).
+  // Draws nothing while the GL context is lost.
   void OnRender(Scene& scene) override;
   // Draws the frame into the back buffer without presenting it (tests read it back).
   void Render(Scene& scene);
@@ -56,8 +57,20 @@ class RenderSystem : public SceneSystem {
     return lastFrame_;
   }
 
+  // The GL context was lost (a page's WebGL context taken back by the browser, a driver reset):
+  // every GPU resource is gone with it. The renderer is let go at once (its GL calls are
+  // no-ops on a lost context) and nothing is drawn until ContextRestored().
+  void ContextLost();
+  // The context is usable again, empty: the renderer is made anew, so that every resource it and
+  // its caches hold (shaders, meshes, textures, glyph atlases, video pictures) is made again from
+  // the assets and the scene, which kept everything else. False, with `error` set, when the
+  // renderer cannot be made; drawing stays off then.
+  bool ContextRestored(std::string& error);
+  bool IsContextLost() const { return !renderer_; }
+
+  // Not while the context is lost.
   Renderer& GetRenderer() { return *renderer_; }
-  const RenderStats& Stats() const { return renderer_->Stats(); }
+  const RenderStats& Stats() const { return renderer_ ? renderer_->Stats() : noStats_; }
   // The camera the last frame was drawn from, if any (valid during that frame only).
   Camera* LastCamera() const { return lastCamera_; }
 
@@ -69,7 +82,8 @@ class RenderSystem : public SceneSystem {
 
   Window& window_;
   RenderSettings settings_;
-  std::unique_ptr<Renderer> renderer_;
+  std::unique_ptr<Renderer> renderer_;  // none while the GL context is lost
+  RenderStats noStats_;
   bool keepLastFrame_ = false;
   std::vector<unsigned char> lastFrame_;
   glm::ivec2 lastFrameSize_{0};

@@ -134,14 +134,32 @@ void UiSystem::GatherNodes() {
   gatheredAt_ = scene_.TreeVersion();
 }
 
+// Per axis: the insets, unless together they leave less than a pixel (a bad report from the
+// device), when that axis keeps the whole screen.
+glm::vec2 UiSystem::SafeOrigin() const {
+  const glm::vec2 screen(screenSize_);
+  const glm::vec2 near(std::max(0.0f, safeInsets_.left), std::max(0.0f, safeInsets_.top));
+  const glm::vec2 far(std::max(0.0f, safeInsets_.right), std::max(0.0f, safeInsets_.bottom));
+  const glm::bvec2 fits = glm::greaterThanEqual(screen - near - far, glm::vec2(1));
+  return {fits.x ? near.x : 0.0f, fits.y ? near.y : 0.0f};
+}
+
+glm::vec2 UiSystem::SafeSize() const {
+  const glm::vec2 screen(screenSize_);
+  const glm::vec2 near(std::max(0.0f, safeInsets_.left), std::max(0.0f, safeInsets_.top));
+  const glm::vec2 far(std::max(0.0f, safeInsets_.right), std::max(0.0f, safeInsets_.bottom));
+  const glm::vec2 room = screen - near - far;
+  return {room.x >= 1 ? room.x : screen.x, room.y >= 1 ? room.y : screen.y};
+}
+
 const std::vector<UiElement>& UiSystem::Layout() {
   if (partsChanged_ || gatheredAt_ != scene_.TreeVersion()) GatherNodes();
   elements_.clear();
-  const glm::vec2 screen(screenSize_);
-  const float scale = defaultCanvas_.ScaleFor(screen);
-  UiElement whole;  // the screen, as the default canvas measures it
-  whole.toScreen = Scaling(glm::vec2(scale));
-  whole.max = screen / scale;
+  const glm::vec2 safe = SafeSize();
+  const float scale = defaultCanvas_.ScaleFor(safe);
+  UiElement whole;  // the safe part of the screen, as the default canvas measures it
+  whole.toScreen = Translation(SafeOrigin()) * Scaling(glm::vec2(scale));
+  whole.max = safe / scale;
   whole.canvasScale = scale;
   whole.sortOrder = defaultCanvas_.sortOrder;
   levels_.assign(1, Level{nullptr, whole});
@@ -191,13 +209,13 @@ UiElement UiSystem::Place(Object& object, const Parts& parts, const UiElement& p
   element.sortOrder = parent.sortOrder;
 
   if (parts.canvas) {
-    // A canvas starts over: the whole screen, its own scale and order.
-    const glm::vec2 screen(screenSize_);
-    element.canvasScale = parts.canvas->settings.ScaleFor(screen);
+    // A canvas starts over: the safe part of the screen, its own scale and order.
+    const glm::vec2 safe = SafeSize();
+    element.canvasScale = parts.canvas->settings.ScaleFor(safe);
     element.sortOrder = parts.canvas->settings.sortOrder;
     element.min = glm::vec2(0);
-    element.max = screen / element.canvasScale;
-    element.toScreen = Scaling(glm::vec2(element.canvasScale));
+    element.max = safe / element.canvasScale;
+    element.toScreen = Translation(SafeOrigin()) * Scaling(glm::vec2(element.canvasScale));
     return element;
   }
   const glm::vec2 parentSize = parent.max - parent.min;

@@ -60,6 +60,13 @@ struct UiElement {
   bool IsHitTarget() const;
 };
 
+// The edges of the screen that the interface keeps clear of, in screen pixels: a phone's notch,
+// rounded corners and gesture bar. The 3D view still fills the whole screen.
+struct SafeInsets {
+  float left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const SafeInsets&) const = default;
+};
+
 class UiSystem : public SceneSystem {
  public:
   explicit UiSystem(Scene& scene) : scene_(scene) {}
@@ -69,6 +76,11 @@ class UiSystem : public SceneSystem {
   // The screen in pixels; 540 x 960 until the window says otherwise (headless keeps it).
   void SetScreenSize(glm::ivec2 size) { screenSize_ = glm::max(size, glm::ivec2(1)); }
   glm::ivec2 ScreenSize() const { return screenSize_; }
+  // Every canvas covers the screen less these insets, and fits its reference resolution into
+  // that rectangle (none until a page or a window says otherwise). Negative insets count as 0;
+  // on an axis whose insets would leave less than a pixel, the whole screen is kept.
+  void SetSafeInsets(const SafeInsets& insets) { safeInsets_ = insets; }
+  const SafeInsets& GetSafeInsets() const { return safeInsets_; }
   // For elements that are under no Canvas.
   CanvasSettings& DefaultCanvas() { return defaultCanvas_; }
 
@@ -123,7 +135,12 @@ class UiSystem : public SceneSystem {
   const UiElement* FindLaidOut(const Object& object);
 
   Scene& scene_;
+  // The rectangle canvases cover: the screen less the safe insets. Screen pixels.
+  glm::vec2 SafeOrigin() const;
+  glm::vec2 SafeSize() const;
+
   glm::ivec2 screenSize_{540, 960};
+  SafeInsets safeInsets_;
   CanvasSettings defaultCanvas_;
   ComponentSets<RectTransform, Image, Text, Button, VideoPlayer, Canvas> pieces_;
   bool partsChanged_ = true;

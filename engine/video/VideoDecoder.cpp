@@ -155,6 +155,10 @@ int VideoDecoder::IgnoredStreamCount() const {
   return state_->ignoredStreams;
 }
 
+bool VideoDecoder::IsReady() const {
+  return true;
+}
+
 const std::string& VideoDecoder::Error() const {
   return state_->error;
 }

@@ -45,6 +45,10 @@ class VideoDecoder {
   // How many streams of the file are not the picture (sound, subtitles); none of them is decoded.
   int IgnoredStreamCount() const;
 
+  // False while a decoder that opens its clip in the background (the browser's) has no picture
+  // to give yet: no frame is asked for then, and the size may still read 0. Always true for a
+  // decoder that opens the clip in Open().
+  bool IsReady() const;
   // The next frame into `out` (its buffer reused); false at the end of the clip or on a damaged
   // part that cannot be passed (Error() says which).
   bool DecodeNext(VideoFrame& out);

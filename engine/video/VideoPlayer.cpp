@@ -87,6 +87,11 @@ void VideoPlayer::Advance(double seconds) {
 
 // Shows the last frame due at time_, decoding ahead by one frame and looping at the end.
 void VideoPlayer::Catch() {
+  // Still opening: the next query tries again, with the clock where it is by then.
+  if (!decoder_->IsReady()) {
+    behind_ = true;
+    return;
+  }
   bool framesSinceRewind = hasCurrent_;
   for (;;) {
     if (!hasNext_) {

@@ -70,8 +70,9 @@ class VideoPlayer : public Component {
   void Restart();
   void Catch();
   void CatchUp() {
-    if (behind_ && playing_ && decoder_) Catch();
+    const bool due = behind_;
     behind_ = false;
+    if (due && playing_ && decoder_) Catch();
   }
 
   VideoClip clip_;
@@ -81,7 +82,7 @@ class VideoPlayer : public Component {
   bool hasCurrent_ = false;
   bool hasNext_ = false;
   bool playing_ = false;
-  bool behind_ = false;  // the clock moved since the last decode
+  bool behind_ = false;  // the clock moved since the last decode, or the decoder was not ready
   double time_ = 0;
   uint64_t version_ = 0;
   std::string error_;

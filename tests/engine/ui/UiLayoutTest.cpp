@@ -126,6 +126,89 @@ TEST_F(UiLayoutTest, ElementsLandWhereAnchorPivotOffsetAndScreenSay) {
   }
 }
 
+struct SafeCase {
+  const char* name;
+  glm::ivec2 screen;
+  SafeInsets insets;
+  Placement place;
+  glm::vec2 topLeft, bottomRight;  // expected screen rectangle
+};
+
+// A phone's notch and gesture bar: canvases cover the screen less the safe insets, their reference
+// fitted into what is left, so an element on an edge stays clear of them, and a finger finds it
+// there.
+TEST_F(UiLayoutTest, CanvasesKeepClearOfTheSafeInsets) {
+  const Placement topLeft{{0, 0}, {0, 0}, {10, 20}, {100, 50}};
+  const Placement bottomRight{{1, 1}, {1, 1}, {-10, -10}, {100, 100}};
+  // 1170 x 2532 with 141 above and 102 below: 1170 x 2289 left, the reference width fits
+  // (13 / 6 screen pixels per reference pixel) and the canvas is 1056.46 reference pixels high.
+  const float s = 1170.0f / 540.0f;
+  const SafeCase cases[] = {
+      {"notch: the top row moves down",
+       {1170, 2532},
+       {0, 141, 0, 102},
+       topLeft,
+       {10 * s, 141 + 20 * s},
+       {110 * s, 141 + 70 * s}},
+      {"gesture bar: the bottom row moves up",
+       {1170, 2532},
+       {0, 141, 0, 102},
+       bottomRight,
+       {430 * s, 2430 - 110 * s},
+       {530 * s, 2430 - 10 * s}},
+      // Sideways insets narrow the canvas; the reference width then fits 390 pixels.
+      {"side insets",
+       {540, 960},
+       {100, 0, 50, 0},
+       topLeft,
+       {100 + 10 * (390.0f / 540), 20 * (390.0f / 540)},
+       {100 + 110 * (390.0f / 540), 70 * (390.0f / 540)}},
+      {"no insets", {540, 960}, {}, topLeft, {10, 20}, {110, 70}},
+      // A device's bad report: negative insets count as none, insets that would leave nothing
+      // of an axis leave that axis whole.
+      {"negative insets", {540, 960}, {-20, -30, -5, -5}, topLeft, {10, 20}, {110, 70}},
+      {"insets that meet", {540, 960}, {0, 500, 0, 460}, topLeft, {10, 20}, {110, 70}},
+  };
+  for (const SafeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene scene;
+    UiSystem& ui = UiSystem::Of(scene);
+    ui.SetScreenSize(c.screen);
+    ui.SetSafeInsets(c.insets);
+    Object& root = scene.CreateObject("Canvas");
+    root.AddComponent<Canvas>();
+    Object& element = scene.CreateObject("E", &root);
+    auto& rect = element.AddComponent<RectTransform>();
+    rect.anchor = c.place.anchor;
+    rect.pivot = c.place.pivot;
+    rect.offset = c.place.offset;
+    rect.size = c.place.size;
+    element.AddComponent<Image>();
+    const std::vector<UiElement>& laid = ui.Layout();
+    ASSERT_EQ(laid.size(), 1u);
+    const auto corners = laid[0].ScreenCorners();
+    EXPECT_NEAR(corners[0].x, c.topLeft.x, 1e-2);
+    EXPECT_NEAR(corners[0].y, c.topLeft.y, 1e-2);
+    EXPECT_NEAR(corners[2].x, c.bottomRight.x, 1e-2);
+    EXPECT_NEAR(corners[2].y, c.bottomRight.y, 1e-2);
+    const auto hit = ui.HitTest((c.topLeft + c.bottomRight) * 0.5f);
+    EXPECT_TRUE(hit && hit->object == &element);
+  }
+  // Elements outside any canvas follow the default canvas, into the same safe rectangle.
+  Scene scene;
+  UiSystem& ui = UiSystem::Of(scene);
+  ui.SetScreenSize({1170, 2532});
+  ui.SetSafeInsets({0, 141, 0, 102});
+  Object& loose = scene.CreateObject("Loose");
+  auto& rect = loose.AddComponent<RectTransform>();
+  rect.anchor = topLeft.anchor;
+  rect.pivot = topLeft.pivot;
+  rect.offset = topLeft.offset;
+  rect.size = topLeft.size;
+  ASSERT_EQ(ui.Layout().size(), 1u);
+  EXPECT_NEAR(ui.Layout()[0].ScreenCorners()[0].y, 141 + 20 * s, 1e-2);
+}
+
 TEST_F(UiLayoutTest, ObjectScalePositionAndTurnApplyAboutThePivotAndPassToChildren) {
   // A 200 x 200 panel at the centre, scaled 2: it covers (70, 280) to (470, 680).
   Object& panel = AddElement("Panel", &canvas_, {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 200}});

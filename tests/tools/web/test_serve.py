@@ -1,12 +1,16 @@
 """tools/web/serve.py: the loopback server the browser pages are served from.
 
-Contract: binds 127.0.0.1 only (a free port unless one is given) and prints the address as its
-first line; serves the folder's files, WebAssembly as application/wasm, never cached; with
+Contract: binds 127.0.0.1 only (a free port unless one is given; every address only with --lan,
+then printing the machine's network address) and prints the address as its first line; serves
+the folder's files, WebAssembly as application/wasm, each use revalidated ("not modified" for an
+unchanged file), compressible files gzipped for a client that accepts it; with
 --result FILE it takes one POST to /result, writes the body to FILE and exits 0, or exits 3 when
 --timeout passes first; a missing folder or a taken port is one line and exit code 2.
 """
 
 import pathlib
+import email.utils
+import gzip
 import socket
 import subprocess
 import sys
@@ -59,7 +63,7 @@ class ServeTest(unittest.TestCase):
             for name, kind, body in cases:
                 with self.subTest(name), urllib.request.urlopen(server.url + name, timeout=10) as r:
                     self.assertEqual(r.headers["Content-Type"], kind)
-                    self.assertEqual(r.headers["Cache-Control"], "no-store")
+                    self.assertEqual(r.headers["Cache-Control"], "no-cache")
                     self.assertEqual(r.read(), body)
             with self.assertRaises(urllib.error.HTTPError) as missing:
                 urllib.request.urlopen(server.url + "absent.js", timeout=10)
@@ -68,6 +72,64 @@ class ServeTest(unittest.TestCase):
             with self.assertRaises(urllib.error.HTTPError) as post:
                 urllib.request.urlopen(server.url + "result", data=b"x", timeout=10)
             self.assertEqual(post.exception.code, 404)
+        finally:
+            server.stop()
+
+    def test_compresses_for_gzip_clients_and_answers_not_modified(self):
+        big = b"popfield " * 2000
+        (self.root / "page.data").write_bytes(big)
+        (self.root / "icon.png").write_bytes(b"\x89PNG" + b"\0" * 4000)
+        server = Server(self.root)
+        try:
+            def get(name, **headers):
+                request = urllib.request.Request(server.url + name, headers=headers)
+                try:
+                    with urllib.request.urlopen(request, timeout=10) as r:
+                        return r.status, r.headers, r.read()
+                except urllib.error.HTTPError as error:
+                    return error.code, error.headers, error.read()
+
+            status, headers, body = get("page.data", **{"Accept-Encoding": "gzip, br"})
+            self.assertEqual((status, headers["Content-Encoding"]), (200, "gzip"))
+            self.assertEqual(int(headers["Content-Length"]), len(body))
+            self.assertLess(len(body), len(big) // 10)
+            self.assertEqual(gzip.decompress(body), big)
+            status, headers, body = get("page.data")
+            self.assertEqual((status, headers["Content-Encoding"], body), (200, None, big))
+            # Already compressed pictures and tiny files go as they are.
+            for name in ("icon.png", "index.html"):
+                status, headers, _ = get(name, **{"Accept-Encoding": "gzip"})
+                self.assertEqual((status, headers["Content-Encoding"]), (200, None), name)
+
+            modified = headers["Last-Modified"]
+            later = email.utils.formatdate(email.utils.parsedate_to_datetime(modified).timestamp()
+                                           + 60, usegmt=True)
+            earlier = "Mon, 01 Jan 2001 00:00:00 GMT"
+            for encoding in ("gzip", "identity"):
+                with self.subTest(encoding):
+                    status, _, body = get("page.data", **{"Accept-Encoding": encoding,
+                                                          "If-Modified-Since": later})
+                    self.assertEqual((status, body), (304, b""))
+                    status, _, _ = get("page.data", **{"Accept-Encoding": encoding,
+                                                       "If-Modified-Since": earlier})
+                    self.assertEqual(status, 200)
+                    status, _, _ = get("page.data", **{"Accept-Encoding": encoding,
+                                                       "If-Modified-Since": "yesterday"})
+                    self.assertEqual(status, 200)
+        finally:
+            server.stop()
+
+    def test_lan_binds_every_address_and_names_the_network_one(self):
+        server = Server(self.root, "--lan")
+        try:
+            if server.url == "":
+                self.skipTest("this machine has no network address")
+            self.assertRegex(server.url, r"^http://\d+\.\d+\.\d+\.\d+:\d+/$")
+            self.assertNotIn("127.0.0.1", server.url)
+            port = server.url.rsplit(":", 1)[1].rstrip("/")
+            # Bound to every address: loopback answers too.
+            with urllib.request.urlopen(f"http://127.0.0.1:{port}/index.html", timeout=10) as r:
+                self.assertEqual(r.status, 200)
         finally:
             server.stop()
 

@@ -1,0 +1,18 @@
+// One tab of the game at a time on one save. The page holds the browser's lock on the save (the
+// Web Locks API) for as long as it lives; a second tab of the game waits for it, saying on its
+// status line that the game is open in another tab, and starts by itself once that tab is
+// closed, reading the save as the first one left it. Two tabs never both write the save, so
+// neither overwrites the other's progress. Where the browser has no locks the page starts at once.
+//
+// Contract: Request() once, before the save is loaded; the save may be loaded once IsHeld().
+#pragma once
+
+namespace app {
+
+class TabLock {
+ public:
+  static void Request();
+  static bool IsHeld();
+};
+
+}  // namespace app

@@ -1,0 +1,128 @@
+// The game's page on a phone: it reaches its lobby, draws it at the phone's full resolution (the
+// screenshot checked by its colours, as the desktop screenshots are), and keeps the browser's
+// gestures off the game (no page scroll).
+import assert from 'node:assert/strict';
+import {execFile} from 'node:child_process';
+import {mkdtempSync, rmSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import path from 'node:path';
+import {after, before, test} from 'node:test';
+import {promisify} from 'node:util';
+
+import {address, launch, open, phone, root, serve, sleep} from './phone.mjs';
+
+let server;
+let browser;
+before(async () => {
+  server = await serve();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+test('the lobby appears and is drawn at the phone\'s full resolution', async () => {
+  const page = await open(browser, address(server.url, {seed: 1}));
+  await page.waitForState('Lobby');
+  // The lobby fades in over the prepared stage.
+  await page.waitGame(2.5);
+  const facts = await page.page.evaluate(() => ({
+    canvas: [Module.canvas.width, Module.canvas.height],
+    ratio: window.devicePixelRatio,
+    scrolls: document.scrollingElement.scrollHeight > window.innerHeight,
+    status: document.getElementById('status').textContent,
+  }));
+  const device = [phone.width * phone.deviceScaleFactor, phone.height * phone.deviceScaleFactor];
+  assert.deepEqual(facts.canvas, device, 'the drawing buffer is the screen\'s device pixels');
+  assert.equal(facts.ratio, phone.deviceScaleFactor);
+  assert.equal(facts.scrolls, false, 'the page does not scroll');
+  assert.equal(facts.status, '', 'no loading or failure line over the game');
+
+  const folder = mkdtempSync(path.join(tmpdir(), 'popfield-lobby-'));
+  try {
+    const shot = path.join(folder, 'lobby.png');
+    await page.page.screenshot({path: shot});
+    const check = await promisify(execFile)(
+        'python3', [path.join(root, 'tools/web/lobby/check_png.py'), shot, ...device.map(String)])
+        .catch((error) => error);
+    assert.equal(check.code ?? 0, 0, `the lobby's picture:\n${check.stdout}`);
+  } finally {
+    rmSync(folder, {recursive: true, force: true});
+  }
+  assert.deepEqual(page.problems(), []);
+  await page.close();
+});
+
+// The save folder as the browser's storage holds it: the file names, and the key file's bytes.
+const readSave = (page) => page.evaluate(() => new Promise((resolve) => {
+  const request = indexedDB.open('/popfield');
+  request.onerror = () => resolve({files: [], key: ''});
+  request.onsuccess = () => {
+    const db = request.result;
+    if (!db.objectStoreNames.contains('FILE_DATA')) return resolve({files: [], key: ''});
+    const store = db.transaction('FILE_DATA', 'readonly').objectStore('FILE_DATA');
+    const files = store.getAllKeys();
+    const key = store.get('/popfield/save.key');
+    store.transaction.oncomplete = () => resolve({
+      files: files.result,
+      key: key.result ? Array.from(key.result.contents).join(',') : '',
+    });
+  };
+}));
+
+test('the save lives in the browser\'s storage and a reloaded page reads the same one', async () => {
+  const page = await open(browser, address(server.url, {seed: 1}));
+  await page.waitForState('Lobby');
+  const first = await readSave(page.page);
+  for (const file of ['/popfield/save.db', '/popfield/save.key'])
+    assert.ok(first.files.includes(file), `${file} is stored (stored: ${first.files.join(' ')})`);
+  assert.notEqual(first.key, '');
+  await page.page.reload();
+  await page.page.waitForFunction(() => window.popfield?.states?.includes('Lobby'),
+                                  {timeout: 60000, polling: 100});
+  const second = await readSave(page.page);
+  assert.equal(second.key, first.key, 'the reloaded page read back the key the first one made');
+  assert.deepEqual(page.problems(), []);
+  await page.close();
+});
+
+// The page's options are checked as the program's flags are: a bad value is one line on the
+// console and the page plays with the defaults (here: no trace, though trace=1 was asked).
+test('a bad option in the address is one message and the game starts with the defaults', async () => {
+  const page = await open(browser, address(server.url, {seed: 'abc', trace: 1}));
+  await page.waitForState('Lobby');
+  const said = page.problems();
+  assert.equal(said.length, 1, said.join('\n'));
+  assert.match(said[0], /seed needs a whole number, got 'abc'; playing with the defaults/);
+  assert.deepEqual(await page.trace(), [], 'the defaults: no trace');
+  await page.close();
+});
+
+// A phone with a notch and a gesture bar (47 and 34 CSS pixels, emulated through the DevTools
+// protocol): the interface keeps clear of them, so the lobby's settings button sits 47 pixels
+// lower than on a phone without them (its whole height lies above that place there), and a
+// finger finds it and its panel's sound switch where they now are.
+test('the interface keeps clear of the phone\'s safe-area insets', async () => {
+  const page = await open(browser, address(server.url, {seed: 1}), {goto: false});
+  const cdp = await page.page.createCDPSession();
+  await cdp.send('Emulation.setSafeAreaInsetsOverride', {insets: {top: 47, bottom: 34}});
+  await page.goto(address(server.url, {seed: 1}));
+  await page.waitForState('Lobby');
+  await page.waitGame(1.5);
+  const insets = await page.page.evaluate(() => Module.safeInsets);
+  assert.deepEqual(insets, [0, 47 * 3, 0, 34 * 3], 'device pixels: left, top, right, bottom');
+  // Without insets the settings button's middle is at (328.6, 41.2), from 21 to 61 high, and
+  // the sound switch, in the panel the button opens, at (281.7, 399.6); the panel, anchored to
+  // the middle, moves by half the difference of the insets.
+  const settings = [328.6, 41.2];
+  const soundSwitch = [281.7, 399.6 + (47 - 34) / 2];
+  const sound = () => page.page.evaluate(() => window.popfield.kept().sound);
+  await page.tap([settings[0], settings[1] + 47]);
+  await page.waitGame(0.8);
+  await page.tap(soundSwitch);
+  await page.waitGame(0.3);
+  assert.equal(await sound(), false, 'the button and the panel\'s switch, clear of the notch');
+  assert.deepEqual(page.problems(), []);
+  await page.close();
+});

@@ -1,0 +1,91 @@
+// What the player leaves in the game lasts in the browser: the stage reached and the sound switch
+// survive a reload of the page and a closed and reopened tab (a new page on the same browser
+// profile), read back from the browser's storage. The sound switch is checked by what the game
+// plays too: with it off, a played stage and a throw make no sound.
+import assert from 'node:assert/strict';
+import {after, before, test} from 'node:test';
+
+import {address, launch, open, phone, serve, sleep} from './phone.mjs';
+
+let server;
+let browser;
+before(async () => {
+  server = await serve();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// Where the lobby's controls are on this phone, in CSS pixels (the interface is laid out on a
+// 540 x 960 reference, fitted to the screen's width, the top row anchored to the top and the
+// settings panel to the middle).
+const scale = phone.width / 540;
+const fromTop = ([x, y]) => [x * scale, y * scale];
+const fromMiddle = ([x, y]) => [x * scale, phone.height / 2 + (y - 480) * scale];
+const controls = {
+  settings: fromTop([455, 57]),
+  soundSwitch: fromMiddle([390, 449]),
+  close: fromMiddle([290, 545]),
+};
+
+const kept = (page) => page.page.evaluate(() => window.popfield.kept());
+const inLobby = async (page) => {
+  await page.waitForState('Lobby');
+  // The lobby fades in; its buttons take touches once it is there.
+  await page.waitGame(1.5);
+};
+// The last write-back of the save reaches the browser's storage a moment after the commit (on a
+// loaded machine more than a second after it): a second for the game to take the last touch,
+// then until the write-backs are over.
+const settle = async (page) => {
+  await sleep(1000);
+  await page.page.waitForFunction(() => {
+    const save = Module.popfieldSave;
+    return save && !save.busy && !save.scheduled && !save.again;
+  }, {timeout: 30000, polling: 50});
+};
+
+test('the stage and the sound switch survive a reload and a closed and reopened tab', async () => {
+  const page = await open(browser, address(server.url, {seed: 1, trace: 1}));
+  await inLobby(page);
+  assert.deepEqual(await kept(page), {stage: 0, sound: true}, 'a new player');
+  await page.tap(controls.settings);
+  await page.waitGame(0.8);
+  await page.tap(controls.soundSwitch);
+  await page.waitGame(0.3);
+  assert.deepEqual(await kept(page), {stage: 0, sound: false}, 'the switch flipped');
+  await page.tap(controls.close);
+  await settle(page);
+
+  await page.page.reload();
+  await inLobby(page);
+  assert.deepEqual(await kept(page), {stage: 0, sound: false}, 'after a reload');
+
+  // The bot clears stage 0 (this seed's layout is one it clears), with no sound on the way.
+  await page.goto(address(server.url, {seed: 3, autoplay: 1, stages: 1, trace: 1}));
+  await page.waitForTrace((l) => l.game === 'Result', {timeout: 240000, what: 'result'});
+  const played = await page.trace();
+  assert.ok(played.some((l) => l.event === 'analytics' && l.name === 'clear'), 'stage 0 cleared');
+  assert.deepEqual(played.filter((l) => l.event === 'sound'), [], 'no sound with the switch off');
+  await settle(page);
+  assert.deepEqual(await kept(page), {stage: 1, sound: false}, 'after the clear');
+
+  await page.page.reload();
+  await inLobby(page);
+  assert.deepEqual(await kept(page), {stage: 1, sound: false}, 'the clear after a reload');
+  assert.deepEqual(page.problems(), []);
+  await page.close();
+
+  const reopened = await open(browser, address(server.url, {seed: 1, trace: 1}));
+  await inLobby(reopened);
+  assert.deepEqual(await kept(reopened), {stage: 1, sound: false}, 'in a reopened tab');
+  // And the switch still silences the game: a throw makes no sound.
+  await reopened.throwDart();
+  await reopened.waitGame(1.5);
+  const lines = await reopened.trace();
+  assert.deepEqual(lines.filter((l) => l.event === 'sound'), [], 'a silent throw');
+  assert.deepEqual(reopened.problems(), []);
+  await reopened.close();
+});
