@@ -35,6 +35,18 @@ using namespace app::sim;
 // As a shell reports a program stopped by a signal: 130 for SIGINT, 143 for SIGTERM.
 constexpr int kSignalExitBase = 128;
 
+// The signal's name as the shell spells it; the C library's name lookup is not everywhere.
+const char* SignalName(int signal) {
+  switch (signal) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    default:
+      return "a signal";
+  }
+}
+
 int Fail(const std::string& message) {
   engine::Log(engine::LogLevel::Error) << "popfield simulate: " << message << "\n";
   return 2;
@@ -101,8 +113,8 @@ int PlayAndReport(const SimOptions& options, const std::filesystem::path& outDir
   for (PlayRecord& r : done) records->push_back(std::move(r));
   if (!WriteReport(outDir, config, shard, provenance, *records, error)) return Fail(error);
   if (stopSignal) {
-    std::cerr << "popfield simulate: stopped by SIG" << ::sigabbrev_np(stopSignal) << " after "
-              << played << " of " << specs.size() << " plays; the report in " << outDir.string()
+    std::cerr << "popfield simulate: stopped by " << SignalName(stopSignal) << " after " << played
+              << " of " << specs.size() << " plays; the report in " << outDir.string()
               << " is marked incomplete; finish it with: popfield simulate --resume "
               << outDir.string() << "\n";
     return kSignalExitBase + stopSignal;
