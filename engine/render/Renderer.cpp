@@ -188,7 +188,7 @@ std::unique_ptr<Renderer> Renderer::Create(const std::filesystem::path& assetDir
   std::string fontError;
   r->regular_ = Font::Load(assetDir / "fonts" / "DejaVuSans.ttf", fontError);
   if (!r->regular_) std::fprintf(stderr, "popfield: %s; texts are not drawn\n", fontError.c_str());
-  r->bold_ = Font::Load(assetDir / "fonts" / "DejaVuSans-Bold.ttf", fontError);
+  r->bold_ = Font::Load(assetDir / "fonts" / "Quicksand-Bold.ttf", fontError);
   if (!r->bold_ && r->regular_)
     std::fprintf(stderr, "popfield: %s; bold texts use the regular font\n", fontError.c_str());
 
