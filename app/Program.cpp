@@ -18,6 +18,7 @@
 #include "app/ScriptedRun.h"
 #include "app/Simulator.h"
 #include "app/Trace.h"
+#include "app/UiLayoutDump.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/di/Container.h"
@@ -199,6 +200,12 @@ int RunProgram(int argc, char** argv) {
     traceHooks = HookTrace(*game, *trace);
   }
 
+  std::unique_ptr<UiLayoutDump> layout;
+  if (!options.uiLayoutFile.empty()) {
+    layout = UiLayoutDump::Open(options.uiLayoutFile, error);
+    if (!layout) return Fail(error);
+  }
+
   // Touches from a script or from the bot go through the same touch input as a finger's.
   if (script) script->Start(scene);
   std::unique_ptr<Autoplay> bot;
@@ -229,6 +236,8 @@ int RunProgram(int argc, char** argv) {
   // A trace with lines missing would mislead whoever reads it: the run says so and fails.
   const bool traceLost = trace && !trace->Finish(error);
   if (traceLost) std::cerr << "popfield: " << error << "\n";
+  const bool layoutLost = layout && !layout->Write(engine::UiSystem::Of(scene), error);
+  if (layoutLost) std::cerr << "popfield: " << error << "\n";
   if (!options.screenshotFile.empty()) {
     auto* render = scene.GetSystem<engine::RenderSystem>();
     if (!render || !render->WriteLastFrame(options.screenshotFile, error))
@@ -239,7 +248,7 @@ int RunProgram(int argc, char** argv) {
     bot->WriteSummary();
     exitCode = bot->ExitCode();
   }
-  return exitCode == 0 && traceLost ? 1 : exitCode;
+  return exitCode == 0 && (traceLost || layoutLost) ? 1 : exitCode;
 }
 
 }  // namespace app
