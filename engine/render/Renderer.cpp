@@ -53,6 +53,39 @@ void FitAspect(float aspect, glm::vec2& min, glm::vec2& max) {
   max = centre + fit * 0.5f;
 }
 
+// One quad of an interface picture: where it goes (own space) and the part of the sprite it
+// shows (0..1 over the sprite).
+struct SliceCell {
+  glm::vec2 min, max, uvMin, uvMax;
+};
+
+// The quads of a picture: one, or nine when the image has slice borders. Borders wider than the
+// rectangle shrink together so that the corners meet instead of overlapping.
+std::vector<SliceCell> SliceCells(const Image& image, glm::vec2 min, glm::vec2 max) {
+  const Sprite* sprite = image.sprite.get();
+  const glm::vec4 slice = image.slice;
+  if (!sprite || sprite->width <= 0 || sprite->height <= 0 || slice == glm::vec4(0))
+    return {{min, max, {0, 0}, {1, 1}}};
+  const glm::vec2 pixels(sprite->width, sprite->height);
+  glm::vec4 edge = slice * image.sliceScale;  // in own space
+  const glm::vec2 room = glm::abs(max - min);
+  const float fitX = edge.x + edge.z > room.x ? room.x / (edge.x + edge.z) : 1.0f;
+  const float fitY = edge.y + edge.w > room.y ? room.y / (edge.y + edge.w) : 1.0f;
+  edge *= glm::vec4(fitX, fitY, fitX, fitY);
+  const float xs[4] = {min.x, min.x + edge.x, max.x - edge.z, max.x};
+  const float ys[4] = {min.y, min.y + edge.y, max.y - edge.w, max.y};
+  const float us[4] = {0, slice.x / pixels.x, 1 - slice.z / pixels.x, 1};
+  const float vs[4] = {0, slice.y / pixels.y, 1 - slice.w / pixels.y, 1};
+  std::vector<SliceCell> cells;
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 3; ++column)
+      cells.push_back({{xs[column], ys[row]},
+                       {xs[column + 1], ys[row + 1]},
+                       {us[column], vs[row]},
+                       {us[column + 1], vs[row + 1]}});
+  return cells;
+}
+
 void PushQuad(std::vector<ColoredVertex>& out, const std::array<glm::vec3, 4>& corners,
               const std::array<glm::vec2, 4>& uvs, glm::vec4 color) {
   constexpr int kOrder[6] = {0, 1, 2, 0, 2, 3};
@@ -484,11 +517,13 @@ void Renderer::DrawInterface(const std::vector<UiElement>& elements, glm::ivec2 
           batch.Use(TextureIdOf(sprite, false), 0, {1, 1});
           const Sprite whole;
           const Sprite& picture = sprite ? *sprite : whole;
-          PushQuad(
-              batch.Vertices(),
-              {toScreen(min), toScreen({max.x, min.y}), toScreen(max), toScreen({min.x, max.y})},
-              {picture.Uv({0, 0}), picture.Uv({1, 0}), picture.Uv({1, 1}), picture.Uv({0, 1})},
-              color);
+          for (const SliceCell& cell : SliceCells(*image, min, max))
+            PushQuad(batch.Vertices(),
+                     {toScreen(cell.min), toScreen({cell.max.x, cell.min.y}), toScreen(cell.max),
+                      toScreen({cell.min.x, cell.max.y})},
+                     {picture.Uv(cell.uvMin), picture.Uv({cell.uvMax.x, cell.uvMin.y}),
+                      picture.Uv(cell.uvMax), picture.Uv({cell.uvMin.x, cell.uvMax.y})},
+                     color);
           ++stats_.interfaceElements;
         }
       }
