@@ -71,6 +71,12 @@ bool UiLayoutDump::Write(engine::UiSystem& ui, std::string& error) {
     item["rect"] = {low.x, low.y, size.x, size.y};
     item["touch"] = touch;
     item["text"] = element.text ? element.text->text : std::string();
+    // The em size as it lands on the screen, so that readers can tell titles from body text.
+    if (element.text) {
+      item["fontSize"] = element.text->fontSize * glm::length(glm::vec2(element.toScreen[1]));
+      const glm::vec4 c = element.text->color;
+      item["color"] = {c.r, c.g, c.b, c.a};
+    }
     elements.push_back(std::move(item));
   }
   const glm::ivec2 screen = ui.ScreenSize();

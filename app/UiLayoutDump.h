@@ -7,8 +7,9 @@
 // Elements come in drawing order (later ones are drawn over earlier ones); "rect" is the
 // element's screen bounds in pixels (y down); "kind" is "button", "text", "video" or "image";
 // "touch" says whether a finger there is taken by the interface; "text" is the element's own
-// words ("" for none). Invisible elements (transparent, empty, scaled to nothing) are left out
-// unless they take touches.
+// words ("" for none) and, for a text, "fontSize" (its em size in screen pixels) and "color"
+// (red, green, blue, alpha in 0..1). Invisible elements (transparent, empty, scaled to nothing) are
+// left out unless they take touches.
 #pragma once
 
 #include <cstdio>
