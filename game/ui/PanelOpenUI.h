@@ -1,8 +1,10 @@
-// How a modal panel comes onto the screen: each time it is shown, the dim layer behind it fades
-// in over the game and the panel settles from a little larger to its size, as if set down on
-// the screen. Settling from larger keeps every spot of the final panel on the panel all along,
-// so a tap made while it settles never falls through to the dim layer (which closes it). It
-// drives the object it sits on (the panel's root, which holds the dim layer as a child).
+// How a modal panel comes onto the screen and leaves it: each time it is shown, a dim layer
+// fades in over the game and the panel settles from a little larger to its size, as if set down
+// on the screen; when it is hidden the panel is gone at once (its buttons answer no more) and the
+// dim layer fades out after it. Settling from larger keeps every spot of the final panel on the
+// panel all along, so a tap made while it settles never falls through to the panel's backdrop
+// (which closes it). The dim layer is a picture of its own drawn just before the panel, outside
+// it, so that it can outlive the panel's hiding; it takes no touches.
 #pragma once
 
 #include <string_view>
@@ -21,6 +23,7 @@ class PanelOpenUI : public engine::Component {
  public:
   static constexpr float kStartScale = 1.1f;
   static constexpr float kOpenSeconds = 0.25f;
+  static constexpr float kCloseSeconds = 0.2f;
 
   std::string_view TypeName() const override { return "PanelOpenUI"; }
 
@@ -30,8 +33,11 @@ class PanelOpenUI : public engine::Component {
 
  protected:
   void OnEnable() override;
+  void OnDisable() override;
 
  private:
+  void FadeDim(float alpha, float seconds, bool hideAfter);
+
   engine::Tween _scaleTween;
   engine::Tween _dimTween;
 };
