@@ -1,11 +1,17 @@
 #include "game/ui/PressFeedbackUI.h"
 
 #include "engine/core/Object.h"
+#include "engine/di/Container.h"
 #include "engine/tween/Ease.h"
 #include "engine/tween/ObjectTweens.h"
 #include "engine/ui/Button.h"
+#include "game/feedback/AudioHandler.h"
 
 namespace game {
+
+void PressFeedbackUI::Inject(engine::Container& container) {
+  _audio = container.TryResolve<AudioHandler>();
+}
 
 void PressFeedbackUI::OnUpdate() {
   const engine::Button* button = GetObject().GetComponent<engine::Button>();
@@ -21,6 +27,7 @@ void PressFeedbackUI::OnDisable() {
 
 void PressFeedbackUI::Animate(bool pressed) {
   _pressed = pressed;
+  if (pressed && _audio) _audio->Play_button();
   if (_tween.IsActive()) _tween.Kill();
   _tween =
       pressed

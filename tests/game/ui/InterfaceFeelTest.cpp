@@ -6,7 +6,9 @@
 
 #include "LobbyFixture.h"
 #include "engine/input/TouchInput.h"
+#include "engine/reactive/Subscription.h"
 #include "engine/ui/Image.h"
+#include "game/feedback/AudioHandler.h"
 #include "game/ui/InGameUI.h"
 #include "game/ui/PanelOpenUI.h"
 #include "game/ui/PressFeedbackUI.h"
@@ -79,6 +81,35 @@ TEST_F(InterfaceFeel, TheSettingsPanelSettlesInOverADimLayerThatFadesOutAfterItC
   EXPECT_GT(DimAlpha(), 0.0f);
   RunSeconds(PanelOpenUI::kCloseSeconds + 2 * kFrame);
   EXPECT_FALSE(Shown(kDim));
+}
+
+// In the game's own scene, with its sounds: a finger going down on a button plays the press
+// sound once, unless the player switched sound off.
+TEST(PressSound, AFingerDownOnAButtonPlaysThePressSoundUnlessSoundIsOff) {
+  for (const bool soundOff : {false, true}) {
+    SCOPED_TRACE(soundOff ? "sound off" : "sound on");
+    testsupport::TempDir data;
+    auto game = testsupport::ComposeGame(testsupport::RealAssetsConfig(data.Path()));
+    ASSERT_TRUE(game);
+    engine::Scene& scene = game->GetScene();
+    testsupport::RunSeconds(scene, 1.1f);  // loading, then the lobby
+    game->GetContainer().Resolve<ThirdPartyManager>().soundDisabled.Set(soundOff);
+    std::vector<std::string> played;
+    engine::Subscription listening =
+        game->GetContainer().Resolve<AudioHandler>().playedSubject.Subscribe(
+            [&played](std::string_view name) { played.emplace_back(name); });
+    std::optional<glm::vec2> at;
+    const engine::Object* button = scene.Find(kSettingsButton);
+    for (const engine::UiElement& e : engine::UiSystem::Of(scene).Layout())
+      if (e.object == button) at = (e.ScreenCorners()[0] + e.ScreenCorners()[2]) * 0.5f;
+    ASSERT_TRUE(at);
+    auto& touches = engine::TouchInput::Of(scene);
+    touches.PushDown(0, *at);
+    testsupport::RunSeconds(scene, 0.2f);
+    touches.PushUp(0, *at);
+    scene.Frame(kFrame);
+    EXPECT_EQ(played, soundOff ? std::vector<std::string>{} : std::vector<std::string>{"button"});
+  }
 }
 
 // A clear made with a single dart is the best play: it has a picture of its own, neither the
