@@ -144,6 +144,13 @@ int RunProgram(int argc, char** argv) {
     if (!script) return Fail(error);
   }
 
+  // Like a bad script, a layout file that cannot be made stops the program before anything else.
+  std::unique_ptr<UiLayoutDump> layout;
+  if (!options.uiLayoutFile.empty()) {
+    layout = UiLayoutDump::Open(options.uiLayoutFile, error);
+    if (!layout) return Fail(error);
+  }
+
   if (options.headless && !options.screenshotFile.empty())
     return Fail(
         "--screenshot needs a window (SDL_VIDEODRIVER=offscreen draws one without a display)");
@@ -198,12 +205,6 @@ int RunProgram(int argc, char** argv) {
     // What a replay of this run passes to --seed.
     trace->Write({{"seed", seed}});
     traceHooks = HookTrace(*game, *trace);
-  }
-
-  std::unique_ptr<UiLayoutDump> layout;
-  if (!options.uiLayoutFile.empty()) {
-    layout = UiLayoutDump::Open(options.uiLayoutFile, error);
-    if (!layout) return Fail(error);
   }
 
   // Touches from a script or from the bot go through the same touch input as a finger's.
