@@ -15,6 +15,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/NineSlice.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/video/VideoPlayer.h"
@@ -51,39 +52,6 @@ void FitAspect(float aspect, glm::vec2& min, glm::vec2& max) {
   const glm::vec2 centre = (min + max) * 0.5f;
   min = centre - fit * 0.5f;
   max = centre + fit * 0.5f;
-}
-
-// One quad of an interface picture: where it goes (own space) and the part of the sprite it
-// shows (0..1 over the sprite).
-struct SliceCell {
-  glm::vec2 min, max, uvMin, uvMax;
-};
-
-// The quads of a picture: one, or nine when the image has slice borders. Borders wider than the
-// rectangle shrink together so that the corners meet instead of overlapping.
-std::vector<SliceCell> SliceCells(const Image& image, glm::vec2 min, glm::vec2 max) {
-  const Sprite* sprite = image.sprite.get();
-  const glm::vec4 slice = image.slice;
-  if (!sprite || sprite->width <= 0 || sprite->height <= 0 || slice == glm::vec4(0))
-    return {{min, max, {0, 0}, {1, 1}}};
-  const glm::vec2 pixels(sprite->width, sprite->height);
-  glm::vec4 edge = slice * image.sliceScale;  // in own space
-  const glm::vec2 room = glm::abs(max - min);
-  const float fitX = edge.x + edge.z > room.x ? room.x / (edge.x + edge.z) : 1.0f;
-  const float fitY = edge.y + edge.w > room.y ? room.y / (edge.y + edge.w) : 1.0f;
-  edge *= glm::vec4(fitX, fitY, fitX, fitY);
-  const float xs[4] = {min.x, min.x + edge.x, max.x - edge.z, max.x};
-  const float ys[4] = {min.y, min.y + edge.y, max.y - edge.w, max.y};
-  const float us[4] = {0, slice.x / pixels.x, 1 - slice.z / pixels.x, 1};
-  const float vs[4] = {0, slice.y / pixels.y, 1 - slice.w / pixels.y, 1};
-  std::vector<SliceCell> cells;
-  for (int row = 0; row < 3; ++row)
-    for (int column = 0; column < 3; ++column)
-      cells.push_back({{xs[column], ys[row]},
-                       {xs[column + 1], ys[row + 1]},
-                       {us[column], vs[row]},
-                       {us[column + 1], vs[row + 1]}});
-  return cells;
 }
 
 void PushQuad(std::vector<ColoredVertex>& out, const std::array<glm::vec3, 4>& corners,
