@@ -148,6 +148,7 @@ const std::map<std::string, Flag>& Flags() {
       {"--trace", PathFlag("--trace", &Options::traceFile)},
       {"--screenshot", PathFlag("--screenshot", &Options::screenshotFile)},
       {"--config", PathFlag("--config", &Options::configFile)},
+      {"--ui-layout", PathFlag("--ui-layout", &Options::uiLayoutFile)},
   };
   return flags;
 }
@@ -221,6 +222,8 @@ Usage: popfield [options]
   --trace FILE|-        state changes and game events as JSON lines ('-' is standard output)
   --screenshot FILE     write the last frame as PNG (window and offscreen)
   --size WxH            the window's (and the offscreen frame's) size in pixels, default 540x960
+  --ui-layout FILE      at exit, every visible interface element of the last frame as JSON:
+                        its screen rectangle, kind, whether it takes touches, and its text
   --config FILE         overlay a JSON object on the build settings (assets/build.json)
   --dev                 show the developer overlay (F1 toggles it)
   --watch               live editing: when a file of the asset folder changes, read the designer

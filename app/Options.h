@@ -30,6 +30,7 @@ struct Options {
   std::string traceFile;  // "-" is standard output
   std::string screenshotFile;
   std::string configFile;
+  std::string uiLayoutFile;  // --ui-layout: the interface's rectangles at exit, as JSON
   // --size WxH: the window's, or headless the screen the interface is laid out for.
   std::optional<ScreenSize> size;
   bool dev = false;    // the developer overlay from the start

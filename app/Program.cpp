@@ -21,6 +21,7 @@
 #include "app/Simulator.h"
 #include "app/Trace.h"
 #include "app/TraceHooks.h"
+#include "app/UiLayoutDump.h"
 #include "app/Version.h"
 #include "app/WindowIcon.h"
 #include "engine/core/Log.h"
@@ -123,6 +124,13 @@ int RunProgram(int argc, char** argv) {
     if (!script) return Fail(error);
   }
 
+  // Like a bad script, a layout file that cannot be made stops the program before anything else.
+  std::unique_ptr<UiLayoutDump> layout;
+  if (!options.uiLayoutFile.empty()) {
+    layout = UiLayoutDump::Open(options.uiLayoutFile, error);
+    if (!layout) return Fail(error);
+  }
+
   if (options.headless && !options.screenshotFile.empty())
     return Fail(
         "--screenshot needs a window (SDL_VIDEODRIVER=offscreen draws one without a display)");
@@ -221,6 +229,8 @@ int RunProgram(int argc, char** argv) {
   // A trace with lines missing would mislead whoever reads it: the run says so and fails.
   const bool traceLost = trace && !trace->Finish(error);
   if (traceLost) engine::Log(engine::LogLevel::Error) << "popfield: " << error << "\n";
+  const bool layoutLost = layout && !layout->Write(engine::UiSystem::Of(scene), error);
+  if (layoutLost) engine::Log(engine::LogLevel::Error) << "popfield: " << error << "\n";
   if (!options.screenshotFile.empty()) {
     auto* render = scene.GetSystem<engine::RenderSystem>();
     if (!render || !render->WriteLastFrame(options.screenshotFile, error))
@@ -231,7 +241,7 @@ int RunProgram(int argc, char** argv) {
     bot->WriteSummary();
     exitCode = bot->ExitCode();
   }
-  return exitCode == 0 && traceLost ? 1 : exitCode;
+  return exitCode == 0 && (traceLost || layoutLost) ? 1 : exitCode;
 }
 
 }  // namespace app

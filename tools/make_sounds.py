@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Synthesises the game's five sound effects into assets/sounds/ as mono 16-bit WAV files.
+"""Synthesises the game's six sound effects into assets/sounds/ as mono 16-bit WAV files.
 
     python3 tools/make_sounds.py [output-folder]
 
@@ -136,12 +136,27 @@ def swish():
     return edges(normalise(out, 0.5))
 
 
+def tock():
+    """A button press: a short, soft, rounded blip that bends down a little, like a bubble."""
+    n, noise, band = frames(0.09), Noise(61), BandFilter(0.8)
+    out, phase = [], 0.0
+    for i in range(n):
+        t = i / RATE
+        phase += 2.0 * math.pi * glide(990.0, 620.0, min(t / 0.06, 1.0)) / RATE
+        tone = math.sin(phase) * math.exp(-t * 45.0)
+        _, bp = band.step(noise.next(), 3000.0)
+        click = bp * math.exp(-t * 400.0) * 0.6
+        out.append(tone + click)
+    return edges(normalise(out, 0.6), fade_in=0.001, fade_out=0.02)
+
+
 SOUNDS = {
     "dart_throw": whoosh,
     "dart_end": thunk,
     "explosion": boom,
     "pop_1": pop,
     "dart_remove": swish,
+    "button": tock,
 }
 
 

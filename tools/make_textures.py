@@ -7,7 +7,12 @@
 - logo.png (512 x 256): the game's name in rounded strokes, white with a dark outline and a
   soft shadow, with three balloons, on a transparent background.
 - cheer_great/super/wow/nice.png (512 x 192): the celebration words shown when a sub-stage is
-  cleared, coloured letters with a white rim and a dark outline.
+  cleared, coloured letters with a white rim and a dark outline; cheer_onedart.png the same for a
+  clear made with a single dart, with a dart flying over the words.
+- ui_round.png (96 x 96): the interface's one panel and button shape, a white rounded rectangle
+  with a darker lip along its bottom and a soft drop shadow; the game tints it and draws it
+  nine-sliced (borders 40, 40, 40, 44), so the corners keep their radius at any size.
+- ui_disc.png (64 x 64): the same look as a disc (switch knobs, stage markers).
 
 The output is deterministic: running the script again writes the same bytes.
 
@@ -117,6 +122,7 @@ LETTERS = {
     "U": ([[(0, 0), (0, 70)] + _arc(28, 70, 28, 30, math.pi, 0, 12) + [(56, 0)]], 62),
     "W": ([[(0, 0), (16, 100), (36, 30), (56, 100), (72, 0)]], 76),
     "!": ([[(6, 0), (6, 66)], [(6, 98), (6, 100)]], 14),
+    " ": ([], 18),
 }
 
 
@@ -242,6 +248,64 @@ CHEERS = [("great", "GREAT!", (255, 182, 39)), ("super", "SUPER!", (46, 196, 182
           ("wow", "WOW!", (236, 72, 88)), ("nice", "NICE!", (123, 201, 80))]
 
 
+def one_dart(width=512, height=192):
+    """The best play's picture: "ONE DART!" in gold, with a dart streaking over the words."""
+    pixels = cheer("ONE DART!", (255, 196, 40), width, height)
+    ink = (38, 52, 96)
+    # The dart: a shaft from the upper left to the upper right with a tip and three flights.
+    x0, y0, x1, y1 = 40.0, 30.0, 470.0, 12.0
+    for py in range(0, 60):
+        for px in range(width):
+            t = min(max(((px - x0) * (x1 - x0) + (py - y0) * (y1 - y0)) /
+                        ((x1 - x0) ** 2 + (y1 - y0) ** 2), 0.0), 1.0)
+            cx, cy = x0 + t * (x1 - x0), y0 + t * (y1 - y0)
+            d = math.hypot(px - cx, py - cy)
+            shaft = 1 - smoothstep(2.2, 3.4, d)
+            tip = 1 - smoothstep(4.0, 6.0, d) if t > 0.93 else 0.0
+            flight = (1 - smoothstep(7.0, 9.0, d)) if t < 0.12 else 0.0
+            alpha = max(shaft, tip, flight)
+            if alpha <= 0:
+                continue
+            colour = (236, 72, 88) if t < 0.12 else ink
+            i = (py * width + px) * 4
+            under = pixels[i:i + 4]
+            a0 = under[3] / 255.0
+            out_a = alpha + a0 * (1 - alpha)
+            rgb = [int((colour[k] * alpha + under[k] * a0 * (1 - alpha)) / out_a + 0.5) for k in range(3)]
+            pixels[i:i + 4] = bytes(rgb + [int(out_a * 255 + 0.5)])
+    return pixels
+
+
+def rounded_shape(width, height, radius, inset, lip, shadow, slope=0.7):
+    """A white rounded shape with a grey lip along its bottom and a soft drop shadow below it, on
+    a clear background (RGBA bytes). `inset` is (left, top, right, bottom) of the shape in the
+    picture; a radius of half the smaller side gives a disc."""
+    left, top, right, bottom = inset[0], inset[1], width - inset[2], height - inset[3]
+    pixels = bytearray(width * height * 4)
+
+    def distance(px, py, dy=0.0):
+        # Signed distance to the rounded rectangle (negative inside).
+        cx = min(max(px, left + radius), right - radius)
+        cy = min(max(py - dy, top + radius), bottom - radius)
+        return math.hypot(px - cx, py - dy - cy) - radius
+
+    for py in range(height):
+        for px in range(width):
+            x, y = px + 0.5, py + 0.5
+            layers = [((0, 0, 0), 0.3 * (1 - smoothstep(-3.0, 5.0, distance(x, y, shadow))))]
+            d = distance(x, y)
+            # The lip: the shape's own outline raised by `lip`, so the band below it is the
+            # shape's thickness seen from the front; a faint rim keeps light shapes apart from
+            # light backgrounds.
+            face = distance(x, y + lip)
+            inside = 1 - smoothstep(-slope, slope, d)
+            layers.append(((196, 200, 210), inside))
+            layers.append(((255, 255, 255), inside * (1 - smoothstep(-slope, slope, face))))
+            i = (py * width + px) * 4
+            pixels[i:i + 4] = composite(layers)
+    return pixels
+
+
 def splash_sheet():
     """The four splashes side by side, two by two, so that the game draws them from one texture
     (sprites.json names each one's quarter). Each blob keeps a clear margin of 20 pixels or more,
@@ -265,6 +329,11 @@ def main():
     write_png(os.path.join(out_dir, "logo.png"), 512, 256, logo())
     for name, text, fill in CHEERS:
         write_png(os.path.join(out_dir, "cheer_%s.png" % name), 512, 192, cheer(text, fill))
+    write_png(os.path.join(out_dir, "cheer_onedart.png"), 512, 192, one_dart())
+    write_png(os.path.join(out_dir, "ui_round.png"), 96, 96,
+              rounded_shape(96, 96, 30, (4, 2, 4, 10), 7, 6))
+    write_png(os.path.join(out_dir, "ui_disc.png"), 64, 64,
+              rounded_shape(64, 64, 28, (4, 2, 4, 6), 4, 3))
 
 
 if __name__ == "__main__":

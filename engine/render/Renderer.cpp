@@ -16,6 +16,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/NineSlice.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/video/VideoPlayer.h"
@@ -190,7 +191,7 @@ std::unique_ptr<Renderer> Renderer::Create(const std::filesystem::path& assetDir
   r->regular_ = Font::Load(assetDir / "fonts" / "DejaVuSans.ttf", fontError);
   if (!r->regular_)
     LogF(LogLevel::Warning, "popfield: %s; texts are not drawn\n", fontError.c_str());
-  r->bold_ = Font::Load(assetDir / "fonts" / "DejaVuSans-Bold.ttf", fontError);
+  r->bold_ = Font::Load(assetDir / "fonts" / "Quicksand-Bold.ttf", fontError);
   if (!r->bold_ && r->regular_)
     LogF(LogLevel::Warning, "popfield: %s; bold texts use the regular font\n", fontError.c_str());
 
@@ -486,11 +487,13 @@ void Renderer::DrawInterface(const std::vector<UiElement>& elements, glm::ivec2 
           batch.Use(TextureIdOf(sprite, false), 0, {1, 1});
           const Sprite whole;
           const Sprite& picture = sprite ? *sprite : whole;
-          PushQuad(
-              batch.Vertices(),
-              {toScreen(min), toScreen({max.x, min.y}), toScreen(max), toScreen({min.x, max.y})},
-              {picture.Uv({0, 0}), picture.Uv({1, 0}), picture.Uv({1, 1}), picture.Uv({0, 1})},
-              color);
+          for (const SliceCell& cell : SliceCells(*image, min, max))
+            PushQuad(batch.Vertices(),
+                     {toScreen(cell.min), toScreen({cell.max.x, cell.min.y}), toScreen(cell.max),
+                      toScreen({cell.min.x, cell.max.y})},
+                     {picture.Uv(cell.uvMin), picture.Uv({cell.uvMax.x, cell.uvMin.y}),
+                      picture.Uv(cell.uvMax), picture.Uv({cell.uvMin.x, cell.uvMax.y})},
+                     color);
           ++stats_.interfaceElements;
         }
       }

@@ -17,6 +17,11 @@ class Image : public Component {
   bool raycastTarget = true;
   // Draws the sprite at its own aspect ratio, centred in the rectangle, instead of filling it.
   bool preserveAspect = false;
+  // Nine-slice borders in sprite pixels (left, top, right, bottom): the corners keep their size,
+  // the edges stretch along one axis and the centre along both, so one rounded sprite draws a
+  // button or a panel of any size. All zero: the sprite stretches as a whole.
+  glm::vec4 slice{0};
+  float sliceScale = 1;  // reference pixels per sprite pixel of the borders
 };
 
 }  // namespace engine

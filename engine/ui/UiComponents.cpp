@@ -15,6 +15,10 @@ void RegisterUiComponents(ComponentRegistry& registry) {
     r.ReadColor("color", c.color);
     r.Read("raycastTarget", c.raycastTarget);
     r.Read("preserveAspect", c.preserveAspect);
+    r.Read("slice", c.slice);
+    r.Read("sliceScale", c.sliceScale);
+    r.Check(c.slice.x >= 0 && c.slice.y >= 0 && c.slice.z >= 0 && c.slice.w >= 0, "slice",
+            "borders must not be negative");
   });
   registry.Register<RectTransform>("RectTransform", [](RectTransform& c, FieldReader& r) {
     r.Read("anchor", c.anchor);

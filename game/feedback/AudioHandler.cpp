@@ -20,6 +20,7 @@ void AudioHandler::OnCreate() {
   clips_.explosion = FindClip("explosion", _settings->explosion);
   clips_.pop_1 = FindClip("pop_1", _settings->pop_1);
   clips_.dart_remove = FindClip("dart_remove", _settings->dart_remove);
+  if (!_settings->button.empty()) clips_.button = FindClip("button", _settings->button);
   if (!_audioSource)
     problem_ = "no audio source";
   else if (!missing_.empty())
@@ -59,6 +60,9 @@ void AudioHandler::Play_pop() {
 }
 void AudioHandler::Play_dart_remove() {
   Play("dart_remove", clips_.dart_remove, 0.8f, 3.0f);
+}
+void AudioHandler::Play_button() {
+  if (clips_.button) Play("button", clips_.button, 0.6f, 1.0f);
 }
 
 void AudioHandler::SetSoundDisabled(bool disabled) {

@@ -63,6 +63,11 @@ void InGameUI::_OnGameStateChange(GameStates gameState) {
   _gameState = gameState;
   if (engine::RectTransform* celebration = _celebration.Get())
     celebration->GetObject().SetActive(false);
+  if (gameState == GameStates::InGame) {
+    _dartsCounted = 0;
+    _stageDone = false;
+    _bestCombo = 0;
+  }
   if (gameState == GameStates::InGame || gameState == GameStates::InGameNext) {
     _Show(true);
     if (gameState == GameStates::InGame)
@@ -72,7 +77,18 @@ void InGameUI::_OnGameStateChange(GameStates gameState) {
   }
 }
 
+void InGameUI::_CountDarts() {
+  if (Stage* stage = _gameManager->ActiveStage()) _dartsCounted += stage->ActiveDartCount();
+}
+
+int InGameUI::DartsUsed() const {
+  if (_stageDone) return _dartsCounted;
+  const Stage* stage = _gameManager->ActiveStage();
+  return _dartsCounted + (stage ? stage->ActiveDartCount() : 0);
+}
+
 void InGameUI::ComboReaction(int cnt) {
+  _bestCombo = std::max(_bestCombo, cnt);
   engine::Text* text = _comboText.Get();
   if (!text) return;
   const float s = std::clamp(static_cast<float>(cnt) / 10.0f + 1.0f, 1.0f, 2.0f);
@@ -133,6 +149,7 @@ float InGameUI::_ScreenWidth() const {
 }
 
 void InGameUI::OnClearSubStage() {
+  _CountDarts();
   _gameManager->subGameStateSubject.Emit(SubGameStates::InGame_Prepare);
   engine::RectTransform* title = _nextStageTitle.Get();
   if (title) title->GetObject().SetActive(false);
@@ -161,6 +178,8 @@ void InGameUI::OnClearSubStage() {
 }
 
 void InGameUI::OnClearStage() {
+  _CountDarts();
+  _stageDone = true;
   _gameManager->subGameStateSubject.Emit(SubGameStates::InGame_Prepare);
   engine::Image* image = _PrepareCelebration();
   // The callbacks act on the stage cleared now, whatever becomes active meanwhile.

@@ -46,6 +46,11 @@ class InGameUI : public engine::Component, public engine::Initializable {
   void OnClearSubStage();
   void OnClearStage();
 
+  // The stage played since the last InGame, for the result screen: the darts handed out over
+  // both sub-stages (those of a sub-stage still in play included) and the longest combo.
+  int DartsUsed() const;
+  int BestCombo() const { return _bestCombo; }
+
   // Designer-set.
   engine::Ref<engine::RectTransform> _celebration;  // carries the celebration Image
   std::vector<std::shared_ptr<const engine::Sprite>> _celebrationSprites;
@@ -67,7 +72,13 @@ class InGameUI : public engine::Component, public engine::Initializable {
 
   engine::Required<GameManager> _gameManager;
   engine::Required<StageManager> _stageManager;
+  // Adds the active sub-stage's darts to the stage's count, once per sub-stage.
+  void _CountDarts();
+
   GameStates _gameState = GameStates::GameLoading;
+  int _dartsCounted = 0;    // of the sub-stages already cleared
+  bool _stageDone = false;  // the whole stage is cleared: its darts are all counted
+  int _bestCombo = 0;
   engine::Sequence _comboSeq;
   engine::Subscription _stateSubscription;
 };

@@ -3,9 +3,11 @@
 #include "engine/core/Object.h"
 #include "engine/tween/ObjectTweens.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "game/core/SomeUtils.h"
 #include "game/hub/GameManager.h"
 #include "game/services/ThirdPartyManager.h"
+#include "game/ui/InGameUI.h"
 
 namespace game {
 
@@ -24,6 +26,7 @@ engine::Object* ObjectOf(engine::RectTransform* rect) {
 void ResultUI::Inject(engine::Container& container) {
   _gameManager.Resolve(container);
   _thirdPartyManager.Resolve(container);
+  _inGameUI = container.TryResolve<InGameUI>();
 }
 
 void ResultUI::Initialize() {
@@ -54,6 +57,7 @@ void ResultUI::_Show(bool shown) {
 void ResultUI::_OnGameStateChange(GameStates state) {
   if (state == GameStates::Result) {
     _Show(true);
+    _DrawFigures(_gameManager->SubGameState() == SubGameStates::InGame_Success);
     if (_gameManager->SubGameState() == SubGameStates::InGame_Success) {
       SetShown(_fanfare.Get(), true);
       _DrawResultPanel(_successPanel.Get(), kSuccessPop);
@@ -71,6 +75,18 @@ void ResultUI::_OnGameStateChange(GameStates state) {
   SetShown(_bg.Get(), false);
   _preparedNext = false;
   _awaitingReward = false;
+}
+
+// A clear has already raised the stored stage number when the result is shown: the stage that
+// was played is the one before it.
+void ResultUI::_DrawFigures(bool cleared) {
+  auto write = [](engine::Text* text, int value) {
+    if (text) text->text = std::to_string(value);
+  };
+  write(_stageValue.Get(), _gameManager->CurrentStage() - (cleared ? 1 : 0));
+  if (!_inGameUI) return;
+  write(_dartsValue.Get(), _inGameUI->DartsUsed());
+  write(_comboValue.Get(), _inGameUI->BestCombo());
 }
 
 void ResultUI::_DrawResultPanel(engine::RectTransform* target, float size) {

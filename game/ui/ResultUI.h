@@ -19,11 +19,13 @@
 
 namespace engine {
 class RectTransform;
-}
+class Text;
+}  // namespace engine
 
 namespace game {
 
 class GameManager;
+class InGameUI;
 class ThirdPartyManager;
 
 class ResultUI : public engine::Component,
@@ -57,6 +59,11 @@ class ResultUI : public engine::Component,
   engine::Ref<engine::RectTransform> _failPanel;
   engine::Ref<engine::Object> _bg;
   engine::Ref<engine::Object> _skipButton;  // shown only while a rewarded video is ready
+  // What the played stage came to, written when the result is shown: its number, the darts it
+  // took and its longest combo (each optional).
+  engine::Ref<engine::Text> _stageValue;
+  engine::Ref<engine::Text> _dartsValue;
+  engine::Ref<engine::Text> _comboValue;
 
  protected:
   // While the screen is shown: the skip control follows the rewarded video's readiness.
@@ -67,9 +74,11 @@ class ResultUI : public engine::Component,
   void ShowSkipWhenReady();
   void _DrawResultPanel(engine::RectTransform* target, float size);
   void _Show(bool shown);
+  void _DrawFigures(bool cleared);
 
   engine::Required<GameManager> _gameManager;
   engine::Required<ThirdPartyManager> _thirdPartyManager;
+  InGameUI* _inGameUI = nullptr;  // optional: the figures stay as the scene wrote them without it
   bool _preparedNext = false;
   // A skip's video was put up and has neither closed nor failed to display.
   bool _awaitingReward = false;

@@ -10,7 +10,13 @@ void ToggleButtonUI::Draw(bool isActive) {
   engine::Object* ball = _ball.Get();
   engine::Object* mark = isActive ? _activeBallPos.Get() : _inActiveBallPos.Get();
   if (!ball || !mark) return;
-  engine::DoMove(*ball, mark->GetWorldPosition(), kSlideSeconds);
+  // Ball and marks side by side (the usual build) slide in their parent's space, so that the
+  // ball still ends on its mark when the panel around them is moving or scaling as it opens.
+  if (ball->GetParent() == mark->GetParent()) {
+    engine::DoLocalMove(*ball, mark->GetLocalPosition(), kSlideSeconds);
+  } else {
+    engine::DoMove(*ball, mark->GetWorldPosition(), kSlideSeconds);
+  }
   if (engine::Image* image = ball->GetComponent<engine::Image>()) {
     engine::Tweens(*this).DoVec4([image] { return image->color; },
                                  [image](glm::vec4 c) { image->color = c; },

@@ -1,6 +1,7 @@
 // A switch drawn as a ball that slides between an "on" and an "off" mark, its colour showing the
-// state. The marks are objects placed by their own (local) positions beside the ball, so that
-// their world positions are where the ball goes.
+// state. The marks are objects placed by their own (local) positions beside the ball: the ball
+// slides to a mark's local position when they share a parent (so a panel that moves or scales
+// meanwhile carries both), and to its world position otherwise.
 #pragma once
 
 #include <glm/glm.hpp>

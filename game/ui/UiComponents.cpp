@@ -6,12 +6,15 @@
 #include "engine/ui/Text.h"
 #include "game/ui/BlinkTextUI.h"
 #include "game/ui/CommonUI.h"
+#include "game/ui/ConfettiUI.h"
 #include "game/ui/DropDownTextUI.h"
 #include "game/ui/FlipText.h"
 #include "game/ui/GameLoadingUI.h"
 #include "game/ui/InGameUI.h"
 #include "game/ui/LobbyUI.h"
 #include "game/ui/MissionBoxUI.h"
+#include "game/ui/PanelOpenUI.h"
+#include "game/ui/PressFeedbackUI.h"
 #include "game/ui/ResultUI.h"
 #include "game/ui/ScaleUpTextUI.h"
 #include "game/ui/SettingsUI.h"
@@ -21,6 +24,14 @@
 namespace game {
 
 void RegisterUiComponents(engine::ComponentRegistry& registry) {
+  registry.Register<ConfettiUI>("ConfettiUI", [](ConfettiUI&, engine::FieldReader&) {});
+  registry.Register<PressFeedbackUI>("PressFeedbackUI",
+                                     [](PressFeedbackUI&, engine::FieldReader&) {});
+  registry.Register<PanelOpenUI>("PanelOpenUI", [](PanelOpenUI& c, engine::FieldReader& r) {
+    r.ReadRef("_dim", c._dim);
+    r.Read("_dimAlpha", c._dimAlpha);
+    r.Check(c._dimAlpha >= 0 && c._dimAlpha <= 1, "_dimAlpha", "must be between 0 and 1");
+  });
   registry.Register<GameLoadingUI>("GameLoadingUI", [](GameLoadingUI& c, engine::FieldReader& r) {
     r.ReadRef("_logoImage", c._logoImage);
     r.ReadRef("_panel", c._panel);
@@ -58,6 +69,9 @@ void RegisterUiComponents(engine::ComponentRegistry& registry) {
     r.ReadRef("_failPanel", c._failPanel);
     r.ReadRef("_bg", c._bg);
     r.ReadRef("_skipButton", c._skipButton);
+    r.ReadRef("_stageValue", c._stageValue);
+    r.ReadRef("_dartsValue", c._dartsValue);
+    r.ReadRef("_comboValue", c._comboValue);
   });
   // The lobby, the second settings panel and their switches.
   registry.Register<LobbyUI>("LobbyUI", [](LobbyUI& c, engine::FieldReader& r) {

@@ -243,6 +243,10 @@ TEST(Program, FilesThatCannotServeGiveOneLineAndExitCode2) {
   const BadFileCase cases[] = {
       {"empty data folder", {"--data-dir", ""}, "--data-dir needs a name"},
       {"empty trace name", {"--trace", ""}, "--trace needs a name"},
+      {"empty layout name", {"--ui-layout", ""}, "--ui-layout needs a name"},
+      {"layout in a missing folder",
+       {"--ui-layout", (dir / "no" / "such" / "layout.json").string()},
+       "cannot write the interface layout to"},
       {"folder as config", {"--config", dir.Path().string()}, "is a folder, not a file"},
       {"malformed config",
        {"--config", write("cut.json", "{\n  \"ads\": {\"fillRate\": 0.5,}\n}")},

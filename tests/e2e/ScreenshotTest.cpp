@@ -21,21 +21,23 @@ const std::string kScripts = std::string(POPFIELD_TEST_DATA_DIR) + "/scripts/";
 // Stage 0's colour pair: the background and balloons, and the paint of their splashes.
 const glm::ivec3 kStageColour = HexColour("#FF6F61");
 const glm::ivec3 kSplashColour = HexColour("#2EC4B6");
-const glm::ivec3 kLobbyButton = {139, 69, 63};  // the lobby's dark translucent buttons over coral
+const glm::ivec3 kLobbyButton = HexColour("#1D2540");  // the lobby's navy buttons
 const glm::ivec3 kNextGreen = HexColour("#7BC950");
 
 // Regions of the portrait window.
 constexpr PixelRegion kFollowButton{30, 36, 140, 80};
-constexpr PixelRegion kTapToPlay{120, 688, 420, 732};
+constexpr PixelRegion kTapToPlay{140, 608, 400, 656};
 constexpr PixelRegion kBalloonRow{10, 230, 530, 392};
-constexpr PixelRegion kToMarker{402, 122, 438, 158};
+constexpr PixelRegion kToMarker{398, 118, 442, 162};
+constexpr PixelRegion kToMarkerCentre{411, 131, 428, 148};
 constexpr PixelRegion kBelowTheFinger{258, 480, 274, 660};
+constexpr PixelRegion kEmptyField{258, 420, 274, 590};  // between the balloons and the play hint
 constexpr PixelRegion kSplashSpot{200, 400, 330, 500};
 constexpr PixelRegion kPromotionTile{418, 736, 520, 924};
 constexpr PixelRegion kResultPanel{80, 330, 460, 630};
-constexpr PixelRegion kNextButton{150, 530, 390, 595};
-constexpr PixelRegion kSoundSwitchLeft{342, 430, 382, 468};
-constexpr PixelRegion kSoundSwitchRight{398, 430, 438, 468};
+constexpr PixelRegion kNextButton{160, 645, 380, 695};
+constexpr PixelRegion kSoundSwitchLeft{343, 425, 375, 455};
+constexpr PixelRegion kSoundSwitchRight{395, 425, 427, 455};
 
 // Runs the windowed program to its end and reads the last frame of a window of `size` pixels.
 // The seed is fixed (a window would take a new one from the clock).
@@ -82,11 +84,14 @@ class Screenshot : public ::testing::Test {
 
 TEST_F(Screenshot, TheLobbyIsDrawnOverThePreparedStage) {
   EXPECT_GT(lobby_.ShareNear(kFollowButton, kLobbyButton, 30), 0.5) << "the lobby's buttons";
-  EXPECT_GT(lobby_.ShareBrighterThan(kTapToPlay, 190), 0.08) << "the play hint, blinking or not";
+  // White on its dark plate; at the blink's faintest it is still far brighter than the plate.
+  EXPECT_GT(lobby_.ShareBrighterThan(kTapToPlay, 150), 0.08) << "the play hint, blinking or not";
   EXPECT_GT(ShareOfShading(lobby_, kBalloonRow), 0.05) << "stage 0's balloons under the lobby";
-  EXPECT_GT(lobby_.ShareBrighterThan(kToMarker, 240), 0.5)
-      << "the progress bar's next-stage marker";
-  EXPECT_GT(lobby_.ShareNear(kBelowTheFinger, kStageColour, 40), 0.9) << "an empty playfield";
+  EXPECT_GT(lobby_.ShareBrighterThan(kToMarker, 240), 0.2)
+      << "the progress bar's next-stage marker, a white ring";
+  EXPECT_GT(lobby_.ShareNear(kToMarkerCentre, HexColour("#151A2B"), 40), 0.5)
+      << "around the dark centre its number stands on";
+  EXPECT_GT(lobby_.ShareNear(kEmptyField, kStageColour, 40), 0.9) << "an empty playfield";
   // The promoted game's clip plays in the corner tile: its first picture is a dark night sky.
   EXPECT_GT(lobby_.ShareNear(kPromotionTile, {29, 52, 86}, 30), 0.5) << "the cross-promotion clip";
 }

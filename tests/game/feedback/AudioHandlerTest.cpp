@@ -67,7 +67,7 @@ class AudioHandlerTest : public ::testing::Test {
 
   std::unique_ptr<engine::AudioDevice> device;
   engine::AssetLibrary assets;
-  AudioHandler::Settings settings{"c_throw", "c_end", "c_boom", "c_pop", "c_remove"};
+  AudioHandler::Settings settings{"c_throw", "c_end", "c_boom", "c_pop", "c_remove", ""};
   engine::Container container;
   engine::Scene scene;
   engine::AudioSource* source = nullptr;
@@ -183,8 +183,8 @@ TEST_F(AudioHandlerTest, TheRealClipsLoadAndPlay) {
   auto document = engine::LoadJsonFile(assetDir / "settings.json");
   ASSERT_TRUE(document) << document.Error().message;
   const engine::Json& record = (*document)["AudioHandler"];
-  settings = {record["dart_throw"], record["dart_end"], record["explosion"], record["pop_1"],
-              record["dart_remove"]};
+  settings = {record["dart_throw"], record["dart_end"],    record["explosion"],
+              record["pop_1"],      record["dart_remove"], record["button"]};
   AudioHandler& handler = MakeHandler();
   for (const Effect& effect : kEffects) {
     SCOPED_TRACE(effect.name);

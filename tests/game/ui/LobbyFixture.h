@@ -42,7 +42,7 @@ inline void PrefixReferences(engine::Json& node, const std::string& prefix) {
     const bool isReference = it.key() == "target" || it.key().starts_with("_");
     if (isReference && it.value().is_string()) {
       const std::string path = it.value().get<std::string>();
-      for (const char* root : {"Lobby", "Settings"}) {
+      for (const char* root : {"Lobby", "Settings Dim", "Settings"}) {
         const std::string r = root;
         if (path == r || path.starts_with(r + "/") || path.starts_with(r + "#")) {
           it.value() = prefix + path;

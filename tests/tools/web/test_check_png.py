@@ -21,7 +21,7 @@ check_png = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(check_png)
 
 CORAL = (0xFF, 0x6F, 0x61)
-BUTTON = (139, 69, 63)
+BUTTON = (0x1D, 0x25, 0x40)  # the lobby's navy buttons
 SHADE = (150, 60, 55)
 
 

@@ -3,7 +3,7 @@
 
 Reads the PNG with the standard library only (8-bit RGB or RGBA, non-interlaced, as Chromium
 writes them) and checks its size and colours: most of the picture is stage 0's coral (the sky
-and the playfield behind the lobby), the lobby's dark translucent buttons are along the top, and
+and the playfield behind the lobby), the lobby's navy buttons are along the top, and
 the balloons' shaded sides are in the upper half. The layout adapts to the aspect ratio, so the
 checks look at bands of the picture rather than exact places.
 
@@ -18,7 +18,7 @@ import sys
 import zlib
 
 STAGE = (0xFF, 0x6F, 0x61)
-LOBBY_BUTTON = (139, 69, 63)
+LOBBY_BUTTON = (0x1D, 0x25, 0x40)
 
 
 def read_png(path):
