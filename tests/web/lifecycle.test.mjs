@@ -183,22 +183,28 @@ test('the game keeps one speed at 60, 90 and 120 Hz and a stall is clamped', asy
 // browser: its navy field and its yellow box where the clip has them, over the lobby's coral.
 test('the promotion tile in the lobby shows its clip', async () => {
   const page = await open(browser, address(server.url, {seed: 1}));
-  await page.waitForState('Lobby');
-  await sleep(2500);
-  const [box, field, lobby] = await coloursAt(page, [[338, 722], [310, 762], [338, 640]]);
-  assert.ok(near(box, [0xf1, 0xc4, 0x0f], 40), `the clip's yellow box (${box})`);
-  assert.ok(near(field, [0x1d, 0x35, 0x57], 40), `the clip's navy field (${field})`);
-  assert.ok(!near(lobby, field, 40), `the lobby around the tile (${lobby})`);
-  // The clip plays on: the browser's decoder follows the game's clock.
-  const clipTime = () => page.page.evaluate(
-      () => Object.values(Module.popfieldVideos.open).map((clip) => clip.video.currentTime));
-  const first = await clipTime();
-  await sleep(600);
-  const second = await clipTime();
-  assert.equal(first.length, 1, 'one clip is open');
-  assert.notEqual(second[0], first[0], 'the clip plays');
-  assert.deepEqual(page.problems(), []);
-  await page.close();
+  // Closed also when a check fails: an open page keeps the save's tab lock from the tests after.
+  try {
+    await page.waitForState('Lobby');
+    await sleep(2500);
+    // The tile stands in the lobby's lower right corner, above the banner's band.
+    const [box, field, lobby] = await coloursAt(page, [[338, 671], [310, 711], [338, 600]]);
+    assert.ok(near(box, [0xf1, 0xc4, 0x0f], 40), `the clip's yellow box (${box})`);
+    assert.ok(near(field, [0x1d, 0x35, 0x57], 40), `the clip's navy field (${field})`);
+    assert.ok(!near(lobby, field, 40), `the lobby around the tile (${lobby})`);
+    // The clip plays on: the browser's decoder follows the game's clock.
+    const clipTime = () => page.page.evaluate(
+        () => Object.values(Module.popfieldVideos.open).map((clip) => clip.video.currentTime));
+    const first = await clipTime();
+    await sleep(600);
+    const second = await clipTime();
+    assert.equal(first.length, 1, 'one clip is open');
+    assert.notEqual(second[0], first[0], 'the clip plays');
+    assert.deepEqual(page.problems(), []);
+
+  } finally {
+    await page.close();
+  }
 });
 
 // The vibration each kind of haptic request gives (app/web/PageHaptics.cpp).
