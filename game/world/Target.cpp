@@ -35,6 +35,8 @@ void Target::Inject(engine::Container& container) {
 
 void Target::ActiveTarget() {
   _originScale = GetObject().GetWorldScale();
+  if (engine::Object* display = _display.Get())
+    if (auto* renderer = display->GetComponent<engine::MeshRenderer>()) renderer->sheen = kSheen;
   const ColorPair* pair = _gameManager->ActiveColorPair();
   if (!pair) return;
   _mainColor = pair->opColor;
