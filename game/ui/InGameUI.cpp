@@ -78,7 +78,9 @@ void InGameUI::ComboReaction(int cnt) {
   const float s = std::clamp(static_cast<float>(cnt) / 10.0f + 1.0f, 1.0f, 2.0f);
   text->text = "combo " + std::to_string(cnt);
   engine::Object& object = text->GetObject();
-  object.SetLocalScale(glm::vec3(0));
+  // A text still showing from the last burst punches up from where it stands: in a chain it
+  // stays on screen and throbs with every burst instead of blinking out and growing again.
+  if (!(text->color.a > 0) || !_comboSeq.IsActive()) object.SetLocalScale(glm::vec3(0));
   if (_comboSeq.IsActive()) _comboSeq.Kill();
   engine::Scene& scene = GetScene();
   _comboSeq = engine::Tweens(scene).NewSequence(this);
