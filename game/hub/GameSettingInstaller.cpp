@@ -122,6 +122,9 @@ void LoadAudioSettings(engine::FieldReader& r, AudioHandler::Settings& s) {
   r.Require("explosion", s.explosion);
   r.Require("pop_1", s.pop_1);
   r.Require("dart_remove", s.dart_remove);
+  r.Read("clear", s.clear);
+  r.Read("result_success", s.result_success);
+  r.Read("result_fail", s.result_fail);
 }
 
 }  // namespace

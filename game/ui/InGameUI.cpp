@@ -9,6 +9,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "game/feedback/AudioHandler.h"
 #include "game/hub/GameManager.h"
 #include "game/stages/Stage.h"
 #include "game/stages/StageManager.h"
@@ -48,6 +49,7 @@ engine::Tween MoveTitleX(engine::Scene& scene, engine::RectTransform* title, flo
 void InGameUI::Inject(engine::Container& container) {
   _gameManager.Resolve(container);
   _stageManager.Resolve(container);
+  _audio = container.TryResolve<AudioHandler>();
 }
 
 void InGameUI::Initialize() {
@@ -69,6 +71,12 @@ void InGameUI::_OnGameStateChange(GameStates gameState) {
       _gameManager->subGameStateSubject.Emit(SubGameStates::InGame_Play);
   } else {
     _Show(false);
+  }
+  // Play ends here, cleared or failed: the result screen opens on its jingle.
+  if (gameState == GameStates::Result && _audio) {
+    const SubGameStates sub = _gameManager->SubGameState();
+    if (sub == SubGameStates::InGame_Success) _audio->Play_result_success();
+    if (sub == SubGameStates::InGame_Fail) _audio->Play_result_fail();
   }
 }
 
@@ -136,6 +144,7 @@ float InGameUI::_ScreenWidth() const {
 
 void InGameUI::OnClearSubStage() {
   _gameManager->subGameStateSubject.Emit(SubGameStates::InGame_Prepare);
+  if (_audio) _audio->Play_clear();
   engine::RectTransform* title = _nextStageTitle.Get();
   if (title) title->GetObject().SetActive(false);
   engine::Image* image = _PrepareCelebration();
@@ -164,6 +173,7 @@ void InGameUI::OnClearSubStage() {
 
 void InGameUI::OnClearStage() {
   _gameManager->subGameStateSubject.Emit(SubGameStates::InGame_Prepare);
+  if (_audio) _audio->Play_clear();
   engine::Image* image = _PrepareCelebration();
   // The callbacks act on the stage cleared now, whatever becomes active meanwhile.
   engine::Ref<Stage> cleared(_gameManager->ActiveStage());

@@ -25,6 +25,7 @@ class Text;
 
 namespace game {
 
+class AudioHandler;
 class GameManager;
 class StageManager;
 
@@ -67,6 +68,7 @@ class InGameUI : public engine::Component, public engine::Initializable {
 
   engine::Required<GameManager> _gameManager;
   engine::Required<StageManager> _stageManager;
+  AudioHandler* _audio = nullptr;  // optional: without it the clears and results are silent
   GameStates _gameState = GameStates::GameLoading;
   engine::Sequence _comboSeq;
   engine::Subscription _stateSubscription;
