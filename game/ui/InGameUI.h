@@ -1,7 +1,8 @@
-// The in-game display over play: the combo text that pops up at every burst, and the two clear
-// sequences, which take play out of InGame_Play, celebrate, clear the darts away and then either
-// sweep to the second sub-stage under a sliding next-stage title, or fade the splashes and hand
-// the cleared stage to the result screen.
+// The in-game display over play: the combo text that pops up at every burst (and punches while a
+// chain goes on), and the two clear sequences, which take play out of InGame_Play, celebrate
+// with a chime, clear the darts away and then either sweep to the second sub-stage under a
+// sliding next-stage title, or fade the splashes and hand the cleared stage to the result screen,
+// which opens on the result's jingle (a clear's or a failure's).
 #pragma once
 
 #include <memory>
