@@ -410,6 +410,12 @@ void Renderer::DrawShadows() {
   shadowsOn_ = true;
 }
 
+void Renderer::DropShadowMap() {
+  shadows_.reset();
+  shadowsFailed_ = false;
+  shadowsOn_ = false;
+}
+
 void Renderer::BindShadows(GlProgram& program) {
   glUniform1i(program.Uniform("uShadowMap"), kShadowTextureUnit);
   glUniform1f(program.Uniform("uShadowOn"), shadowsOn_ ? 1.0f : 0.0f);

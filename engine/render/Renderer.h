@@ -76,6 +76,9 @@ class Renderer {
                bool castShadows = true, float sheen = 0);
   // Whether meshes cast shadows at all (on unless switched off).
   void SetShadows(bool on) { shadowsWanted_ = on; }
+  // Drops the shadow map's GPU objects (after a lost context, say); the next frame that needs
+  // the map makes them again.
+  void DropShadowMap();
   // Triangles (three vertices each) blended over the opaque world, textured by `sprite` (none:
   // plain colour, or the soft particle disc when `softDisc`). Items are drawn by pass, then by
   // order, then farthest first.

@@ -183,6 +183,7 @@ TEST_F(RenderTest, LightShadesTheFacesAndTheNearerObjectHidesTheFarther) {
 // A ball over a lit floor, the light slanting across it: the floor behind the ball from the light
 // is darker than the floor in the open, by the part of the light the shadow takes; a ball that
 // casts no shadow leaves it as lit as the open floor, and so does a scene with shadows off.
+// Dropped, the map's GPU objects are made again by the next frame.
 TEST_F(RenderTest, MeshesCastTheKeyLightsShadowOnTheFloor) {
   auto floor = std::make_shared<Material>();
   floor->color = {0.9f, 0.9f, 0.9f, 1};
@@ -206,6 +207,12 @@ TEST_F(RenderTest, MeshesCastTheKeyLightsShadowOnTheFloor) {
   Draw();
   EXPECT_TRUE(ColorNear(AtWorld(behind), {lit.r / 255.0f, lit.g / 255.0f, lit.b / 255.0f}, 3));
   EXPECT_EQ(render_->Stats().shadowCasters, 0);
+  // Its GPU objects dropped (as after a lost context), the map is made again when next needed.
+  render_->GetRenderer().SetShadows(true);
+  render_->GetRenderer().DropShadowMap();
+  Draw();
+  EXPECT_LT(AtWorld(behind).r + 40, lit.r) << "made again after being dropped";
+  EXPECT_EQ(render_->Stats().shadowCasters, 2) << "the ball and the floor";
 }
 
 TEST_F(RenderTest, SpritesLieOnThePlayfieldWithTheirAlpha) {
