@@ -385,12 +385,22 @@ void Renderer::DrawShadows() {
                                   glm::length(glm::vec3(instance.model[1])),
                                   glm::length(glm::vec3(instance.model[2]))});
     if (!(reach > 0)) continue;  // scaled to nothing (a burst balloon's shell)
+    // A step coarser than the shape drawn: a shadow's soft outline hides the facets, and the
+    // pass costs what its vertices cost.
     casters_.push_back(instance);
+    if (GpuMesh* coarser = instance.mesh->lowDetail) casters_.back().mesh = coarser;
     bounds.push_back({glm::vec3(instance.model[3]), reach * kUnitMeshRadius});
   }
   if (casters_.empty()) return;
+  std::stable_sort(
+      casters_.begin(), casters_.end(),
+      [](const MeshInstance& a, const MeshInstance& b) { return a.mesh->order < b.mesh->order; });
   if (!shadows_) shadows_ = std::make_unique<ShadowMap>(dialect_);
   if (!shadows_->Fit(light_.direction, view_, projection_, bounds)) return;
+  if (HoldsShadowsOfCasters()) {
+    shadowsOn_ = true;
+    return;
+  }
   std::string error;
   if (!shadows_->Begin(ShadowMap::SizeFor(viewport_), error)) {
     std::fprintf(stderr, "popfield: %s; nothing casts shadows\n", error.c_str());
@@ -408,10 +418,24 @@ void Renderer::DrawShadows() {
   glEnable(GL_CULL_FACE);
   shadows_->End(viewport_);
   shadowsOn_ = true;
+  drawnLight_ = shadows_->LightViewProjection();
+  drawnCasters_.clear();
+  for (const MeshInstance& caster : casters_) drawnCasters_.emplace_back(caster.mesh, caster.model);
+}
+
+bool Renderer::HoldsShadowsOfCasters() const {
+  if (!shadows_->Texture() || shadows_->Size() != ShadowMap::SizeFor(viewport_) ||
+      shadows_->LightViewProjection() != drawnLight_ || drawnCasters_.size() != casters_.size())
+    return false;
+  for (size_t i = 0; i < casters_.size(); ++i)
+    if (drawnCasters_[i].first != casters_[i].mesh || drawnCasters_[i].second != casters_[i].model)
+      return false;
+  return true;
 }
 
 void Renderer::DropShadowMap() {
   shadows_.reset();
+  drawnCasters_.clear();
   shadowsFailed_ = false;
   shadowsOn_ = false;
 }
@@ -428,7 +452,6 @@ void Renderer::BindShadows(GlProgram& program) {
   glActiveTexture(GL_TEXTURE0);
   glUniformMatrix4fv(program.Uniform("uLightViewProjection"), 1, GL_FALSE,
                      glm::value_ptr(shadows_->LightViewProjection()));
-  glUniform1f(program.Uniform("uShadowTexel"), 1.0f / static_cast<float>(shadows_->Size()));
 }
 
 void Renderer::UseLitProgram() {
@@ -442,9 +465,9 @@ void Renderer::UseLitProgram() {
   glUniform3fv(lit_->Uniform("uAmbient"), 1, glm::value_ptr(light_.ambient));
   glUniform3fv(lit_->Uniform("uCameraPosition"), 1, glm::value_ptr(eye_));
   BindShadows(*lit_);
-  // Two texels along the normal: enough against a surface shading itself at any slope.
+  // Three texels along the normal: enough against a surface shading itself at any slope.
   glUniform1f(lit_->Uniform("uShadowNormalOffset"),
-              shadows_ ? 2.0f * shadows_->TexelWorldSize() : 0.0f);
+              shadows_ ? 3.0f * shadows_->TexelWorldSize() : 0.0f);
 }
 
 void Renderer::DrawInstances(const std::vector<MeshInstance>& list, bool shadowPass) {

@@ -110,6 +110,8 @@ class Renderer {
   void SortInstances();
   // The shadow map for this frame's opaque casters; leaves shadowsOn_ saying whether there is one.
   void DrawShadows();
+  // Whether the map already holds this frame's casters seen from this frame's light.
+  bool HoldsShadowsOfCasters() const;
   void UseLitProgram();
   // The shadow uniforms of `program` (lit or textured) and the map on texture unit 1.
   void BindShadows(GlProgram& program);
@@ -131,6 +133,10 @@ class Renderer {
   bool shadowsOn_ = false;      // this frame's map is drawn
   bool shadowsFailed_ = false;  // the GL refused a map once: no more tries
   std::vector<MeshInstance> casters_;
+  // What the map holds now: the light's matrix and the casters it was drawn from. A frame that
+  // would draw the same again (nothing that casts has moved, nor the view) keeps it.
+  glm::mat4 drawnLight_{0};
+  std::vector<std::pair<const GpuMesh*, glm::mat4>> drawnCasters_;
   std::unique_ptr<TextureCache> textures_;
   std::unique_ptr<Font> regular_, bold_;
   unsigned regularTexture_ = 0, boldTexture_ = 0;

@@ -4,14 +4,13 @@ namespace engine {
 
 namespace {
 
-// How much of the key light reaches a point, 0..1, from the shadow map: four filtered lookups
-// around it (each a 2 x 2 comparison), so that shadow edges are soft rather than stepped; a full
-// shadow keeps some of the light, as a sunny day's does. Points outside the map are lit. Shared by
-// the fragment stages that receive shadows.
+// How much of the key light reaches a point, 0..1, from the shadow map: one filtered lookup (a
+// 2 x 2 comparison, so that shadow edges are soft rather than stepped; more taps cost more than
+// they showed); a full shadow keeps some of the light, as a sunny day's does. Points outside the
+// map are lit. Shared by the fragment stages that receive shadows.
 constexpr std::string_view kShadowLookup = R"(
 uniform highp sampler2DShadow uShadowMap;
 uniform float uShadowOn;     // 0: no map this frame, everything is lit
-uniform float uShadowTexel;  // 1 / the map's size
 uniform float uShadowLight;  // the part of the key light a point in full shadow still gets
 
 float ShadowAt(vec4 position) {
@@ -19,12 +18,7 @@ float ShadowAt(vec4 position) {
   vec3 p = position.xyz / position.w * 0.5 + 0.5;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0) return 1.0;
   p.z = min(p.z, 1.0);
-  float d = 0.75 * uShadowTexel;
-  float sum = texture(uShadowMap, vec3(p.xy + vec2(-d, -d), p.z));
-  sum += texture(uShadowMap, vec3(p.xy + vec2(d, -d), p.z));
-  sum += texture(uShadowMap, vec3(p.xy + vec2(-d, d), p.z));
-  sum += texture(uShadowMap, vec3(p.xy + vec2(d, d), p.z));
-  return mix(uShadowLight, 1.0, sum * 0.25);
+  return mix(uShadowLight, 1.0, texture(uShadowMap, p));
 }
 )";
 
