@@ -161,6 +161,14 @@ std::unique_ptr<Renderer> Renderer::Create(const std::filesystem::path& assetDir
   r->textured_ = GlProgram::Build(TexturedShader(), dialect, error);
   if (!r->textured_) return nullptr;
   r->textures_ = std::make_unique<TextureCache>(assetDir);
+  // The shadow sampler has a unit of its own from the start: left on unit 0 it would meet the
+  // colour textures there, which WebGL refuses to draw with even where no shadow is looked up.
+  for (GlProgram* program : {r->lit_.get(), r->textured_.get()}) {
+    program->Use();
+    glUniform1i(program->Uniform("uShadowMap"), kShadowTextureUnit);
+    glUniform1f(program->Uniform("uShadowOn"), 0.0f);
+  }
+  glUseProgram(0);
 
   glGenBuffers(1, &r->instanceBuffer_);
   for (std::string_view name : MeshRenderer::BuiltInMeshes()) {
