@@ -295,7 +295,7 @@ void Autoplay::PushDue() {
 
 glm::vec3 Autoplay::HeldAt(glm::vec2 screen) const {
   const engine::Camera* camera = mainCam_.Camera();
-  return camera ? game::AimRule::HeldPoint(*camera, screen) : glm::vec3(0);
+  return camera ? game::AimRule::HeldDartPoint(*camera, screen) : glm::vec3(0);
 }
 
 std::optional<glm::vec3> Autoplay::GroundBehind(const glm::vec3& point) const {

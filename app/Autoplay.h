@@ -162,7 +162,7 @@ class Autoplay {
   // interface allow; the shortest stroke from `firstLength` on that fits.
   std::optional<Swipe> FitSwipe(const glm::vec3& ground, float angle, size_t firstLength,
                                 bool checkInterface) const;
-  // Where the held dart floats under a finger at `screen`.
+  // Where the held dart floats for a finger at `screen` (a little above it).
   glm::vec3 HeldAt(glm::vec2 screen) const;
   // Where to lift the finger so that the release aims at `ground`, given the stroke vector the
   // release will throw along (world units, horizontal): the game's aim rule, solved.

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Synthesises the game's six sound effects into assets/sounds/ as mono 16-bit WAV files.
+"""Synthesises the game's sound effects into assets/sounds/ as mono 16-bit WAV files.
 
     python3 tools/make_sounds.py [output-folder]
 
@@ -150,6 +150,53 @@ def tock():
     return edges(normalise(out, 0.6), fade_in=0.001, fade_out=0.02)
 
 
+def bell(frequency, t):
+    """A soft bell partial set: the fundamental with a quieter octave and twelfth."""
+    w = 2.0 * math.pi * frequency * t
+    return math.sin(w) + 0.35 * math.sin(2.0 * w) + 0.12 * math.sin(3.0 * w)
+
+
+def notes(sequence, total, decay):
+    """Bell notes (frequency, start seconds) mixed over `total` seconds, each dying away."""
+    out = [0.0] * frames(total)
+    for frequency, start in sequence:
+        first = frames(start)
+        for i in range(first, len(out)):
+            t = (i - first) / RATE
+            out[i] += bell(frequency, t) * math.exp(-t * decay) * min(t / 0.004, 1.0)
+    return out
+
+
+def chime():
+    """A cleared sub-stage or stage: three quick bell notes rising (C6, E6, G6)."""
+    out = notes([(1046.5, 0.0), (1318.5, 0.07), (1568.0, 0.14)], 0.75, 7.0)
+    return edges(normalise(out, 0.8), fade_in=0.001, fade_out=0.05)
+
+
+def fanfare():
+    """The result after a clear: a bright major arpeggio up to a held top note."""
+    out = notes([(523.25, 0.0), (659.25, 0.1), (783.99, 0.2), (1046.5, 0.3), (1318.5, 0.3)],
+                1.3, 3.2)
+    return edges(normalise(out, 0.8), fade_in=0.001, fade_out=0.08)
+
+
+def sigh():
+    """The result after a failure: two falling tones, the second lower and longer."""
+    n = frames(0.95)
+    out, phase = [], 0.0
+    for i in range(n):
+        t = i / RATE
+        if t < 0.32:
+            f, local, length = glide(440.0, 392.0, t / 0.32), t, 0.32
+        else:
+            f, local, length = glide(370.0, 262.0, (t - 0.32) / 0.63), t - 0.32, 0.63
+        phase += 2.0 * math.pi * f / RATE
+        tone = math.sin(phase) + 0.3 * math.sin(2.0 * phase) + 0.15 * math.sin(3.0 * phase)
+        envelope = min(local / 0.02, 1.0) * (1.0 - local / length) ** 0.6
+        out.append(tone * envelope)
+    return edges(normalise(out, 0.7), fade_out=0.05)
+
+
 SOUNDS = {
     "dart_throw": whoosh,
     "dart_end": thunk,
@@ -157,6 +204,9 @@ SOUNDS = {
     "pop_1": pop,
     "dart_remove": swish,
     "button": tock,
+    "clear": chime,
+    "result_success": fanfare,
+    "result_fail": sigh,
 }
 
 

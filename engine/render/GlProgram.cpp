@@ -45,7 +45,10 @@ std::unique_ptr<GlProgram> GlProgram::Build(const ShaderProgramSource& source,
     return nullptr;
   }
   const GLuint fragment = CompileShaderStage(
-      GL_FRAGMENT_SHADER, ComposeShader(dialect, ShaderStage::Fragment, source.fragment), log);
+      GL_FRAGMENT_SHADER,
+      ComposeShader(dialect, ShaderStage::Fragment,
+                    std::string(source.fragmentShared) + std::string(source.fragment)),
+      log);
   if (!fragment) {
     glDeleteShader(vertex);
     error = std::string(source.name) + " fragment shader: " + log;

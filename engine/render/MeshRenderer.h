@@ -21,7 +21,10 @@ class MeshRenderer : public Component {
 
   std::string mesh = "sphere";
   std::shared_ptr<const Material> material;  // none: the renderer's plain white
-  bool castShadows = true;
+  bool castShadows = true;                   // darkens what lies behind it from the key light
+  // 0..1: the sharp highlight and bright rim of a polished, rounded surface (a balloon), on top of
+  // its material's own lighting.
+  float sheen = 0;
 };
 
 }  // namespace engine

@@ -85,6 +85,8 @@ void RegisterRenderComponents(ComponentRegistry& registry) {
              "\"" + c.mesh + "\" is not one of sphere, box, cylinder, cone, plane, capsule");
     r.Read("material", c.material);
     r.Read("castShadows", c.castShadows);
+    r.Read("sheen", c.sheen);
+    r.Check(c.sheen >= 0 && c.sheen <= 1, "sheen", "must be between 0 and 1");
   });
   registry.Register<SpriteRenderer>("SpriteRenderer", [](SpriteRenderer& c, FieldReader& r) {
     r.Read("sprite", c.sprite);

@@ -158,7 +158,8 @@ void RenderSystem::Render(Scene& scene) {
     }
     renderer_->SetLight(light);
     for (MeshRenderer* mesh : found.Meshes())
-      renderer_->AddMesh(mesh->mesh, mesh->GetObject().GetWorldMatrix(), mesh->material.get());
+      renderer_->AddMesh(mesh->mesh, mesh->GetObject().GetWorldMatrix(), mesh->material.get(),
+                         mesh->castShadows, mesh->sheen);
     for (SpriteRenderer* sprite : found.Sprites()) AddSprite(*renderer_, *sprite);
     std::vector<ColoredVertex> scratch;
     const double now = scene.Time().time;

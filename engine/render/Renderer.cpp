@@ -11,6 +11,7 @@
 #include "engine/render/GlProgram.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ShadowMap.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Button.h"
@@ -27,6 +28,11 @@ namespace {
 
 constexpr GLuint kInstanceAttribute = 2;  // model matrix columns 2..5, colour 6, surface 7
 constexpr GLuint kInstanceVectors = 6;
+constexpr GLint kShadowTextureUnit = 1;
+// The part of the key light that still reaches a point in full shadow: soft, light shadows.
+constexpr float kShadowLight = 0.3f;
+// Half the diagonal of the unit cube the built-in meshes fill: a bound on their reach.
+constexpr float kUnitMeshRadius = 0.8660254f;
 
 const Material& PlainMaterial() {
   static const Material plain;
@@ -78,6 +84,7 @@ struct Renderer::MeshInstance {
   glm::vec4 color;
   glm::vec4 surface;
   float depth;
+  bool castsShadow;
 };
 
 // What the lit shader reads per instance, as laid out in the instance buffer.
@@ -150,11 +157,20 @@ class Renderer::Batcher {
 std::unique_ptr<Renderer> Renderer::Create(const std::filesystem::path& assetDir,
                                            ShaderDialect dialect, std::string& error) {
   std::unique_ptr<Renderer> r(new Renderer());
+  r->dialect_ = dialect;
   r->lit_ = GlProgram::Build(LitMeshShader(), dialect, error);
   if (!r->lit_) return nullptr;
   r->textured_ = GlProgram::Build(TexturedShader(), dialect, error);
   if (!r->textured_) return nullptr;
   r->textures_ = std::make_unique<TextureCache>(assetDir);
+  // The shadow sampler has a unit of its own from the start: left on unit 0 it would meet the
+  // colour textures there, which WebGL refuses to draw with even where no shadow is looked up.
+  for (GlProgram* program : {r->lit_.get(), r->textured_.get()}) {
+    program->Use();
+    glUniform1i(program->Uniform("uShadowMap"), kShadowTextureUnit);
+    glUniform1f(program->Uniform("uShadowOn"), 0.0f);
+  }
+  glUseProgram(0);
 
   glGenBuffers(1, &r->instanceBuffer_);
   for (std::string_view name : MeshRenderer::BuiltInMeshes()) {
@@ -240,6 +256,7 @@ Renderer::GpuMesh& Renderer::Upload(std::string name, const MeshData& data) {
 }
 
 Renderer::~Renderer() {
+  shadows_.reset();
   for (auto& mesh : meshes_) {
     glDeleteVertexArrays(1, &mesh->vao);
     glDeleteBuffers(1, &mesh->vertexBuffer);
@@ -284,7 +301,8 @@ Renderer::GpuMesh* Renderer::FindMesh(std::string_view name) {
   return nullptr;
 }
 
-void Renderer::AddMesh(std::string_view name, const glm::mat4& model, const Material* material) {
+void Renderer::AddMesh(std::string_view name, const glm::mat4& model, const Material* material,
+                       bool castShadows, float sheen) {
   GpuMesh* mesh = FindMesh(name);
   if (!mesh) return;
   const Material& m = material ? *material : PlainMaterial();
@@ -298,8 +316,9 @@ void Renderer::AddMesh(std::string_view name, const glm::mat4& model, const Mate
         0.5f * size * projection_[1][1] * 0.5f * static_cast<float>(viewport_.y) / depth;
     while (mesh->lowDetail && pixels < mesh->lowDetailBelow) mesh = mesh->lowDetail;
   }
-  MeshInstance instance{
-      mesh, model, m.color, {m.specular, m.shininess, m.unlit ? 1.0f : 0.0f, 0}, depth};
+  MeshInstance instance{mesh,    model,
+                        m.color, {m.specular, m.shininess, m.unlit ? 1.0f : 0.0f, sheen},
+                        depth,   castShadows};
   (m.color.a < 1 ? blendedMeshes_ : opaque_).push_back(instance);
 }
 
@@ -336,6 +355,7 @@ void Renderer::DrawWorld() {
   // anticlockwise fronts clockwise on screen.
   glFrontFace(glm::determinant(glm::mat3(view_)) < 0 ? GL_CW : GL_CCW);
   SortInstances();
+  DrawShadows();
   if (!opaque_.empty()) {
     UseLitProgram();
     DrawInstances(opaque_);
@@ -365,6 +385,86 @@ void Renderer::SortInstances() {
                    [](const MeshInstance& a, const MeshInstance& b) { return a.depth > b.depth; });
 }
 
+void Renderer::DrawShadows() {
+  shadowsOn_ = false;
+  casters_.clear();
+  if (!shadowsWanted_ || shadowsFailed_) return;
+  std::vector<ShadowMap::Bounds> bounds;
+  for (const MeshInstance& instance : opaque_) {
+    if (!instance.castsShadow) continue;
+    const float reach = std::max({glm::length(glm::vec3(instance.model[0])),
+                                  glm::length(glm::vec3(instance.model[1])),
+                                  glm::length(glm::vec3(instance.model[2]))});
+    if (!(reach > 0)) continue;  // scaled to nothing (a burst balloon's shell)
+    // A step coarser than the shape drawn: a shadow's soft outline hides the facets, and the
+    // pass costs what its vertices cost.
+    casters_.push_back(instance);
+    if (GpuMesh* coarser = instance.mesh->lowDetail) casters_.back().mesh = coarser;
+    bounds.push_back({glm::vec3(instance.model[3]), reach * kUnitMeshRadius});
+  }
+  if (casters_.empty()) return;
+  std::stable_sort(
+      casters_.begin(), casters_.end(),
+      [](const MeshInstance& a, const MeshInstance& b) { return a.mesh->order < b.mesh->order; });
+  if (!shadows_) shadows_ = std::make_unique<ShadowMap>(dialect_);
+  if (!shadows_->Fit(light_.direction, view_, projection_, bounds)) return;
+  if (HoldsShadowsOfCasters()) {
+    shadowsOn_ = true;
+    return;
+  }
+  std::string error;
+  if (!shadows_->Begin(ShadowMap::SizeFor(viewport_), error)) {
+    std::fprintf(stderr, "popfield: %s; nothing casts shadows\n", error.c_str());
+    shadowsFailed_ = true;
+    shadows_.reset();
+    return;
+  }
+  // Both faces, pushed back a little along their slope: surfaces facing the light then never
+  // shade themselves, and open shapes still cast.
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 2.0f);
+  DrawInstances(casters_, true);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glEnable(GL_CULL_FACE);
+  shadows_->End(viewport_);
+  shadowsOn_ = true;
+  drawnLight_ = shadows_->LightViewProjection();
+  drawnCasters_.clear();
+  for (const MeshInstance& caster : casters_) drawnCasters_.emplace_back(caster.mesh, caster.model);
+}
+
+bool Renderer::HoldsShadowsOfCasters() const {
+  if (!shadows_->Texture() || shadows_->Size() != ShadowMap::SizeFor(viewport_) ||
+      shadows_->LightViewProjection() != drawnLight_ || drawnCasters_.size() != casters_.size())
+    return false;
+  for (size_t i = 0; i < casters_.size(); ++i)
+    if (drawnCasters_[i].first != casters_[i].mesh || drawnCasters_[i].second != casters_[i].model)
+      return false;
+  return true;
+}
+
+void Renderer::DropShadowMap() {
+  shadows_.reset();
+  drawnCasters_.clear();
+  shadowsFailed_ = false;
+  shadowsOn_ = false;
+}
+
+void Renderer::BindShadows(GlProgram& program) {
+  glUniform1i(program.Uniform("uShadowMap"), kShadowTextureUnit);
+  glUniform1f(program.Uniform("uShadowOn"), shadowsOn_ ? 1.0f : 0.0f);
+  glUniform1f(program.Uniform("uShadowLight"), kShadowLight);
+  if (!shadows_ || !shadows_->Texture()) return;
+  // The map stays bound (whether or not this frame drew one): a shadow sampler must always see
+  // a depth texture.
+  glActiveTexture(GL_TEXTURE0 + kShadowTextureUnit);
+  glBindTexture(GL_TEXTURE_2D, shadows_->Texture());
+  glActiveTexture(GL_TEXTURE0);
+  glUniformMatrix4fv(program.Uniform("uLightViewProjection"), 1, GL_FALSE,
+                     glm::value_ptr(shadows_->LightViewProjection()));
+}
+
 void Renderer::UseLitProgram() {
   lit_->Use();
   const glm::mat4 viewProjection = projection_ * view_;
@@ -375,9 +475,13 @@ void Renderer::UseLitProgram() {
   glUniform3fv(lit_->Uniform("uLightColor"), 1, glm::value_ptr(lightColor));
   glUniform3fv(lit_->Uniform("uAmbient"), 1, glm::value_ptr(light_.ambient));
   glUniform3fv(lit_->Uniform("uCameraPosition"), 1, glm::value_ptr(eye_));
+  BindShadows(*lit_);
+  // Three texels along the normal: enough against a surface shading itself at any slope.
+  glUniform1f(lit_->Uniform("uShadowNormalOffset"),
+              shadows_ ? 3.0f * shadows_->TexelWorldSize() : 0.0f);
 }
 
-void Renderer::DrawInstances(const std::vector<MeshInstance>& list) {
+void Renderer::DrawInstances(const std::vector<MeshInstance>& list, bool shadowPass) {
   // One draw per run of the same mesh, each refilling the shared instance buffer from its start.
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
   for (size_t first = 0; first < list.size();) {
@@ -393,8 +497,12 @@ void Renderer::DrawInstances(const std::vector<MeshInstance>& list) {
     const auto count = static_cast<GLsizei>(last - first);
     glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, count);
     ++stats_.drawCalls;
-    stats_.meshInstances += count;
-    stats_.meshTriangles += count * (mesh.indexCount / 3);
+    if (shadowPass) {
+      stats_.shadowCasters += count;
+    } else {
+      stats_.meshInstances += count;
+      stats_.meshTriangles += count * (mesh.indexCount / 3);
+    }
     first = last;
   }
 }
@@ -413,6 +521,7 @@ void Renderer::DrawBlendedItems() {
   glUniformMatrix4fv(textured_->Uniform("uViewProjection"), 1, GL_FALSE,
                      glm::value_ptr(viewProjection));
   glUniform1i(textured_->Uniform("uTexture"), 0);
+  BindShadows(*textured_);
   int pass = -1;
   {
     Batcher batch(*textured_, dynamicVao_, dynamicBuffer_, stats_);
@@ -422,11 +531,14 @@ void Renderer::DrawBlendedItems() {
         pass = item.pass;
         // Sprites lie on the playfield: pull them towards the eye so the floor never shows
         // through.
+        // They take the playfield's shadow too, keeping what ambient light alone gives it.
         if (pass == static_cast<int>(BlendPass::Sprites)) {
           glEnable(GL_POLYGON_OFFSET_FILL);
           glPolygonOffset(-1.0f, -4.0f);
+          glUniform1f(textured_->Uniform("uShadowKeep"), PlayfieldShadowKeep());
         } else {
           glDisable(GL_POLYGON_OFFSET_FILL);
+          glUniform1f(textured_->Uniform("uShadowKeep"), 0.0f);
         }
       }
       batch.Use(item.texture, 0, {1, 1});
@@ -436,6 +548,16 @@ void Renderer::DrawBlendedItems() {
     }
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
+  glUniform1f(textured_->Uniform("uShadowKeep"), 0.0f);
+}
+
+float Renderer::PlayfieldShadowKeep() const {
+  // What a level surface lit from above keeps in the shade, as the lit shader works it out.
+  const float up = std::max(-glm::normalize(light_.direction).y, 0.0f);
+  const glm::vec3 direct = light_.color * light_.intensity * up;
+  const float lit = glm::dot(light_.ambient + direct, glm::vec3(1));
+  const float shaded = glm::dot(light_.ambient + direct * kShadowLight, glm::vec3(1));
+  return std::clamp(shaded / std::max(lit, 1e-3f), 0.05f, 1.0f);
 }
 
 unsigned Renderer::FontTexture(Font& font, unsigned& texture, unsigned long long& version) {
@@ -467,6 +589,7 @@ void Renderer::DrawInterface(const std::vector<UiElement>& elements, glm::ivec2 
   const glm::mat4 ortho = glm::ortho(0.0f, size.x, size.y, 0.0f, -1.0f, 1.0f);
   glUniformMatrix4fv(textured_->Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(ortho));
   glUniform1i(textured_->Uniform("uTexture"), 0);
+  glUniform1f(textured_->Uniform("uShadowKeep"), 0.0f);
   {
     Batcher batch(*textured_, dynamicVao_, dynamicBuffer_, stats_);
     for (const UiElement& element : elements) {

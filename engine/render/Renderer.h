@@ -1,7 +1,8 @@
 // The OpenGL renderer: built-in meshes drawn instanced with one directional light and ambient,
-// coloured textured triangles for sprites, trails and particles (blended, sorted), and the 2D
-// interface on top. It knows nothing of the scene: the render system hands it what to draw each
-// frame. Needs a current OpenGL 3.3 core context for its whole life.
+// the light's shadows from the meshes that cast them onto everything lit (and onto the sprites on
+// the playfield), coloured textured triangles for sprites, trails and particles (blended, sorted),
+// and the 2D interface on top. It knows nothing of the scene: the render system hands it what to
+// draw each frame. Needs a current OpenGL 3.3 core (or ES 3.0) context for its whole life.
 #pragma once
 
 #include <array>
@@ -21,6 +22,7 @@ namespace engine {
 
 class Font;
 class GlProgram;
+class ShadowMap;
 class TextureCache;
 struct MeshData;
 struct Sprite;
@@ -41,6 +43,7 @@ struct ColoredVertex {
 
 struct RenderStats {
   int drawCalls = 0;
+  int shadowCasters = 0;  // instances drawn into the shadow map (their draws count in drawCalls)
   int meshInstances = 0;
   int meshTriangles = 0;  // of the meshes drawn, each at the detail chosen for its size on screen
   int blendedTriangles = 0;
@@ -66,8 +69,16 @@ class Renderer {
   // The world pass: a camera, a light, then what to draw.
   void SetView(const glm::mat4& view, const glm::mat4& projection, glm::vec3 eye);
   void SetLight(const LightSettings& light) { light_ = light; }
-  // `mesh` is a built-in mesh name; an unknown name is reported once and skipped.
-  void AddMesh(std::string_view mesh, const glm::mat4& model, const Material* material);
+  // `mesh` is a built-in mesh name; an unknown name is reported once and skipped. An opaque mesh
+  // that `castShadows` darkens what lies behind it from the light; `sheen` (0..1) gives it the
+  // sharp highlight and bright rim of a polished, rounded surface.
+  void AddMesh(std::string_view mesh, const glm::mat4& model, const Material* material,
+               bool castShadows = true, float sheen = 0);
+  // Whether meshes cast shadows at all (on unless switched off).
+  void SetShadows(bool on) { shadowsWanted_ = on; }
+  // Drops the shadow map's GPU objects (after a lost context, say); the next frame that needs
+  // the map makes them again.
+  void DropShadowMap();
   // Triangles (three vertices each) blended over the opaque world, textured by `sprite` (none:
   // plain colour, or the soft particle disc when `softDisc`). Items are drawn by pass, then by
   // order, then farthest first.
@@ -97,16 +108,35 @@ class Renderer {
   GpuMesh* FindMesh(std::string_view name);
   GpuMesh& Upload(std::string name, const MeshData& data);
   void SortInstances();
+  // The shadow map for this frame's opaque casters; leaves shadowsOn_ saying whether there is one.
+  void DrawShadows();
+  // Whether the map already holds this frame's casters seen from this frame's light.
+  bool HoldsShadowsOfCasters() const;
   void UseLitProgram();
-  void DrawInstances(const std::vector<MeshInstance>& list);
+  // The shadow uniforms of `program` (lit or textured) and the map on texture unit 1.
+  void BindShadows(GlProgram& program);
+  void DrawInstances(const std::vector<MeshInstance>& list, bool shadowPass = false);
   void DrawBlendedItems();
+  // The part of its colour a sprite on the playfield keeps in full shadow.
+  float PlayfieldShadowKeep() const;
   void DrawText(const UiElement& element, Batcher& batch);
   void DrawVideo(const UiElement& element, Batcher& batch);
   void ForgetUnseenVideos();
   unsigned TextureIdOf(const Sprite* sprite, bool softDisc);
   unsigned FontTexture(Font& font, unsigned& texture, unsigned long long& version);
 
+  ShaderDialect dialect_ = ShaderDialect::Core330;
   std::unique_ptr<GlProgram> lit_, textured_;
+  // Made on first use; dropping it drops all its GPU objects.
+  std::unique_ptr<ShadowMap> shadows_;
+  bool shadowsWanted_ = true;
+  bool shadowsOn_ = false;      // this frame's map is drawn
+  bool shadowsFailed_ = false;  // the GL refused a map once: no more tries
+  std::vector<MeshInstance> casters_;
+  // What the map holds now: the light's matrix and the casters it was drawn from. A frame that
+  // would draw the same again (nothing that casts has moved, nor the view) keeps it.
+  glm::mat4 drawnLight_{0};
+  std::vector<std::pair<const GpuMesh*, glm::mat4>> drawnCasters_;
   std::unique_ptr<TextureCache> textures_;
   std::unique_ptr<Font> regular_, bold_;
   unsigned regularTexture_ = 0, boldTexture_ = 0;

@@ -4,6 +4,24 @@ namespace engine {
 
 namespace {
 
+// How much of the key light reaches a point, 0..1, from the shadow map: one filtered lookup (a
+// 2 x 2 comparison, so that shadow edges are soft rather than stepped; more taps cost more than
+// they showed); a full shadow keeps some of the light, as a sunny day's does. Points outside the
+// map are lit. Shared by the fragment stages that receive shadows.
+constexpr std::string_view kShadowLookup = R"(
+uniform highp sampler2DShadow uShadowMap;
+uniform float uShadowOn;     // 0: no map this frame, everything is lit
+uniform float uShadowLight;  // the part of the key light a point in full shadow still gets
+
+float ShadowAt(vec4 position) {
+  if (uShadowOn < 0.5) return 1.0;
+  vec3 p = position.xyz / position.w * 0.5 + 0.5;
+  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0) return 1.0;
+  p.z = min(p.z, 1.0);
+  return mix(uShadowLight, 1.0, texture(uShadowMap, p));
+}
+)";
+
 constexpr std::string_view kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -12,14 +30,17 @@ layout(location = 3) in vec4 aModel1;
 layout(location = 4) in vec4 aModel2;
 layout(location = 5) in vec4 aModel3;
 layout(location = 6) in vec4 aColor;
-layout(location = 7) in vec4 aSurface;  // specular, shininess, unlit (0 or 1), unused
+layout(location = 7) in vec4 aSurface;  // specular, shininess, unlit (0 or 1), sheen
 
 uniform mat4 uViewProjection;
+uniform mat4 uLightViewProjection;
+uniform float uShadowNormalOffset;  // world units along the normal, against self-shading
 
 out vec3 vNormal;
 out vec3 vWorld;
+out vec4 vShadow;
 flat out vec4 vColor;
-flat out vec3 vSurface;
+flat out vec4 vSurface;
 
 void main() {
   mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
@@ -29,8 +50,11 @@ void main() {
   mat3 cofactor = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
   vNormal = cofactor * aNormal;
   vWorld = world.xyz;
+  float normalLength = length(vNormal);
+  vec3 offset = normalLength > 0.0 ? vNormal / normalLength * uShadowNormalOffset : vec3(0.0);
+  vShadow = uLightViewProjection * vec4(world.xyz + offset, 1.0);
   vColor = aColor;
-  vSurface = aSurface.xyz;
+  vSurface = aSurface;
   gl_Position = uViewProjection * world;
 }
 )";
@@ -38,8 +62,9 @@ void main() {
 constexpr std::string_view kLitFragment = R"(
 in vec3 vNormal;
 in vec3 vWorld;
+in vec4 vShadow;
 flat in vec4 vColor;
-flat in vec3 vSurface;
+flat in vec4 vSurface;
 
 uniform vec3 uLightDirection;  // towards the light, unit length
 uniform vec3 uLightColor;
@@ -57,13 +82,48 @@ void main() {
   // Seen from inside (an open or flipped shape), light the face that is shown.
   if (!gl_FrontFacing) n = -n;
   float diffuse = max(dot(n, uLightDirection), 0.0);
+  float lit = diffuse > 0.0 ? ShadowAt(vShadow) : 1.0;
   vec3 toEye = normalize(uCameraPosition - vWorld);
   vec3 halfway = normalize(uLightDirection + toEye);
+  float facing = max(dot(n, halfway), 0.0);
   float highlight = 0.0;
-  if (diffuse > 0.0) highlight = pow(max(dot(n, halfway), 0.0), max(vSurface.y, 1.0)) * vSurface.x;
-  vec3 rgb = vColor.rgb * (uAmbient + uLightColor * diffuse) + uLightColor * highlight;
+  if (diffuse > 0.0) highlight = pow(facing, max(vSurface.y, 1.0)) * vSurface.x;
+  // Sheen: a polished, rounded surface (a balloon) adds a small sharp highlight and a rim of
+  // light along its outline, which is what makes a shaded disc read as a glossy ball.
+  float sheen = vSurface.w;
+  if (sheen > 0.0) {
+    if (diffuse > 0.0) highlight += pow(facing, 140.0) * 0.75 * sheen;
+    float rim = 1.0 - max(dot(n, toEye), 0.0);
+    vec3 rimLight = (uAmbient + uLightColor * 0.5) * (rim * rim * rim) * 0.5 * sheen;
+    highlight = highlight * lit;
+    vec3 rgb = vColor.rgb * (uAmbient + uLightColor * diffuse * lit) + uLightColor * highlight +
+               rimLight * mix(vec3(1.0), vColor.rgb, 0.4);
+    fragColor = vec4(min(rgb, vec3(1.0)), vColor.a);
+    return;
+  }
+  vec3 rgb = vColor.rgb * (uAmbient + uLightColor * diffuse * lit) + uLightColor * highlight * lit;
   fragColor = vec4(min(rgb, vec3(1.0)), vColor.a);
 }
+)";
+
+// The depth of the shadow casters from the light: positions only, no colour written.
+constexpr std::string_view kShadowDepthVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 2) in vec4 aModel0;
+layout(location = 3) in vec4 aModel1;
+layout(location = 4) in vec4 aModel2;
+layout(location = 5) in vec4 aModel3;
+
+uniform mat4 uLightViewProjection;
+
+void main() {
+  mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+  gl_Position = uLightViewProjection * (model * vec4(aPosition, 1.0));
+}
+)";
+
+constexpr std::string_view kShadowDepthFragment = R"(
+void main() {}
 )";
 
 constexpr std::string_view kTexturedVertex = R"(
@@ -74,12 +134,17 @@ layout(location = 2) in vec4 aColor;
 uniform mat4 uViewProjection;
 uniform vec2 uUvScale;  // 1 for normalised coordinates, 1 / size for texel coordinates
 
+uniform mat4 uLightViewProjection;
+
 out vec2 vUv;
 out vec4 vColor;
+out vec4 vShadow;
 
 void main() {
   vUv = aUv * uUvScale;
   vColor = aColor;
+  // World positions in the world passes; only sprites that receive shadows read it.
+  vShadow = uLightViewProjection * vec4(aPosition, 1.0);
   gl_Position = uViewProjection * vec4(aPosition, 1.0);
 }
 )";
@@ -87,9 +152,13 @@ void main() {
 constexpr std::string_view kTexturedFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
+in vec4 vShadow;
 
 uniform sampler2D uTexture;
 uniform int uMode;  // 0: texture times colour; 1: distance-field text in the colour
+// 0: takes no shadow; otherwise the part of its colour a fully shaded point keeps (paint on the
+// playfield darkens as the playfield around it does).
+uniform float uShadowKeep;
 
 layout(location = 0) out vec4 fragColor;
 
@@ -105,18 +174,25 @@ void main() {
     fragColor = texel * vColor;
   }
   if (fragColor.a <= 0.002) discard;
+  if (uShadowKeep > 0.0) fragColor.rgb *= mix(uShadowKeep, 1.0, ShadowAt(vShadow));
 }
 )";
 
 }  // namespace
 
 const ShaderProgramSource& LitMeshShader() {
-  static const ShaderProgramSource source{"lit mesh", kLitVertex, kLitFragment};
+  static const ShaderProgramSource source{"lit mesh", kLitVertex, kLitFragment, kShadowLookup};
   return source;
 }
 
 const ShaderProgramSource& TexturedShader() {
-  static const ShaderProgramSource source{"textured", kTexturedVertex, kTexturedFragment};
+  static const ShaderProgramSource source{"textured", kTexturedVertex, kTexturedFragment,
+                                          kShadowLookup};
+  return source;
+}
+
+const ShaderProgramSource& ShadowDepthShader() {
+  static const ShaderProgramSource source{"shadow depth", kShadowDepthVertex, kShadowDepthFragment};
   return source;
 }
 

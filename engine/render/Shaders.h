@@ -16,13 +16,18 @@ struct ShaderProgramSource {
   std::string_view name;
   std::string_view vertex;  // bodies, without the version line
   std::string_view fragment;
+  // Declarations and functions several fragment stages share, placed before the body.
+  std::string_view fragmentShared = {};
 };
 
-// Lit meshes, instanced: a model matrix, colour and surface terms per instance.
+// Lit meshes, instanced: a model matrix, colour and surface terms per instance; they receive the
+// key light's shadow.
 const ShaderProgramSource& LitMeshShader();
 // Coloured, textured triangles: sprites, trails, particles and the interface; a mode uniform
-// switches to distance-field text.
+// switches to distance-field text, and sprites on the playfield can receive the shadow.
 const ShaderProgramSource& TexturedShader();
+// The shadow casters' depth from the key light (the same instanced meshes, positions only).
+const ShaderProgramSource& ShadowDepthShader();
 
 // The text a compiler gets: the dialect's header, then the body.
 std::string ComposeShader(ShaderDialect dialect, ShaderStage stage, std::string_view body);

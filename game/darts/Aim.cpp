@@ -46,7 +46,10 @@ void Aim::OnThrow() {
 }
 
 glm::vec3 Aim::GetPosition() const {
-  const glm::vec3 aim = GetObject().GetWorldPosition();
+  return TargetThrough(GetObject().GetWorldPosition());
+}
+
+glm::vec3 Aim::TargetThrough(const glm::vec3& aim) const {
   const glm::vec3 origin = _camera->GetObject().GetWorldPosition();
   const auto hit = AimRule::CastAimRay(engine::PhysicsWorld::Of(GetScene()), origin, aim);
   return hit ? hit->point : aim;

@@ -44,6 +44,8 @@ class Aim : public engine::Component {
   // Where the ray from the camera through the aim first meets a balloon or an obstacle within
   // reach, or the aim's own position when it meets none.
   glm::vec3 GetPosition() const;
+  // The same for an aim at `aimPoint` instead of where the aim is: what a release would throw at.
+  glm::vec3 TargetThrough(const glm::vec3& aimPoint) const;
 
   // Designer-set (the scene).
   engine::Ref<engine::RigidBody> _rigidbody;

@@ -11,6 +11,11 @@ glm::vec3 AimRule::HeldPoint(const engine::Camera& camera, glm::vec2 screen) {
   return camera.ScreenToWorldPoint(screen, kHeldDepth);
 }
 
+glm::vec3 AimRule::HeldDartPoint(const engine::Camera& camera, glm::vec2 screen) {
+  const float above = kHeldAboveFinger * static_cast<float>(camera.ViewportSize().x);
+  return camera.ScreenToWorldPoint(screen - glm::vec2(0, above), kHeldDepth);
+}
+
 glm::vec3 AimRule::Stroke(const glm::vec3& oldest, const glm::vec3& latest) {
   glm::vec3 stroke = latest - oldest;
   stroke.y = 0;

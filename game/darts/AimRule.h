@@ -5,9 +5,10 @@
 // A release at a screen point after a stroke aims at
 //   (v.x, 0, v.z) + stroke × SwipeDelta,   v = the world point under the release, ScreenDelta
 //                                              in front of the camera along its view,
-// where the stroke is the flattened path of the held dart, which floats kHeldDepth in front of
-// the camera under the finger. The ray from the camera through that point then picks the
-// balloon or obstacle in the line of sight (CastAimRay).
+// where the stroke is the flattened path of the finger's point kHeldDepth in front of the camera
+// (the throw gauge follows it). The held dart floats at that depth too, a little above the
+// finger on screen so that the finger never hides it. The ray from the camera through that point
+// then picks the balloon or obstacle in the line of sight (CastAimRay).
 //
 // Pure functions of their arguments: no scene state is read beyond the camera and, for the ray,
 // the physics world.
@@ -33,8 +34,14 @@ class AimRule {
   // The aim ray's reach, in world units; it stops on balloons and obstacles only.
   static constexpr float kRayLength = 30.0f;
 
-  // Where the held dart (and the throw gauge with it) is under a finger at `screen` pixels.
+  // How far above the finger the held dart sits, as a fraction of the screen's width (so the
+  // same on a phone of any pixel density): about a fingertip's width and half a dart's length.
+  static constexpr float kHeldAboveFinger = 0.26f;
+
+  // Where the throw gauge is under a finger at `screen` pixels.
   static glm::vec3 HeldPoint(const engine::Camera& camera, glm::vec2 screen);
+  // Where the held dart is for a finger at `screen` pixels: kHeldAboveFinger above it on screen.
+  static glm::vec3 HeldDartPoint(const engine::Camera& camera, glm::vec2 screen);
   // The stroke a release throws along, from the oldest point of the recent path to the latest:
   // horizontal, so that only its direction and length on the playfield count.
   static glm::vec3 Stroke(const glm::vec3& oldest, const glm::vec3& latest);

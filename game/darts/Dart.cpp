@@ -16,6 +16,7 @@
 #include "game/core/SomeUtils.h"
 #include "game/darts/Aim.h"
 #include "game/darts/DartDisplay.h"
+#include "game/darts/ThrowModel.h"
 #include "game/feedback/AudioHandler.h"
 #include "game/hub/GameManager.h"
 #include "game/hub/ResourceManager.h"
@@ -105,16 +106,10 @@ void Dart::_Throw(const glm::vec3& to) {
 }
 
 float Dart::_GetForce(const glm::vec3& from, const glm::vec3& to) {
-  const float d = glm::distance(glm::vec2(from.x, from.z), glm::vec2(to.x, to.z));
   const float g = engine::PhysicsWorld::Of(GetScene()).GetGravity().y;
-  if (!(g < 0)) {
-    // Without downward gravity there is no arc to time: the dart is let go where it is.
-    _flyTime = 0;
-    return 0;
-  }
-  const float drop = std::max(from.y - to.y, kMinDrop);
-  _flyTime = std::sqrt(drop * -2.0f / g);
-  return d / _flyTime;
+  const ThrowModel::Launch launch = ThrowModel::Aim(from, to, g);
+  _flyTime = launch.flyTime;
+  return glm::length(launch.velocity);
 }
 
 void Dart::OnLateUpdate() {

@@ -2,7 +2,8 @@
 // ballistic arc that comes down on the aimed point under gravity alone; in flight it turns to
 // face its velocity and spins, bursts every balloon its body touches (a dark one fails the stage
 // during play), sticks in the obstacles and carriers it touches, and lands when its tip meets
-// the playfield surface or an obstacle. The stage creates, keeps and removes its darts.
+// the playfield surface or an obstacle. The stage creates, keeps and removes its darts. The arc
+// is the throw model's (ThrowModel.h), which the landing preview shows before the release.
 #pragma once
 
 #include <glm/glm.hpp>
@@ -38,9 +39,6 @@ class Dart : public engine::Component {
   static constexpr float kDartEndStretch = 6.0f;
   static constexpr float kDartEndSeconds = 0.1f;
   static constexpr float kRemoveEffectScale = 8.0f;
-  // A throw needs the start above the target; closer than this counts as this high, so that a
-  // throw level with (or below) its target flies fast and flat instead of dividing by zero.
-  static constexpr float kMinDrop = 0.01f;
 
   std::string_view TypeName() const override { return "Dart"; }
   // The aim may be missing from a scene without touch play (tests of other parts, tools): the

@@ -8,6 +8,7 @@
 #include "game/darts/Dart.h"
 #include "game/darts/DartDisplay.h"
 #include "game/darts/DartStoper.h"
+#include "game/darts/LandingPreview.h"
 #include "game/darts/LineThrowGauge.h"
 #include "game/darts/UserInputHandler.h"
 
@@ -31,11 +32,20 @@ void RegisterDartComponents(engine::ComponentRegistry& registry) {
                                       [](UserInputHandler& c, engine::FieldReader& r) {
                                         r.Read("_flyClip", c._flyClip);
                                         r.ReadRef("_lineThrowGauge", c._lineThrowGauge);
+                                        r.ReadRef("_landingPreview", c._landingPreview);
                                       });
   registry.Register<LineThrowGauge>("LineThrowGauge",
                                     [](LineThrowGauge& c, engine::FieldReader& r) {
                                       r.ReadRef("_trailRenderer", c._trailRenderer);
                                     });
+  registry.Register<LandingPreview>(
+      "LandingPreview", [](LandingPreview& c, engine::FieldReader& r) {
+        r.ReadRef("_marker", c._marker);
+        r.Read("_dotCount", c._dotCount);
+        r.Check(c._dotCount >= 0 && c._dotCount <= 64, "_dotCount", "must be between 0 and 64");
+        r.Read("_dotSize", c._dotSize);
+        r.Read("_dotMaterial", c._dotMaterial);
+      });
 }
 
 }  // namespace game

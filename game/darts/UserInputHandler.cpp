@@ -4,12 +4,15 @@
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "engine/input/TouchInput.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
 #include "game/core/GameSettings.h"
 #include "game/core/SomeUtils.h"
 #include "game/darts/Aim.h"
 #include "game/darts/AimRule.h"
 #include "game/darts/Dart.h"
+#include "game/darts/DartDisplay.h"
+#include "game/darts/LandingPreview.h"
 #include "game/darts/LineThrowGauge.h"
 #include "game/feedback/MainCam.h"
 #include "game/hub/GameManager.h"
@@ -49,7 +52,10 @@ void UserInputHandler::Initialize() {
 }
 
 void UserInputHandler::_OnChangeSubGameState(SubGameStates state) {
-  if (state == SubGameStates::InGame_Play) _aim->Activate();
+  if (state == SubGameStates::InGame_Play)
+    _aim->Activate();
+  else
+    _HideLanding();
 }
 
 void UserInputHandler::OnFingerSet(const engine::Finger& finger) {
@@ -71,11 +77,15 @@ void UserInputHandler::OnFingerSet(const engine::Finger& finger) {
     if (gauge) gauge->OnStartDrag(p);
   }
   if (gauge) gauge->SetPosition(p);
-  if (Dart* dart = _gameManager->ActiveDart()) dart->SetPosition(p);
+  if (Dart* dart = _gameManager->ActiveDart()) {
+    dart->SetPosition(AimRule::HeldDartPoint(*camera, finger.ScreenPosition()));
+    _ShowLanding(*camera, finger.ScreenPosition());
+  }
 }
 
 void UserInputHandler::OnFingerUp(const engine::Finger& finger) {
   if (finger.IsOverInterface() || !InPlay(*_gameManager)) return;
+  _HideLanding();
   Dart* dart = _gameManager->ActiveDart();
   // No dart is held when play began after the finger came down: nothing is thrown, and the next
   // touch picks one up.
@@ -89,6 +99,30 @@ void UserInputHandler::OnFingerUp(const engine::Finger& finger) {
   dart->ThrowDart(target);
   _OnFlyDart();
   _thirdPartyManager->TriggerMediumImpact();
+}
+
+void UserInputHandler::_ShowLanding(const engine::Camera& camera, glm::vec2 screen) {
+  LandingPreview* preview = _landingPreview.Get();
+  const Dart* dart = _gameManager->ActiveDart();
+  const DartDisplay* display = dart ? dart->Display() : nullptr;
+  if (!preview || !display) return;
+  const LineThrowGauge* gauge = _lineThrowGauge.Get();
+  const glm::vec3 stroke = gauge ? gauge->GetLineDistance() : glm::vec3(0);
+  const glm::vec3 target =
+      _aim->TargetThrough(AimRule::AimPoint(camera, screen, stroke, *_gameSettings));
+  engine::PhysicsWorld& physics = engine::PhysicsWorld::Of(GetScene());
+  ThrowModel::Flight flight;
+  flight.from = display->Position();
+  flight.gravity = physics.GetGravity().y;
+  flight.velocity = ThrowModel::Aim(flight.from, target, flight.gravity).velocity;
+  if (const auto landing = ThrowModel::FindLanding(physics, flight))
+    preview->Show(flight, *landing);
+  else
+    preview->Hide();
+}
+
+void UserInputHandler::_HideLanding() {
+  if (LandingPreview* preview = _landingPreview.Get()) preview->Hide();
 }
 
 void UserInputHandler::_OnFlyDart() {

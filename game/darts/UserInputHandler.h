@@ -1,5 +1,6 @@
 // The touch front of play: a finger on the playfield starts the game from the lobby, picks up a
-// dart that follows it while a gauge records the stroke, and its release places the aim from the
+// dart that follows it (just above it) while a gauge records the stroke and the landing preview
+// shows where a release now would bring the dart down, and its release places the aim from the
 // release point and the stroke (by the aim rule, AimRule.h), throws the dart at what the aim's
 // ray meets and shows the aim marker for the flight. Touches over interface elements are left to
 // the interface.
@@ -8,6 +9,7 @@
 // throws nothing; the next touch picks one up.
 #pragma once
 
+#include <glm/glm.hpp>
 #include <string_view>
 
 #include "engine/animation/AnimationClip.h"
@@ -18,11 +20,16 @@
 #include "engine/reactive/Subscription.h"
 #include "game/core/GameStates.h"
 
+namespace engine {
+class Camera;
+}
+
 namespace game {
 
 class Aim;
 class GameManager;
 class GameSettings;
+class LandingPreview;
 class LineThrowGauge;
 class MainCam;
 class ResourceManager;
@@ -47,6 +54,8 @@ class UserInputHandler : public engine::Component, public engine::Initializable 
   // Designer-set (the scene). Only the clip's length is used: it times the marker's animation.
   engine::AnimationClip _flyClip;
   engine::Ref<LineThrowGauge> _lineThrowGauge;
+  // Optional: without it nothing shows where the dart will land.
+  engine::Ref<LandingPreview> _landingPreview;
 
  protected:
   // Registers with the touch input's global finger events, for good.
@@ -55,6 +64,10 @@ class UserInputHandler : public engine::Component, public engine::Initializable 
  private:
   void _OnChangeSubGameState(SubGameStates state);
   void _OnFlyDart();
+  // Shows where the held dart would land if the finger at `screen` were lifted now, by the same
+  // steps a release takes.
+  void _ShowLanding(const engine::Camera& camera, glm::vec2 screen);
+  void _HideLanding();
 
   GameManager* _gameManager = nullptr;
   ThirdPartyManager* _thirdPartyManager = nullptr;

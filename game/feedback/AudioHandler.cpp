@@ -1,5 +1,8 @@
 #include "game/feedback/AudioHandler.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/assets/AssetLibrary.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Object.h"
@@ -21,6 +24,11 @@ void AudioHandler::OnCreate() {
   clips_.pop_1 = FindClip("pop_1", _settings->pop_1);
   clips_.dart_remove = FindClip("dart_remove", _settings->dart_remove);
   if (!_settings->button.empty()) clips_.button = FindClip("button", _settings->button);
+  if (!_settings->clear.empty()) clips_.clear = FindClip("clear", _settings->clear);
+  if (!_settings->result_success.empty())
+    clips_.result_success = FindClip("result_success", _settings->result_success);
+  if (!_settings->result_fail.empty())
+    clips_.result_fail = FindClip("result_fail", _settings->result_fail);
   if (!_audioSource)
     problem_ = "no audio source";
   else if (!missing_.empty())
@@ -55,14 +63,29 @@ void AudioHandler::Play_dart_end() {
 void AudioHandler::Play_explosion() {
   Play("explosion", clips_.explosion, 0.5f, 1.0f);
 }
-void AudioHandler::Play_pop() {
-  Play("pop_1", clips_.pop_1, 0.5f, 3.0f);
+float AudioHandler::PopPitch(int combo) {
+  const int semitones = std::clamp(combo - 1, 0, kPopSemitonesMax);
+  return 3.0f * std::exp2(static_cast<float>(semitones) / 12.0f);
+}
+
+void AudioHandler::Play_pop(int combo) {
+  Play("pop_1", clips_.pop_1, 0.5f, PopPitch(combo));
 }
 void AudioHandler::Play_dart_remove() {
   Play("dart_remove", clips_.dart_remove, 0.8f, 3.0f);
 }
 void AudioHandler::Play_button() {
   if (clips_.button) Play("button", clips_.button, 0.6f, 1.0f);
+}
+
+void AudioHandler::Play_clear() {
+  if (clips_.clear) Play("clear", clips_.clear, 0.7f, 1.0f);
+}
+void AudioHandler::Play_result_success() {
+  if (clips_.result_success) Play("result_success", clips_.result_success, 0.7f, 1.0f);
+}
+void AudioHandler::Play_result_fail() {
+  if (clips_.result_fail) Play("result_fail", clips_.result_fail, 0.7f, 1.0f);
 }
 
 void AudioHandler::SetSoundDisabled(bool disabled) {

@@ -1,6 +1,6 @@
-// Plays the game's sound effects (five of play, and the interface's press), each with its own
-// volume and pitch, on one shared audio source. Honours the player's sound switch: while sound is
-// off nothing is played.
+// Plays the game's sound effects, each with its own volume and pitch, on one shared audio source:
+// the five of play (a pop rising in pitch along a combo), the clear and result jingles and the
+// interface's press. Honours the player's sound switch: while sound is off nothing is played.
 #pragma once
 
 #include <memory>
@@ -30,7 +30,15 @@ class AudioHandler : public engine::Component {
     std::string pop_1;
     std::string dart_remove;
     std::string button;  // optional: the interface's press; none plays nothing
+    // Optional (empty: that moment is silent).
+    std::string clear;           // a sub-stage or stage cleared
+    std::string result_success;  // the result screen after a clear
+    std::string result_fail;     // the result screen after a failure
   };
+
+  // A pop rises a semitone with every burst of a combo, up to an octave above the first.
+  static constexpr int kPopSemitonesMax = 12;
+  static float PopPitch(int combo);
 
   std::string_view TypeName() const override { return "AudioHandler"; }
   void Inject(engine::Container& container) override;
@@ -38,9 +46,14 @@ class AudioHandler : public engine::Component {
   void Play_throw();
   void Play_dart_end();
   void Play_explosion();
-  void Play_pop();
+  void Play_pop() { Play_pop(1); }
+  // The pop of the `combo`-th burst in a row.
+  void Play_pop(int combo);
   void Play_dart_remove();
   void Play_button();
+  void Play_clear();
+  void Play_result_success();
+  void Play_result_fail();
 
   // The player's sound switch, set by whoever keeps it (the service hub). Switching sound off
   // also stops the effects still sounding.
@@ -63,8 +76,8 @@ class AudioHandler : public engine::Component {
 
  private:
   struct Clips {
-    std::shared_ptr<const engine::AudioClip> dart_throw, dart_end, explosion, pop_1, dart_remove,
-        button;
+    std::shared_ptr<const engine::AudioClip> dart_throw, dart_end, explosion, pop_1, dart_remove;
+    std::shared_ptr<const engine::AudioClip> clear, result_success, result_fail, button;
   };
 
   // Volume, then pitch, then the one-shot: the source keeps the last volume and pitch set.

@@ -123,6 +123,9 @@ void LoadAudioSettings(engine::FieldReader& r, AudioHandler::Settings& s) {
   r.Require("pop_1", s.pop_1);
   r.Require("dart_remove", s.dart_remove);
   r.Read("button", s.button);
+  r.Read("clear", s.clear);
+  r.Read("result_success", s.result_success);
+  r.Read("result_fail", s.result_fail);
 }
 
 }  // namespace

@@ -90,8 +90,7 @@ void Stage::SetTargets(const std::vector<Target*>& targets,
 }
 
 void Stage::OnTargetRemoved(Target& target) {
-  const int32_t combo = _comboTime < 0 ? 1 : _comboCount + 1;
-  _comboCount = combo;
+  _comboCount = NextComboCount();
   if (_inGameUI) _inGameUI->ComboReaction(_comboCount);
   _comboTime = _comboInterval;
   _thirdPartyManager->TriggerMediumImpact();

@@ -49,6 +49,8 @@ class Stage : public engine::Component {
   int32_t ActiveTargetCount() const { return _activeTargetCount; }
   int32_t OriginActiveTargetCount() const { return _originActiveTargetCount; }
   int32_t ComboCount() const { return _comboCount; }
+  // The combo the next burst makes: one more within the combo window, else a new one of 1.
+  int32_t NextComboCount() const { return _comboTime < 0 ? 1 : _comboCount + 1; }
   float ComboTime() const { return _comboTime; }
   bool Cleared() const { return _cleared; }
   // Every balloon of the stage (dark ones too), as collected or adopted; destroyed ones read empty.

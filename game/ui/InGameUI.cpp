@@ -9,6 +9,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "game/feedback/AudioHandler.h"
 #include "game/hub/GameManager.h"
 #include "game/stages/Stage.h"
 #include "game/stages/StageManager.h"
@@ -48,6 +49,7 @@ engine::Tween MoveTitleX(engine::Scene& scene, engine::RectTransform* title, flo
 void InGameUI::Inject(engine::Container& container) {
   _gameManager.Resolve(container);
   _stageManager.Resolve(container);
+  _audio = container.TryResolve<AudioHandler>();
 }
 
 void InGameUI::Initialize() {
@@ -75,6 +77,12 @@ void InGameUI::_OnGameStateChange(GameStates gameState) {
   } else {
     _Show(false);
   }
+  // Play ends here, cleared or failed: the result screen opens on its jingle.
+  if (gameState == GameStates::Result && _audio) {
+    const SubGameStates sub = _gameManager->SubGameState();
+    if (sub == SubGameStates::InGame_Success) _audio->Play_result_success();
+    if (sub == SubGameStates::InGame_Fail) _audio->Play_result_fail();
+  }
 }
 
 void InGameUI::_CountDarts() {
@@ -94,7 +102,9 @@ void InGameUI::ComboReaction(int cnt) {
   const float s = std::clamp(static_cast<float>(cnt) / 10.0f + 1.0f, 1.0f, 2.0f);
   text->text = "combo " + std::to_string(cnt);
   engine::Object& object = text->GetObject();
-  object.SetLocalScale(glm::vec3(0));
+  // A text still showing from the last burst punches up from where it stands: in a chain it
+  // stays on screen and throbs with every burst instead of blinking out and growing again.
+  if (!(text->color.a > 0) || !_comboSeq.IsActive()) object.SetLocalScale(glm::vec3(0));
   if (_comboSeq.IsActive()) _comboSeq.Kill();
   engine::Scene& scene = GetScene();
   _comboSeq = engine::Tweens(scene).NewSequence(this);
@@ -151,6 +161,7 @@ float InGameUI::_ScreenWidth() const {
 void InGameUI::OnClearSubStage() {
   _CountDarts();
   _gameManager->subGameStateSubject.Emit(SubGameStates::InGame_Prepare);
+  if (_audio) _audio->Play_clear();
   engine::RectTransform* title = _nextStageTitle.Get();
   if (title) title->GetObject().SetActive(false);
   engine::Image* image = _PrepareCelebration();
@@ -181,6 +192,7 @@ void InGameUI::OnClearStage() {
   _CountDarts();
   _stageDone = true;
   _gameManager->subGameStateSubject.Emit(SubGameStates::InGame_Prepare);
+  if (_audio) _audio->Play_clear();
   engine::Image* image = _PrepareCelebration();
   // The callbacks act on the stage cleared now, whatever becomes active meanwhile.
   engine::Ref<Stage> cleared(_gameManager->ActiveStage());

@@ -1,7 +1,8 @@
-// The in-game display over play: the combo text that pops up at every burst, and the two clear
-// sequences, which take play out of InGame_Play, celebrate, clear the darts away and then either
-// sweep to the second sub-stage under a sliding next-stage title, or fade the splashes and hand
-// the cleared stage to the result screen.
+// The in-game display over play: the combo text that pops up at every burst (and punches while a
+// chain goes on), and the two clear sequences, which take play out of InGame_Play, celebrate
+// with a chime, clear the darts away and then either sweep to the second sub-stage under a
+// sliding next-stage title, or fade the splashes and hand the cleared stage to the result screen,
+// which opens on the result's jingle (a clear's or a failure's).
 #pragma once
 
 #include <memory>
@@ -25,6 +26,7 @@ class Text;
 
 namespace game {
 
+class AudioHandler;
 class GameManager;
 class StageManager;
 
@@ -75,6 +77,7 @@ class InGameUI : public engine::Component, public engine::Initializable {
   // Adds the active sub-stage's darts to the stage's count, once per sub-stage.
   void _CountDarts();
 
+  AudioHandler* _audio = nullptr;  // optional: without it the clears and results are silent
   GameStates _gameState = GameStates::GameLoading;
   int _dartsCounted = 0;    // of the sub-stages already cleared
   bool _stageDone = false;  // the whole stage is cleared: its darts are all counted

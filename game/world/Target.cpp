@@ -35,6 +35,8 @@ void Target::Inject(engine::Container& container) {
 
 void Target::ActiveTarget() {
   _originScale = GetObject().GetWorldScale();
+  if (engine::Object* display = _display.Get())
+    if (auto* renderer = display->GetComponent<engine::MeshRenderer>()) renderer->sheen = kSheen;
   const ColorPair* pair = _gameManager->ActiveColorPair();
   if (!pair) return;
   _mainColor = pair->opColor;
@@ -48,11 +50,13 @@ void Target::OnExplosion() {
   if (_inactived) return;
   PlayEvents::Of(GetScene()).popped.Emit(_type);
   const glm::vec3 position = GetObject().GetWorldPosition();
+  Stage* stage = FindInAncestors<Stage>(GetObject());
   switch (_type) {
     case BalloonTypes::Basic:
       _BurstEffect(_mainColor * 1.2f);
       _Splash(_mainColor);
-      _audio->Play_pop();
+      // Higher with every burst of a combo (this one included).
+      _audio->Play_pop(stage ? stage->NextComboCount() : 1);
       break;
     case BalloonTypes::Bomb:
       _resourceManager->Bomb().ExplosionBomb(_originScale, position);
@@ -66,7 +70,7 @@ void Target::OnExplosion() {
       break;
   }
 
-  if (Stage* stage = FindInAncestors<Stage>(GetObject())) {
+  if (stage) {
     stage->OnTargetRemoved(*this);
     if (TargetSplashMask* splash = _splashMask.Get())
       splash->GetObject().SetParent(&stage->GetObject(), true);

@@ -42,6 +42,7 @@ class Target : public engine::Component {
   const glm::vec3& OriginScale() const { return _originScale; }
 
   // Takes the active colour pair and the current world scale; may run more than once.
+  // Also gives the balloon's skin its polish (sheen), whoever laid the balloon out.
   void ActiveTarget();
   // Bursts the balloon. A balloon that has already burst (or was retired) stays as it is: a
   // second report would count it twice.
@@ -52,6 +53,9 @@ class Target : public engine::Component {
   void DisappearSplash();
   // A carrier takes the balloon: it drops its own rigid body and moves with the carrier.
   void SetOnTrolly();
+
+  // The sheen of the visible body: a balloon is a polished, rounded skin.
+  static constexpr float kSheen = 1.0f;
 
   // Designer-set.
   engine::Ref<engine::Object> _display;  // the visible body, with the mesh renderer

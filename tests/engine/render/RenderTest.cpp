@@ -180,6 +180,41 @@ TEST_F(RenderTest, LightShadesTheFacesAndTheNearerObjectHidesTheFarther) {
   EXPECT_TRUE(ColorNear(AtWorld({0, 0.5f, 0}), {0.8f * 0.42f, 0.2f * 0.44f, 0.2f * 0.48f}, 4));
 }
 
+// A ball over a lit floor, the light slanting across it: the floor behind the ball from the light
+// is darker than the floor in the open, by the part of the light the shadow takes; a ball that
+// casts no shadow leaves it as lit as the open floor, and so does a scene with shadows off.
+// Dropped, the map's GPU objects are made again by the next frame.
+TEST_F(RenderTest, MeshesCastTheKeyLightsShadowOnTheFloor) {
+  auto floor = std::make_shared<Material>();
+  floor->color = {0.9f, 0.9f, 0.9f, 1};
+  floor->specular = 0;
+  Object& light = scene_.CreateObject("Sun");
+  light.LookAt({1, -1, 0}, {0, 0, 1});  // travelling down and towards +x, 45 degrees
+  light.AddComponent<DirectionalLight>().intensity = 0.8f;
+  AddMesh("Floor", "box", {0, -0.5f, 0}, floor).SetLocalScale({20, 1, 20});
+  Object& ball = AddMesh("Ball", "sphere", {-2, 2, 0}, Flat({0.9f, 0.1f, 0.1f}));
+  const glm::vec3 behind(0, 0, 0);  // where the ray from the light through the ball meets the floor
+  const glm::vec3 open(0, 0, 3);
+  Draw();
+  const testing::Rgba shaded = AtWorld(behind), lit = AtWorld(open);
+  EXPECT_LT(shaded.r + 40, lit.r) << "the ball's shadow lies behind it";
+  EXPECT_GT(shaded.r, 40) << "a shadow keeps the ambient light";
+  ball.GetComponent<MeshRenderer>()->castShadows = false;
+  Draw();
+  EXPECT_TRUE(ColorNear(AtWorld(behind), {lit.r / 255.0f, lit.g / 255.0f, lit.b / 255.0f}, 3));
+  ball.GetComponent<MeshRenderer>()->castShadows = true;
+  render_->GetRenderer().SetShadows(false);
+  Draw();
+  EXPECT_TRUE(ColorNear(AtWorld(behind), {lit.r / 255.0f, lit.g / 255.0f, lit.b / 255.0f}, 3));
+  EXPECT_EQ(render_->Stats().shadowCasters, 0);
+  // Its GPU objects dropped (as after a lost context), the map is made again when next needed.
+  render_->GetRenderer().SetShadows(true);
+  render_->GetRenderer().DropShadowMap();
+  Draw();
+  EXPECT_LT(AtWorld(behind).r + 40, lit.r) << "made again after being dropped";
+  EXPECT_EQ(render_->Stats().shadowCasters, 2) << "the ball and the floor";
+}
+
 TEST_F(RenderTest, SpritesLieOnThePlayfieldWithTheirAlpha) {
   AddMesh("Floor", "plane", {0, 0, 0}, Flat({1, 1, 1})).SetLocalScale({20, 1, 20});
   Object& splash = scene_.CreateObject("Splash");

@@ -14,7 +14,8 @@
 namespace engine {
 namespace {
 
-const ShaderProgramSource* const kPrograms[] = {&LitMeshShader(), &TexturedShader()};
+const ShaderProgramSource* const kPrograms[] = {&LitMeshShader(), &TexturedShader(),
+                                                &ShadowDepthShader()};
 
 TEST(ShaderTest, DialectsDifferOnlyInTheirHeader) {
   for (const ShaderProgramSource* program : kPrograms) {
@@ -28,9 +29,9 @@ TEST(ShaderTest, DialectsDifferOnlyInTheirHeader) {
       EXPECT_EQ(core.substr(core.size() - body.size()), body);
       EXPECT_EQ(es.substr(es.size() - body.size()), body);
       // Desktop-only spellings would break the ES build.
+      const std::string all = std::string(body) + std::string(program->fragmentShared);
       for (const char* banned : {"gl_FragColor", "texture2D", "attribute ", "varying ", "double"})
-        EXPECT_EQ(std::string(body).find(banned), std::string::npos)
-            << program->name << ": " << banned;
+        EXPECT_EQ(all.find(banned), std::string::npos) << program->name << ": " << banned;
     }
   }
 }

@@ -14,6 +14,8 @@
 #include "game/core/GameSettings.h"
 #include "game/darts/Aim.h"
 #include "game/darts/AimRule.h"
+#include "game/darts/DartStoper.h"
+#include "game/darts/LandingPreview.h"
 #include "game/darts/LineThrowGauge.h"
 #include "game/feedback/MainCam.h"
 
@@ -52,6 +54,7 @@ class TouchPlay : public DartGame {
     rect.size = {200, 200};
     blocker.AddComponent<engine::Image>();
   }
+  LandingPreview* Preview() { return Input()._landingPreview.Get(); }
   engine::Object* Marker() {
     for (engine::Object* root : Scene().GetRoots())
       if (root->GetName() == "AimMarker") return root;
@@ -67,8 +70,8 @@ TEST_F(TouchPlay, ATouchOnTheLobbyStartsPlayAndPicksUpADart) {
   ASSERT_NE(Held(), nullptr) << "the same touch picks up the first dart";
   EXPECT_EQ(Held()->DartState(), DartStates::Idle);
   EXPECT_EQ(TheAim().State(), AimState::move);
-  const glm::vec3 under = Camera().ScreenToWorldPoint(kDown, AimRule::kHeldDepth);
-  EXPECT_LT(glm::distance(Held()->Display()->Position(), under), 1e-4f);
+  EXPECT_LT(glm::distance(Held()->Display()->Position(), AimRule::HeldDartPoint(Camera(), kDown)),
+            1e-4f);
 }
 
 TEST_F(TouchPlay, TheHeldDartFollowsTheFingerAndTheReleaseThrowsAlongTheStroke) {
@@ -76,11 +79,13 @@ TEST_F(TouchPlay, TheHeldDartFollowsTheFingerAndTheReleaseThrowsAlongTheStroke) 
   Drag(kDown, kEnd, 6);
   Dart* dart = Held();
   ASSERT_NE(dart, nullptr);
-  const glm::vec3 held = Camera().ScreenToWorldPoint(kEnd, AimRule::kHeldDepth);
-  EXPECT_LT(glm::distance(dart->Display()->Position(), held), 1e-4f);
-  // The release: from the point under the finger at the screen depth, moved along the stroke.
+  EXPECT_LT(glm::distance(dart->Display()->Position(), AimRule::HeldDartPoint(Camera(), kEnd)),
+            1e-4f);
+  // The release: from the point under the finger at the screen depth, moved along the stroke
+  // the gauge followed under the finger.
   const glm::vec3 start = Camera().ScreenToWorldPoint(kDown, AimRule::kHeldDepth);
-  glm::vec3 stroke = held - start;
+  const glm::vec3 end = Camera().ScreenToWorldPoint(kEnd, AimRule::kHeldDepth);
+  glm::vec3 stroke = end - start;
   stroke.y = 0;
   const glm::vec3 v =
       Camera().ScreenToWorldPoint(kEnd, Container().Resolve<GameSettings>().ScreenDelta());
@@ -231,6 +236,85 @@ TEST_F(TouchPlay, TheAimRayTakesTheFirstBalloonOrObstacleInSight) {
   balloon.GetObject().SetWorldPosition(eye + glm::normalize(ground - eye) * 31.0f);
   aim.MoveAim(eye + glm::normalize(ground - eye) * 40.0f, glm::vec3(0));
   EXPECT_EQ(aim.GetPosition(), aim.GetObject().GetWorldPosition());
+}
+
+// The held dart is seen whole, above the finger rather than under it, on any screen.
+TEST_F(TouchPlay, TheHeldDartSitsAboveTheFinger) {
+  Play();
+  Drag(kDown, kEnd, 4);
+  ASSERT_NE(Held(), nullptr);
+  const glm::vec3 at = Camera().WorldToScreenPoint(Held()->Display()->Position());
+  EXPECT_NEAR(at.x, kEnd.x, 2.0f) << "straight above";
+  EXPECT_LT(at.y, kEnd.y - 0.2f * 540) << "clear of a fingertip";
+}
+
+// While a dart is held, the preview's mark lies where that dart comes down when the finger is
+// lifted there and then: after a stroke over open playfield, and beyond a balloon the aim ray
+// meets (the dart bursts it on its way and flies on).
+TEST_F(TouchPlay, TheLandingMarkIsWhereTheThrownDartLands) {
+  struct Case {
+    const char* name;
+    bool throughBalloon;
+  };
+  for (const Case& c :
+       {Case{"a stroke over open playfield", false}, Case{"held still over a balloon", true}}) {
+    SCOPED_TRACE(c.name);
+    Manager().gameStateSubject.Emit(GameStates::Lobby);
+    Frame();
+    Play();
+    events_.clear();
+    glm::vec2 down = kDown, end = kEnd;
+    if (c.throughBalloon) {
+      Stage* stage = Manager().ActiveStage();
+      ASSERT_NE(stage, nullptr);
+      ASSERT_FALSE(stage->Targets().empty());
+      // The finger whose release aims at the ground right behind the balloon's centre, as seen
+      // from the camera, found by a few corrections of the aim rule.
+      const glm::vec3 eye = Container().Resolve<MainCam>().GetObject().GetWorldPosition();
+      const glm::vec3 centre = stage->Targets().front()->GetObject().GetWorldPosition();
+      const glm::vec3 behind = eye + (centre - eye) * (eye.y / (eye.y - centre.y));
+      const GameSettings& settings = Container().Resolve<GameSettings>();
+      glm::vec2 finger(Camera().WorldToScreenPoint(behind));
+      for (int i = 0; i < 8; ++i)
+        finger += glm::vec2(Camera().WorldToScreenPoint(behind)) -
+                  glm::vec2(Camera().WorldToScreenPoint(
+                      AimRule::ReleasePoint(Camera(), finger, settings)));
+      down = end = finger;
+    }
+    Drag(down, end, 6);
+    if (c.throughBalloon) RunSeconds(0.4f);  // the stroke has aged out of the gauge
+    LandingPreview* preview = Preview();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(preview->IsShown());
+    const glm::vec3 mark = preview->LandingPoint();
+    ASSERT_NE(Held(), nullptr);
+    const engine::Ref<Dart> thrown(Held());
+    Lift(end);
+    EXPECT_FALSE(preview->IsShown()) << "gone at the release";
+    const glm::vec3 aimed = TheAim().GetObject().GetWorldPosition();
+    for (int i = 0; i < 240 && Count("land") == 0; ++i) Frame();
+    ASSERT_EQ(Count("land"), 1u);
+    ASSERT_TRUE(thrown);
+    const auto* tip = thrown->Display()->GetObject().GetComponentInChildren<DartStoper>();
+    ASSERT_NE(tip, nullptr);
+    const glm::vec3 landed = tip->GetObject().GetWorldPosition();
+    EXPECT_LT(glm::distance(glm::vec2(landed.x, landed.z), glm::vec2(mark.x, mark.z)), 0.12f)
+        << "mark " << mark.x << ", " << mark.z << "; landed " << landed.x << ", " << landed.z;
+    EXPECT_NEAR(mark.y, 0, 0.01f) << "on the playfield";
+    if (c.throughBalloon) {
+      EXPECT_EQ(Count("burst Basic"), 1u) << "the aim ray met the balloon";
+      EXPECT_GT(glm::distance(mark, aimed), 0.5f) << "the dart flies on past the aim point";
+    }
+  }
+}
+
+TEST_F(TouchPlay, TheLandingPreviewGoesWhenPlayStops) {
+  Play();
+  Drag(kDown, kEnd, 4);
+  ASSERT_NE(Preview(), nullptr);
+  EXPECT_TRUE(Preview()->IsShown());
+  Manager().subGameStateSubject.Emit(SubGameStates::InGame_Prepare);  // a clear celebration
+  EXPECT_FALSE(Preview()->IsShown());
 }
 
 }  // namespace

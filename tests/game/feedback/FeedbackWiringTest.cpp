@@ -2,6 +2,8 @@
 // MainCam, an audio source for AudioHandler, and VibrationsHandler bound for the service hub.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -18,6 +20,8 @@
 #include "game/hub/DataManager.h"
 #include "game/hub/GameManager.h"
 #include "game/services/ThirdPartyManager.h"
+#include "game/stages/Stage.h"
+#include "game/world/Target.h"
 #include "platform/haptics/DesktopHaptics.h"
 
 namespace game {
@@ -88,6 +92,93 @@ TEST(FeedbackWiringTest, TheSoundSwitchSilencesTheEffectsFromTheStartAndOnEveryF
   EXPECT_TRUE(audio->IsSoundDisabled());
   audio->Play_throw();
   EXPECT_EQ(played, std::vector<std::string>{"pop_1"});
+}
+
+// Play in the composed game, from the lobby's stage: its basic balloons burst one after another.
+class PlayedFeedback : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game_ = testsupport::ComposeGame(testsupport::RealAssetsConfig(data_.Path()));
+    ASSERT_TRUE(game_);
+    testsupport::RunSeconds(Scene(), 1.5f);
+    ASSERT_EQ(Manager().GameState(), GameStates::Lobby);
+    audio_ = FindInScene<AudioHandler>(Scene());
+    ASSERT_NE(audio_, nullptr);
+    source_ = audio_->_audioSource.Get();
+    ASSERT_NE(source_, nullptr);
+    heard_ = audio_->playedSubject.Subscribe([this](std::string_view name) {
+      played_.emplace_back(name);
+      if (name == "pop_1") pitches_.push_back(source_->Pitch());
+    });
+    Manager().gameStateSubject.Emit(GameStates::InGame);
+    ASSERT_EQ(Manager().SubGameState(), SubGameStates::InGame_Play);
+  }
+  engine::Scene& Scene() { return game_->GetScene(); }
+  GameManager& Manager() { return game_->GetGameManager(); }
+  std::vector<Target*> Basics() {
+    std::vector<Target*> basics;
+    for (Target* t : Manager().ActiveStage()->Targets())
+      if (t && t->Type() == BalloonTypes::Basic) basics.push_back(t);
+    return basics;
+  }
+
+  testsupport::TempDir data_;
+  std::unique_ptr<testsupport::TestGame> game_;
+  AudioHandler* audio_ = nullptr;
+  engine::AudioSource* source_ = nullptr;
+  engine::Subscription heard_;
+  std::vector<std::string> played_;
+  std::vector<float> pitches_;
+};
+
+// Bursts in quick succession make a combo, and each pop of it sounds a semitone higher; a burst
+// after the combo window starts again at the first pop's pitch.
+TEST_F(PlayedFeedback, PopsRiseInPitchAlongACombo) {
+  const std::vector<Target*> basics = Basics();
+  ASSERT_GE(basics.size(), 3u);
+  basics[0]->OnExplosion();
+  testsupport::RunSeconds(Scene(), 0.3f);
+  basics[1]->OnExplosion();
+  ASSERT_EQ(pitches_.size(), 2u);
+  EXPECT_FLOAT_EQ(pitches_[0], 3.0f) << "the first pop at the clip's own pitch";
+  EXPECT_NEAR(pitches_[1] / pitches_[0], std::exp2(1.0f / 12.0f), 1e-4f) << "a semitone up";
+  testsupport::RunSeconds(Scene(), 2.5f);  // the combo window has closed
+  basics[2]->OnExplosion();
+  ASSERT_EQ(pitches_.size(), 3u);
+  EXPECT_FLOAT_EQ(pitches_[2], 3.0f) << "a new combo starts low again";
+}
+
+// The camera's punch on a burst reaches far enough to be seen: several percent of its distance
+// to the playfield, and it is back at rest soon after.
+TEST_F(PlayedFeedback, ABurstPunchesTheCameraVisiblyAndItComesBack) {
+  MainCam* mainCam = FindInScene<MainCam>(Scene());
+  ASSERT_NE(mainCam, nullptr);
+  const glm::vec3 rest = mainCam->OriginPos();
+  Basics().front()->OnExplosion();
+  float farthest = 0;
+  for (int i = 0; i < 30; ++i) {
+    Scene().Frame(testsupport::kFrame);
+    farthest = std::max(farthest, glm::distance(mainCam->GetObject().GetWorldPosition(), rest));
+  }
+  EXPECT_GT(farthest, 0.04f * glm::length(rest));
+  testsupport::RunSeconds(Scene(), 1.0f);
+  EXPECT_LT(glm::distance(mainCam->GetObject().GetWorldPosition(), rest), 1e-3f);
+}
+
+// A cleared sub-stage chimes; the result screen opens on its own jingle after a clear and after
+// a failure.
+TEST_F(PlayedFeedback, ClearsAndResultsHaveTheirSounds) {
+  for (Target* t : Basics()) t->OnExplosion();
+  EXPECT_NE(std::find(played_.begin(), played_.end(), "clear"), played_.end())
+      << "the sub-stage clear";
+  played_.clear();
+  Manager().subGameStateSubject.Emit(SubGameStates::InGame_Fail);
+  Manager().gameStateSubject.Emit(GameStates::Result);
+  EXPECT_EQ(played_, std::vector<std::string>{"result_fail"});
+  played_.clear();
+  Manager().subGameStateSubject.Emit(SubGameStates::InGame_Success);
+  Manager().gameStateSubject.Emit(GameStates::Result);
+  EXPECT_EQ(played_, std::vector<std::string>{"result_success"});
 }
 
 }  // namespace

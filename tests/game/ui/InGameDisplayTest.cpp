@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -47,16 +48,35 @@ TEST_F(InGameDisplay, TheComboTextPopsAndSettlesByTheChainLength) {
   }
 }
 
-TEST_F(InGameDisplay, ANewBurstCutsTheRunningComboShort) {
-  Display().ComboReaction(3);
-  RunSeconds(0.15f);
-  const float midway = ComboScale();
-  EXPECT_GT(midway, 1.1f);
-  Display().ComboReaction(4);
-  EXPECT_EQ(ComboScale(), 0.0f) << "starts over from nothing";
-  RunSeconds(0.3f);
-  EXPECT_NEAR(ComboScale(), 1.2f, 1e-4f) << "the old sequence no longer writes";
-  EXPECT_EQ(Combo().text, "combo 4");
+// In a chain the text stays on screen: a burst while it shows kills the running sequence where
+// it stands and punches the text up from there to the new pop, then settles it, without ever
+// dropping it to nothing in between.
+TEST_F(InGameDisplay, ABurstInAChainPunchesTheShowingComboText) {
+  struct Case {
+    const char* name;
+    float after;  // seconds since the previous burst
+  };
+  for (const Case& c : {Case{"mid-pop", 0.15f}, Case{"settled and fading", 0.6f}}) {
+    SCOPED_TRACE(c.name);
+    RunSeconds(2.1f);  // the last case's text has faded
+    Display().ComboReaction(3);
+    RunSeconds(c.after);
+    const float before = ComboScale();
+    ASSERT_GT(before, 1.0f);
+    Display().ComboReaction(4);
+    EXPECT_EQ(ComboScale(), before) << "punched from where it stands";
+    float least = before;
+    for (int i = 0; i < 18; ++i) {
+      RunSeconds(1.0f / 60.0f);
+      least = std::min(least, ComboScale());
+      if (i == 0) {
+        EXPECT_EQ(Combo().color.a, 1.0f) << "fully shown again";
+      }
+    }
+    EXPECT_GE(least, std::min(before, 1.2f) - 1e-4f) << "never vanishes in a chain";
+    EXPECT_NEAR(ComboScale(), 1.2f, 1e-3f) << "settles for the new count";
+    EXPECT_EQ(Combo().text, "combo 4");
+  }
 }
 
 TEST_F(InGameDisplay, TheBarIsRedrawnEmptyInTheNewStageColours) {
