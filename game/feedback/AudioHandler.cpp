@@ -20,6 +20,8 @@ void AudioHandler::OnCreate() {
   clips_.explosion = FindClip("explosion", _settings->explosion);
   clips_.pop_1 = FindClip("pop_1", _settings->pop_1);
   clips_.dart_remove = FindClip("dart_remove", _settings->dart_remove);
+  if (!_settings->dark_burst.empty())
+    clips_.dark_burst = FindClip("dark_burst", _settings->dark_burst);
   if (!_audioSource)
     problem_ = "no audio source";
   else if (!missing_.empty())
@@ -59,6 +61,11 @@ void AudioHandler::Play_pop() {
 }
 void AudioHandler::Play_dart_remove() {
   Play("dart_remove", clips_.dart_remove, 0.8f, 3.0f);
+}
+
+void AudioHandler::Play_dark_burst() {
+  if (_settings->dark_burst.empty()) return;
+  Play("dark_burst", clips_.dark_burst, 0.7f, 1.0f);
 }
 
 void AudioHandler::SetSoundDisabled(bool disabled) {

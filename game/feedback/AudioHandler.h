@@ -1,4 +1,4 @@
-// Plays the game's five sound effects, each with its own volume and pitch, on one shared audio
+// Plays the game's sound effects, each with its own volume and pitch, on one shared audio
 // source. Honours the player's sound switch: while sound is off nothing is played.
 #pragma once
 
@@ -28,6 +28,8 @@ class AudioHandler : public engine::Component {
     std::string explosion;
     std::string pop_1;
     std::string dart_remove;
+    // The dark balloon's own burst, a failure sound over its pop; empty: the pop alone.
+    std::string dark_burst;
   };
 
   std::string_view TypeName() const override { return "AudioHandler"; }
@@ -38,6 +40,7 @@ class AudioHandler : public engine::Component {
   void Play_explosion();
   void Play_pop();
   void Play_dart_remove();
+  void Play_dark_burst();
 
   // The player's sound switch, set by whoever keeps it (the service hub). Switching sound off
   // also stops the effects still sounding.
@@ -60,7 +63,8 @@ class AudioHandler : public engine::Component {
 
  private:
   struct Clips {
-    std::shared_ptr<const engine::AudioClip> dart_throw, dart_end, explosion, pop_1, dart_remove;
+    std::shared_ptr<const engine::AudioClip> dart_throw, dart_end, explosion, pop_1, dart_remove,
+        dark_burst;
   };
 
   // Volume, then pitch, then the one-shot: the source keeps the last volume and pitch set.

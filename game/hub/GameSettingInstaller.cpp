@@ -122,6 +122,7 @@ void LoadAudioSettings(engine::FieldReader& r, AudioHandler::Settings& s) {
   r.Require("explosion", s.explosion);
   r.Require("pop_1", s.pop_1);
   r.Require("dart_remove", s.dart_remove);
+  r.Read("dark_burst", s.dark_burst);
 }
 
 }  // namespace

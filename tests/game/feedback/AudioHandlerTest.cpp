@@ -36,10 +36,11 @@ class AudioHandlerTest : public ::testing::Test {
     scene.SetInjector(container.MakeInjector());
   }
 
-  // Clips of different lengths tell the five effects apart by how long they sound.
+  // Clips of different lengths tell the effects apart by how long they sound.
   void RegisterToneClips() {
-    const std::pair<const char*, double> clips[] = {
-        {"c_throw", 0.30}, {"c_end", 0.36}, {"c_boom", 0.42}, {"c_pop", 0.48}, {"c_remove", 0.54}};
+    const std::pair<const char*, double> clips[] = {{"c_throw", 0.30},  {"c_end", 0.36},
+                                                    {"c_boom", 0.42},   {"c_pop", 0.48},
+                                                    {"c_remove", 0.54}, {"c_dark", 0.60}};
     for (const auto& [id, seconds] : clips) assets.Register<engine::AudioClip>(id, Tone(seconds));
   }
 
@@ -67,7 +68,7 @@ class AudioHandlerTest : public ::testing::Test {
 
   std::unique_ptr<engine::AudioDevice> device;
   engine::AssetLibrary assets;
-  AudioHandler::Settings settings{"c_throw", "c_end", "c_boom", "c_pop", "c_remove"};
+  AudioHandler::Settings settings{"c_throw", "c_end", "c_boom", "c_pop", "c_remove", "c_dark"};
   engine::Container container;
   engine::Scene scene;
   engine::AudioSource* source = nullptr;
@@ -87,6 +88,7 @@ const Effect kEffects[] = {
     {"Play_explosion", "explosion", &AudioHandler::Play_explosion, 0.42, 0.5f, 1.0f},
     {"Play_pop", "pop_1", &AudioHandler::Play_pop, 0.48, 0.5f, 3.0f},
     {"Play_dart_remove", "dart_remove", &AudioHandler::Play_dart_remove, 0.54, 0.8f, 3.0f},
+    {"Play_dark_burst", "dark_burst", &AudioHandler::Play_dark_burst, 0.60, 0.7f, 1.0f},
 };
 
 TEST_F(AudioHandlerTest, EachEffectPlaysItsClipAtItsVolumeAndPitch) {
@@ -183,8 +185,8 @@ TEST_F(AudioHandlerTest, TheRealClipsLoadAndPlay) {
   auto document = engine::LoadJsonFile(assetDir / "settings.json");
   ASSERT_TRUE(document) << document.Error().message;
   const engine::Json& record = (*document)["AudioHandler"];
-  settings = {record["dart_throw"], record["dart_end"], record["explosion"], record["pop_1"],
-              record["dart_remove"]};
+  settings = {record["dart_throw"], record["dart_end"],    record["explosion"],
+              record["pop_1"],      record["dart_remove"], record["dark_burst"]};
   AudioHandler& handler = MakeHandler();
   for (const Effect& effect : kEffects) {
     SCOPED_TRACE(effect.name);
