@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../support/GameFixture.h"
+#include "engine/core/Object.h"
 #include "engine/core/Random.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
@@ -45,6 +46,17 @@ class DarkHint : public ::testing::Test {
         return true;
     return false;
   }
+  // Whether any of the hint takes touches: it lies over the playfield, where fingers throw.
+  static bool HintTakesTouches(testsupport::TestGame& game) {
+    engine::UiSystem& ui = engine::UiSystem::Of(game.GetScene());
+    for (const engine::UiElement& e : ui.Layout()) {
+      const engine::Object* o = e.object;
+      for (; o; o = o->GetParent())
+        if (o->GetName() == "Dark Hint") break;
+      if (o && e.IsHitTarget()) return true;
+    }
+    return false;
+  }
 
   testsupport::TempDir data_;
 };
@@ -57,6 +69,7 @@ TEST_F(DarkHint, ShowsOnTheFirstStageWithDarkBalloonsOnceAndNotAfterARestart) {
     EXPECT_FALSE(HintShown(*game)) << "no dark balloon, nothing to spare";
     Play(*game, kFirstDarkStage);
     EXPECT_TRUE(HintShown(*game));
+    EXPECT_FALSE(HintTakesTouches(*game)) << "a throw that starts on it still throws";
     testsupport::RunSeconds(game->GetScene(), 1.0f);
     EXPECT_TRUE(HintShown(*game)) << "long enough to read";
     testsupport::RunSeconds(game->GetScene(), 3.0f);
