@@ -107,6 +107,10 @@ class ComposedStages {
   // The camera's rest position, where a player's view of the stage is taken from.
   glm::vec3 Eye() { return game_->GetContainer().Resolve<MainCam>().OriginPos(); }
   float FloorHeight() { return game_->GetContainer().Resolve<StageManager>().AimSpawnpoint().y; }
+  // How far in front of the camera a dart is held.
+  float HeldDistance() {
+    return glm::distance(game_->GetContainer().Resolve<StageManager>().DartSpawnpoint(), Eye());
+  }
 
  private:
   TempDir dir_;
@@ -171,34 +175,54 @@ TEST(StageReadability, NoTwoGeneratedBalloonsOverlap) {
   }
 }
 
-// A dart flies about the line of sight to the balloon it is aimed at and goes on through it to
-// the floor: a dark balloon on that line is burst too, and the stage fails.
+// A dart thrown straight at a balloon is let go level where the finger holds it, over the
+// balloon, and flies on through it to the floor: a dark balloon on that flight is burst too and
+// the stage fails. No dark balloon may stand on the flight to every balloon to burst, and on
+// three stages in four on none at all (before the layout, 193 stages of 194 had one).
 TEST(StageReadability, NoDarkBalloonShieldsEveryBasicOne) {
   ComposedStages game({540, 960});
   ASSERT_TRUE(game.Ready());
   const glm::vec3 eye = game.Eye();
   const float floor = game.FloorHeight();
-  auto shields = [&](const Target& dark, const Target& basic) {
-    const glm::vec3 at = basic.GetObject().GetWorldPosition();
-    const glm::vec3 end = eye + (at - eye) * ((eye.y - floor) / (eye.y - at.y));
-    const glm::vec3 line = end - eye;
+  const float held = game.HeldDistance();
+  constexpr float kDart = 0.12f;  // the dart's own radius
+  auto onFlight = [&](const Target& dark, const Target& target) {
+    const glm::vec3 at = target.GetObject().GetWorldPosition();
+    const glm::vec3 start = eye + glm::normalize(at - eye) * held;
+    const glm::vec2 across(at.x - start.x, at.z - start.z);
     const glm::vec3 p = dark.GetObject().GetWorldPosition();
-    const float f = std::clamp(glm::dot(p - eye, line) / glm::dot(line, line), 0.0f, 1.0f);
-    return glm::distance(p, eye + line * f) < RadiusOf(dark) + RadiusOf(basic) * 0.5f;
+    glm::vec3 from = start;
+    for (int i = 1; i <= 64; ++i) {
+      const float drop = (start.y - floor) * static_cast<float>(i) / 64.0f;
+      const glm::vec2 flat =
+          glm::vec2(start.x, start.z) + across * std::sqrt(drop / (start.y - at.y));
+      const glm::vec3 to(flat.x, start.y - drop, flat.y);
+      const glm::vec3 piece = to - from;
+      const float f = std::clamp(glm::dot(p - from, piece) / glm::dot(piece, piece), 0.0f, 1.0f);
+      if (glm::distance(p, from + piece * f) < RadiusOf(dark) + kDart) return true;
+      from = to;
+    }
+    return false;
   };
+  int stages = 0, shielded = 0;
   for (int stage = 0; stage < 200; ++stage) {
     const int sub = Designed(stage, 0) ? 1 : 0;
     if (Designed(stage, sub)) continue;
-    std::vector<const Target*> darks, basics;
+    std::vector<const Target*> darks, targets;
     for (const Target* t : FreeBalloons(game.Prepare(stage, sub)))
-      (t->Type() == BalloonTypes::Dark ? darks : basics).push_back(t);
-    if (darks.empty() || basics.empty()) continue;
-    const bool open = std::any_of(basics.begin(), basics.end(), [&](const Target* basic) {
-      return std::none_of(darks.begin(), darks.end(),
-                          [&](const Target* dark) { return shields(*dark, *basic); });
-    });
-    EXPECT_TRUE(open) << "stage " << stage << ": every balloon to burst has a dark one in line";
+      (t->Type() == BalloonTypes::Dark ? darks : targets).push_back(t);
+    if (darks.empty() || targets.empty()) continue;
+    ++stages;
+    int blocked = 0;
+    for (const Target* target : targets)
+      if (std::any_of(darks.begin(), darks.end(),
+                      [&](const Target* dark) { return onFlight(*dark, *target); }))
+        ++blocked;
+    EXPECT_LT(blocked, static_cast<int>(targets.size()))
+        << "stage " << stage << ": every balloon to burst has a dark one on its flight";
+    shielded += blocked > 0 ? 1 : 0;
   }
+  EXPECT_LT(shielded, stages / 4) << "of " << stages << " stages with dark balloons";
 }
 
 // A block that stands between the camera and a balloon hides it and stops every dart thrown at
