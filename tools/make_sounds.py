@@ -197,6 +197,21 @@ def sigh():
     return edges(normalise(out, 0.7), fade_out=0.05)
 
 
+def wrong():
+    """A dark balloon burst: a low buzzing blurt that sags in pitch, the sound of a mistake."""
+    n, noise, lowpass = frames(0.62), Noise(67), BandFilter(0.8)
+    out, phase = [], 0.0
+    for i in range(n):
+        t = i / RATE
+        phase += 2.0 * math.pi * glide(190.0, 82.0, min(t / 0.5, 1.0)) / RATE
+        # Odd harmonics give the buzz; the slow wobble keeps it from sounding like a tone.
+        buzz = sum(math.sin(k * phase) / k for k in (1, 3, 5, 7)) * (1.0 + 0.25 * math.sin(t * 38.0))
+        low, _ = lowpass.step(noise.next(), 700.0)
+        envelope = min(t / 0.02, 1.0) * math.exp(-t * 3.4)
+        out.append((buzz + 0.35 * low) * envelope)
+    return edges(normalise(out, 0.8), fade_out=0.06)
+
+
 SOUNDS = {
     "dart_throw": whoosh,
     "dart_end": thunk,
@@ -207,6 +222,7 @@ SOUNDS = {
     "clear": chime,
     "result_success": fanfare,
     "result_fail": sigh,
+    "dark_burst": wrong,
 }
 
 

@@ -29,6 +29,8 @@ void AudioHandler::OnCreate() {
     clips_.result_success = FindClip("result_success", _settings->result_success);
   if (!_settings->result_fail.empty())
     clips_.result_fail = FindClip("result_fail", _settings->result_fail);
+  if (!_settings->dark_burst.empty())
+    clips_.dark_burst = FindClip("dark_burst", _settings->dark_burst);
   if (!_audioSource)
     problem_ = "no audio source";
   else if (!missing_.empty())
@@ -86,6 +88,11 @@ void AudioHandler::Play_result_success() {
 }
 void AudioHandler::Play_result_fail() {
   if (clips_.result_fail) Play("result_fail", clips_.result_fail, 0.7f, 1.0f);
+}
+
+void AudioHandler::Play_dark_burst() {
+  if (_settings->dark_burst.empty()) return;
+  Play("dark_burst", clips_.dark_burst, 0.7f, 1.0f);
 }
 
 void AudioHandler::SetSoundDisabled(bool disabled) {

@@ -1,6 +1,7 @@
 // Plays the game's sound effects, each with its own volume and pitch, on one shared audio source:
-// the five of play (a pop rising in pitch along a combo), the clear and result jingles and the
-// interface's press. Honours the player's sound switch: while sound is off nothing is played.
+// the five of play (a pop rising in pitch along a combo), a dark balloon's failure sound, the
+// clear and result jingles and the interface's press. Honours the player's sound switch: while
+// sound is off nothing is played.
 #pragma once
 
 #include <memory>
@@ -34,6 +35,8 @@ class AudioHandler : public engine::Component {
     std::string clear;           // a sub-stage or stage cleared
     std::string result_success;  // the result screen after a clear
     std::string result_fail;     // the result screen after a failure
+    // The dark balloon's own burst, a failure sound over its pop; empty: the pop alone.
+    std::string dark_burst;
   };
 
   // A pop rises a semitone with every burst of a combo, up to an octave above the first.
@@ -54,6 +57,7 @@ class AudioHandler : public engine::Component {
   void Play_clear();
   void Play_result_success();
   void Play_result_fail();
+  void Play_dark_burst();
 
   // The player's sound switch, set by whoever keeps it (the service hub). Switching sound off
   // also stops the effects still sounding.
@@ -77,7 +81,7 @@ class AudioHandler : public engine::Component {
  private:
   struct Clips {
     std::shared_ptr<const engine::AudioClip> dart_throw, dart_end, explosion, pop_1, dart_remove;
-    std::shared_ptr<const engine::AudioClip> clear, result_success, result_fail, button;
+    std::shared_ptr<const engine::AudioClip> clear, result_success, result_fail, button, dark_burst;
   };
 
   // Volume, then pitch, then the one-shot: the source keeps the last volume and pitch set.

@@ -17,6 +17,7 @@ constexpr std::string_view kDisabledSound = "disabledSound";
 constexpr std::string_view kDisabledHaptic = "disabledHaptic";
 constexpr std::string_view kIsShowCount = "isShowCount";
 constexpr std::string_view kRvShowCount = "rvShowCount";
+constexpr std::string_view kDarkHintShown = "darkHintShown";
 
 // The stage number and the advert counts are counted up by one where they are used. Held at or
 // below kCountLimit, whatever a forged or damaged save holds, the next count is still a number.
@@ -88,6 +89,13 @@ bool DataManager::DisabledHaptic() const {
 }
 void DataManager::DisabledHaptic(bool value) {
   store_->SetBool(kDisabledHaptic, value);
+}
+
+bool DataManager::DarkHintShown() const {
+  return store_->GetBool(kDarkHintShown, false);
+}
+void DataManager::DarkHintShown(bool value) {
+  store_->SetBool(kDarkHintShown, value);
 }
 
 int32_t DataManager::ISShowCount() {

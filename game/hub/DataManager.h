@@ -46,6 +46,9 @@ class DataManager : public engine::Injectable, public engine::Initializable {
   void ISShowCount(int32_t value);
   int32_t RVShowCount();
   void RVShowCount(int32_t value);
+  // The player has been shown which balloons to spare (absent until then).
+  bool DarkHintShown() const;
+  void DarkHintShown(bool value);
 
   bool HasKey(std::string_view key) const;
 

@@ -126,6 +126,7 @@ void LoadAudioSettings(engine::FieldReader& r, AudioHandler::Settings& s) {
   r.Read("clear", s.clear);
   r.Read("result_success", s.result_success);
   r.Read("result_fail", s.result_fail);
+  r.Read("dark_burst", s.dark_burst);
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ void RegisterStageComponents(engine::ComponentRegistry& registry) {
     r.Read("_balloonCountCurve", c._balloonCountCurve);
     r.Read("_bombCountCurve", c._bombCountCurve);
     r.Read("_darkCountCurve", c._darkCountCurve);
+    r.Read("_topBandDrop", c._topBandDrop);
     for (auto [key, curve] : {std::pair{"_balloonCountCurve", &c._balloonCountCurve},
                               std::pair{"_bombCountCurve", &c._bombCountCurve},
                               std::pair{"_darkCountCurve", &c._darkCountCurve}})

@@ -4,16 +4,23 @@
 #include <cassert>
 #include <cmath>
 
+#include <glm/gtc/matrix_transform.hpp>
+#include <optional>
+
+#include "engine/assets/Template.h"
 #include "engine/core/Object.h"
 #include "engine/core/Random.h"
 #include "engine/di/Container.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/tween/ObjectTweens.h"
 #include "game/core/SomeUtils.h"
+#include "game/feedback/MainCam.h"
 #include "game/hub/DataManager.h"
 #include "game/hub/GameManager.h"
 #include "game/hub/ResourceManager.h"
+#include "game/stages/BalloonLayout.h"
 #include "game/stages/Stage.h"
 #include "game/world/Layers.h"
 #include "game/world/NonTarget.h"
@@ -33,6 +40,29 @@ int Truncate(float value) {
   return static_cast<int>(std::trunc(std::clamp(value, -kLimit, kLimit)));
 }
 
+// The box collider of an obstacle template, placed where the template puts the obstacle.
+std::optional<LayoutScreen> ScreenOf(const engine::Template& block) {
+  const engine::ObjectDesc& root = block.Root();
+  for (const engine::ComponentDesc& component : root.components) {
+    if (!component.type || component.type->name != "BoxCollider") continue;
+    glm::vec3 size(1), center(0);
+    const engine::Json& fields = component.fields;
+    auto read = [&fields](const char* key, glm::vec3& out) {
+      const auto it = fields.find(key);
+      if (it == fields.end() || !it->is_array() || it->size() != 3) return;
+      for (int i = 0; i < 3; ++i)
+        if ((*it)[i].is_number()) out[i] = (*it)[i].get<float>();
+    };
+    read("size", size);
+    read("center", center);
+    const glm::mat4 toWorld = glm::translate(glm::mat4(1), root.position) *
+                              glm::mat4_cast(root.rotation) * glm::scale(glm::mat4(1), root.scale) *
+                              glm::translate(glm::mat4(1), center);
+    return LayoutScreen{toWorld, glm::abs(size) * 0.5f};
+  }
+  return std::nullopt;
+}
+
 glm::vec3 WorldPositionOf(const engine::Ref<engine::Object>& ref) {
   const engine::Object* object = ref.Get();
   return object ? object->GetWorldPosition() : glm::vec3(0);
@@ -44,6 +74,9 @@ void StageManager::Inject(engine::Container& container) {
   _dataManager.Resolve(container);
   _resourceManager.Resolve(container);
   _gameManager.Resolve(container);
+  _mainCam = container.TryResolve<MainCam>();
+  if (const auto* catalogue = container.TryResolve<ResourceManager::Settings>())
+    _blockTemplates = &catalogue->nontargets;
 }
 
 glm::vec3 StageManager::DartSpawnpoint() const {
@@ -124,6 +157,7 @@ Stage& StageManager::_GenerateStage(int idx) {
   place(Truncate(balloons), &ResourceManager::BasicTarget);
   place(Truncate(bombs), &ResourceManager::BombTarget);
   place(Truncate(darks), &ResourceManager::DarkTarget);
+  _SpreadBalloons(targets, minI);
 
   engine::Random& random = engine::Random::Shared();
   switch (random.Range(0, 8)) {
@@ -184,6 +218,43 @@ NonTarget& StageManager::_GetAirPlane() {
 
 NonTarget& StageManager::_GetBlockObject() {
   return _resourceManager->GetRandomNonTarget();
+}
+
+void StageManager::_SpreadBalloons(const std::vector<Target*>& balloons, int minScale) const {
+  LayoutRules rules;
+  rules.centre = TargetSpawnPoint();
+  rules.halfSize = kScatter;
+  rules.minScale = static_cast<float>(minScale);
+  if (_mainCam && _topBandDrop > 0) {
+    const engine::Object& camera = _mainCam->GetObject();
+    // The rest position, not where a shake has the camera now: the layout must not depend on
+    // when the stage is built.
+    rules.sight =
+        LayoutSight{_mainCam->OriginPos(), camera.Forward(), _topBandDrop, AimSpawnpoint().y,
+                    glm::distance(DartSpawnpoint(), _mainCam->OriginPos())};
+    // Any block may come with the stage: none may hide a balloon.
+    if (_blockTemplates)
+      for (const auto& block : *_blockTemplates)
+        if (block)
+          if (const std::optional<LayoutScreen> screen = ScreenOf(*block))
+            rules.screens.push_back(*screen);
+  }
+  std::vector<LayoutBalloon> layout;
+  for (const Target* balloon : balloons) {
+    LayoutBalloon b;
+    b.position = balloon->GetObject().GetWorldPosition();
+    b.scale = balloon->GetObject().GetLocalScale().x;
+    if (const auto* sphere = dynamic_cast<const engine::SphereCollider*>(balloon->_collider.Get()))
+      b.radius = sphere->GetRadius();
+    b.dark = balloon->Type() == BalloonTypes::Dark;
+    layout.push_back(b);
+  }
+  BalloonLayout(rules).Spread(layout);
+  for (size_t i = 0; i < balloons.size(); ++i) {
+    engine::Object& object = balloons[i]->GetObject();
+    object.SetLocalScale(glm::vec3(layout[i].scale));
+    object.SetWorldPosition(layout[i].position);
+  }
 }
 
 glm::vec3 StageManager::_GetRandomPos(const glm::vec3& originPos) const {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <glm/glm.hpp>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -17,10 +18,15 @@
 #include "engine/reactive/Subscription.h"
 #include "engine/tween/Sequence.h"
 
+namespace engine {
+class Template;
+}
+
 namespace game {
 
 class DataManager;
 class GameManager;
+class MainCam;
 class NonTarget;
 class ResourceManager;
 class Roller;
@@ -70,6 +76,10 @@ class StageManager : public engine::Component {
   engine::Curve _balloonCountCurve;  // basic balloons
   engine::Curve _bombCountCurve;
   engine::Curve _darkCountCurve;
+  // Degrees below the horizontal of the sight line, from the camera's rest position, along which
+  // the lower edge of the top band (the progress bar, the corner buttons) runs on the widest
+  // phone screen; generated balloons stay below it. 0 keeps no band.
+  float _topBandDrop = 0;
 
  protected:
   void OnCreate() override;
@@ -84,10 +94,15 @@ class StageManager : public engine::Component {
   glm::vec3 _GetRandomPos(const glm::vec3& originPos) const;
   float _GetRandomScale(int min, int max) const;
   void _StartPusher();
+  // Moves the drawn balloons apart and out of the top band (see BalloonLayout).
+  void _SpreadBalloons(const std::vector<Target*>& balloons, int minScale) const;
 
   engine::Required<DataManager> _dataManager;
   engine::Required<ResourceManager> _resourceManager;
   engine::Required<GameManager> _gameManager;
+  const MainCam* _mainCam = nullptr;  // optional: without a camera there is no band to keep out of
+  // Optional: the catalogue's obstacles, which generated balloons must not stand behind.
+  const std::vector<std::shared_ptr<const engine::Template>>* _blockTemplates = nullptr;
   engine::ReactiveInt _customStage{0};
   engine::Subscription _customStageSubscription;
   engine::Sequence _pusherCycle;

@@ -7,6 +7,7 @@
 #include "game/ui/BlinkTextUI.h"
 #include "game/ui/CommonUI.h"
 #include "game/ui/ConfettiUI.h"
+#include "game/ui/DarkBalloonHint.h"
 #include "game/ui/DropDownTextUI.h"
 #include "game/ui/FlipText.h"
 #include "game/ui/GameLoadingUI.h"
@@ -57,6 +58,12 @@ void RegisterUiComponents(engine::ComponentRegistry& registry) {
     r.ReadRef("_nextStageTitle", c._nextStageTitle);
     r.ReadRef("_comboText", c._comboText);
   });
+  registry.Register<DarkBalloonHint>("DarkBalloonHint",
+                                     [](DarkBalloonHint& c, engine::FieldReader& r) {
+                                       r.ReadRef("_label", c._label);
+                                       r.ReadRef("_backdrop", c._backdrop);
+                                       r.ReadRef("_text", c._text);
+                                     });
   registry.Register<MissionBoxUI>("MissionBoxUI", [](MissionBoxUI& c, engine::FieldReader& r) {
     r.ReadRef("_title", c._title);
     r.ReadRef("_score", c._score);

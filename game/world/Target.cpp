@@ -65,6 +65,7 @@ void Target::OnExplosion() {
       _BurstEffect(kBlack);
       _Splash(kBlack);
       _audio->Play_pop();
+      _audio->Play_dark_burst();
       break;
     case BalloonTypes::Link:
       break;
@@ -76,6 +77,7 @@ void Target::OnExplosion() {
       splash->GetObject().SetParent(&stage->GetObject(), true);
   }
 
+  if (engine::Object* flash = _burstFlash.Get()) flash->SetActive(true);
   if (engine::Object* display = _display.Get()) display->SetLocalScale(glm::vec3(0));
   if (engine::Collider* collider = _collider.Get()) collider->SetEnabled(false);
   if (engine::RigidBody* body = _rigidbody.Get()) body->SetKinematic(true);

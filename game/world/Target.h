@@ -63,6 +63,9 @@ class Target : public engine::Component {
   BalloonTypes _type = BalloonTypes::Basic;
   engine::Ref<engine::RigidBody> _rigidbody;  // may be empty
   bool isDownDir = false;
+  // May be empty: an effect left inactive in the template and shown at the burst (a dark
+  // balloon's red flash, so that hitting one reads as the mistake it is).
+  engine::Ref<engine::Object> _burstFlash;
 
  protected:
   // After the physics step and animation: the fall check.

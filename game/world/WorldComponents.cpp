@@ -29,6 +29,7 @@ void RegisterWorldComponents(engine::ComponentRegistry& registry) {
     r.Read("_type", c._type);
     r.ReadRef("_rigidbody", c._rigidbody);
     r.Read("isDownDir", c.isDownDir);
+    r.ReadRef("_burstFlash", c._burstFlash);
   });
   registry.Register<Trolly>("Trolly", [](Trolly& c, engine::FieldReader& r) {
     r.ReadRef("_rigidbody", c._rigidbody);

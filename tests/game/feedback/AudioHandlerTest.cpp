@@ -39,8 +39,8 @@ class AudioHandlerTest : public ::testing::Test {
   // Clips of different lengths tell the effects apart by how long they sound.
   void RegisterToneClips() {
     const std::pair<const char*, double> clips[] = {
-        {"c_throw", 0.30},  {"c_end", 0.36},   {"c_boom", 0.42}, {"c_pop", 0.48},
-        {"c_remove", 0.54}, {"c_clear", 0.57}, {"c_win", 0.60},  {"c_lose", 0.63}};
+        {"c_throw", 0.30}, {"c_end", 0.36}, {"c_boom", 0.42}, {"c_pop", 0.48}, {"c_remove", 0.54},
+        {"c_clear", 0.57}, {"c_win", 0.60}, {"c_lose", 0.63}, {"c_dark", 0.66}};
     for (const auto& [id, seconds] : clips) assets.Register<engine::AudioClip>(id, Tone(seconds));
   }
 
@@ -68,8 +68,8 @@ class AudioHandlerTest : public ::testing::Test {
 
   std::unique_ptr<engine::AudioDevice> device;
   engine::AssetLibrary assets;
-  AudioHandler::Settings settings{"c_throw", "c_end",   "c_boom", "c_pop", "c_remove",
-                                  "",        "c_clear", "c_win",  "c_lose"};
+  AudioHandler::Settings settings{"c_throw", "c_end",   "c_boom", "c_pop",  "c_remove",
+                                  "",        "c_clear", "c_win",  "c_lose", "c_dark"};
   engine::Container container;
   engine::Scene scene;
   engine::AudioSource* source = nullptr;
@@ -92,6 +92,7 @@ const Effect kEffects[] = {
     {"Play_clear", "clear", &AudioHandler::Play_clear, 0.57, 0.7f, 1.0f},
     {"Play_result_success", "result_success", &AudioHandler::Play_result_success, 0.60, 0.7f, 1.0f},
     {"Play_result_fail", "result_fail", &AudioHandler::Play_result_fail, 0.63, 0.7f, 1.0f},
+    {"Play_dark_burst", "dark_burst", &AudioHandler::Play_dark_burst, 0.66, 0.7f, 1.0f},
 };
 
 TEST_F(AudioHandlerTest, EachEffectPlaysItsClipAtItsVolumeAndPitch) {
@@ -190,7 +191,8 @@ TEST_F(AudioHandlerTest, TheRealClipsLoadAndPlay) {
   const engine::Json& record = (*document)["AudioHandler"];
   settings = {record["dart_throw"], record["dart_end"],       record["explosion"],
               record["pop_1"],      record["dart_remove"],    record["button"],
-              record["clear"],      record["result_success"], record["result_fail"]};
+              record["clear"],      record["result_success"], record["result_fail"],
+              record["dark_burst"]};
   AudioHandler& handler = MakeHandler();
   for (const Effect& effect : kEffects) {
     SCOPED_TRACE(effect.name);

@@ -1,0 +1,111 @@
+// Spreads the balloons of a generated stage through their spawn cube: no two overlap, none sits
+// under the interface's top band, and no dark balloon stands in the line of sight of a balloon
+// that has to be burst. The balloons arrive where the generator drew them and each moves to the
+// nearest place that keeps those rules, so a layout still looks scattered at random; the result
+// depends only on what was drawn, never on a random generator of its own.
+#pragma once
+
+#include <glm/glm.hpp>
+#include <optional>
+#include <vector>
+
+namespace game {
+
+struct LayoutBalloon {
+  glm::vec3 position{0};  // drawn, then moved
+  float scale = 1;        // drawn; lowered a step at a time only where the drawn size finds no room
+  float radius = 0.5f;    // of the collider at scale 1
+  bool dark = false;
+};
+
+// What the player sees from: the camera's rest position, and the sight line below the
+// horizontal along which the top band's lower edge runs on the widest phone screen. A balloon
+// above that line is (partly) under the progress bar or the corner buttons.
+struct LayoutSight {
+  glm::vec3 eye{0};
+  glm::vec3 forward{0, 0, 1};  // the way the camera faces, along the ground
+  float bandDropDegrees = 0;
+  float floorHeight = 0;  // where a dart that passes a balloon comes down
+  // How far in front of the eye a dart is held, on the line of sight under the finger.
+  float heldDistance = 3;
+};
+
+// An obstacle a stage may get, as a box: a balloon whose centre it would hide from the camera
+// could not be seen, nor reached by a dart thrown at it, and one inside it would be pushed out
+// into its neighbours.
+struct LayoutScreen {
+  glm::mat4 toWorld{1};  // from the box's own space, where it spans -half..half
+  glm::vec3 half{0.5f};
+};
+
+struct LayoutRules {
+  glm::vec3 centre{0};    // of the cube the balloon centres stay in
+  float halfSize = 1.5f;  // the cube's half edge
+  float minScale = 1;     // the smallest scale a balloon may be lowered to
+  std::optional<LayoutSight> sight;
+  std::vector<LayoutScreen> screens;  // looked past from the sight's eye
+};
+
+class BalloonLayout {
+ public:
+  // Room kept between two balloons' surfaces, world units.
+  static constexpr float kGap = 0.05f;
+  // A dark balloon keeps this much room (beyond its radius) from the flight of a dart thrown
+  // straight at any balloon to burst, so that such a throw does not have to pass it; where the
+  // cube is too crowded for that, it takes the place farthest from every flight.
+  static constexpr float kFlightClearance = 0.8f;
+  // Spacing of the places tried when the drawn one breaks a rule.
+  static constexpr float kLattice = 0.25f;
+  // Straight pieces a dart's flight is followed in.
+  static constexpr int kFlightPieces = 16;
+  // Balloons filling more than this part of the room their cube gives are packed on a grid.
+  static constexpr float kCrowded = 0.25f;
+
+  explicit BalloonLayout(LayoutRules rules);
+
+  // Moves (and where nothing else fits, shrinks) `balloons` in place. The larger balloons and
+  // those to burst are settled first, dark ones last, each in the order given among its kind.
+  void Spread(std::vector<LayoutBalloon>& balloons) const;
+
+  // Whether `b`, at its scale, is under the top band by more than `allowed` of its radius.
+  bool UnderBand(const LayoutBalloon& b, float allowed = 0) const;
+  // Whether one of the screens stands between the eye and `b`'s centre.
+  bool Screened(const LayoutBalloon& b) const;
+  // Whether `b` reaches into one of the screens.
+  bool InScreen(const LayoutBalloon& b) const;
+  // Whether the dark balloon `dark` stands within `clearance` (beyond its radius) of the flight
+  // of a dart thrown straight at `other`: let go level where the finger holds it over `other`,
+  // through `other` and on down to the floor.
+  bool Shields(const LayoutBalloon& dark, const LayoutBalloon& other,
+               float clearance = kFlightClearance) const;
+
+ private:
+  struct Strictness {
+    float gap;
+    float bandAllowance;    // part of the radius that may reach under the band
+    float flightClearance;  // below 0: dark balloons may stand in a flight
+    bool inView;            // not behind a screen
+  };
+  bool Fits(const LayoutBalloon& b, const std::vector<LayoutBalloon>& placed,
+            const std::vector<std::vector<glm::vec3>>& flights, const Strictness& s) const;
+  // The flight of a dart thrown straight at `target`, as points from the hand to the floor
+  // (none without a sight).
+  std::vector<glm::vec3> Flight(const LayoutBalloon& target) const;
+  static bool Near(const LayoutBalloon& dark, const std::vector<glm::vec3>& flight,
+                   float clearance);
+  // The least room between `dark`'s surface and the flights of the placed balloons to burst.
+  static float FlightRoom(const LayoutBalloon& dark, const std::vector<LayoutBalloon>& placed,
+                          const std::vector<std::vector<glm::vec3>>& flights);
+  // The drawn place and the packing grid's points, nearest first (the grid first when there is
+  // one), then the lattice's.
+  std::vector<glm::vec3> Candidates(const glm::vec3& drawn,
+                                    const std::vector<glm::vec3>& packing) const;
+  // Points `spacing` apart filling the cube.
+  std::vector<glm::vec3> PackingGrid(float spacing) const;
+
+  LayoutRules rules_;
+  std::vector<glm::mat4> toLocal_;  // of each screen
+  std::vector<glm::vec3> lattice_;
+};
+
+}  // namespace game
