@@ -198,19 +198,19 @@ TEST_F(LiveEditingTest, AChangedBalloonTemplateReachesNewBalloons) {
   }
 }
 
-// A scene object keeps its own material (the playfield's pusher); an edit of that material's
-// record reaches it, though the scene file itself did not change.
+// A scene object keeps its own material (the landing mark's face, and the preview's arc dots name
+// it too); an edit of that material's record reaches them, though the scene file did not change.
 TEST_F(LiveEditingTest, AChangedMaterialReachesTheSceneObjectsNamingIt) {
   EditJson(assets_ / "materials.json", [](Json& list) {
     for (Json& material : list["materials"])
-      if (material["id"] == "playfield") material["color"] = "#336699";
+      if (material["id"] == "aim_mark_light") material["color"] = "#336699";
   });
   const auto reload = game_->ReloadDesignerData();
   ASSERT_TRUE(reload) << reload.Error().message;
-  EXPECT_EQ(reload->sceneComponents, 1u);
-  engine::Object* pusher = game_->GetScene().Find("Target Pusher");
-  ASSERT_TRUE(pusher);
-  auto* renderer = pusher->GetComponent<engine::MeshRenderer>();
+  EXPECT_EQ(reload->sceneComponents, 2u);
+  engine::Object* face = game_->GetScene().Find("Input/Landing Preview/Mark/Face");
+  ASSERT_TRUE(face);
+  auto* renderer = face->GetComponent<engine::MeshRenderer>();
   ASSERT_TRUE(renderer && renderer->material);
   EXPECT_NEAR(renderer->material->color.r, 0x33 / 255.0f, 1e-4f);
   EXPECT_NEAR(renderer->material->color.b, 0x99 / 255.0f, 1e-4f);

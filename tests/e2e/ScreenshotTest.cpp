@@ -27,6 +27,8 @@ const glm::ivec3 kNextGreen = HexColour("#7BC950");
 // Regions of the portrait window.
 constexpr PixelRegion kFollowButton{30, 36, 140, 80};
 constexpr PixelRegion kTapToPlay{140, 608, 400, 656};
+// The hint's left end ("TA"), beside where a held finger's landing mark lies.
+constexpr PixelRegion kTapToPlayLeft{140, 608, 205, 656};
 constexpr PixelRegion kBalloonRow{10, 230, 530, 392};
 constexpr PixelRegion kToMarker{398, 118, 442, 162};
 constexpr PixelRegion kToMarkerCentre{411, 131, 428, 148};
@@ -100,7 +102,8 @@ TEST_F(Screenshot, ATouchStartsPlayWithADartUnderTheFinger) {
   const PngImage play =
       Shoot(dir_, "play", {"--script", kScripts + "hold.json", "--seconds", "2.2"});
   EXPECT_LT(play.ShareNear(kFollowButton, kLobbyButton, 30), 0.05) << "the lobby is gone";
-  EXPECT_LT(play.ShareBrighterThan(kTapToPlay, 190), 0.01);
+  EXPECT_GT(lobby_.ShareBrighterThan(kTapToPlayLeft, 150), 0.05) << "the hint's left end";
+  EXPECT_LT(play.ShareBrighterThan(kTapToPlayLeft, 190), 0.01) << "the play hint is gone";
   EXPECT_GT(ShareOfShading(play, kBalloonRow), 0.05) << "the stage stays";
   EXPECT_LT(play.ShareNear(kBelowTheFinger, kStageColour, 40), 0.5)
       << "a dart stands under the finger";
