@@ -37,23 +37,21 @@ EM_JS(void, MountAndLoad, (const char* folderText), {
 
 EM_JS(int, SaveLoaded, (), { return Module.popfieldSave && Module.popfieldSave.loaded ? 1 : 0; });
 
-EM_JS(void, WriteBack, (), {
+EM_JS(void, WriteBack, (int now), {
   const save = Module.popfieldSave;
   /* After a failed read the storage may still hold an older save: writing this visit's over it
      would lose that one. */
   if (!save || !save.loaded || save.failed) return;
-  if (save.busy) {
-    save.again = true;
-    return;
-  }
   /* The database asks from inside its commit, while its journal still exists; the write-back
      reads the folder's files only after the storage's answer, when the commit has ended and the
      journal is gone, and fails on the missing file. So it starts once the game's code has
      returned to the browser: the commit is complete then, and nothing is left half. */
-  if (save.scheduled) return;
-  save.scheduled = true;
-  setTimeout(() => {
+  const write = () => {
     save.scheduled = false;
+    if (save.busy) {
+      save.again = true;
+      return;
+    }
     save.busy = true;
     FS.syncfs(false, (error) => {
       save.busy = false;
@@ -67,7 +65,13 @@ EM_JS(void, WriteBack, (), {
         _popfield_save_flush_again();
       }
     });
-  }, 0);
+  };
+  /* Asked from outside any commit (the page going hidden), it writes at once: a hidden page's
+     timers are held back for a second or more, and a phone may end the page before that. */
+  if (now) return write();
+  if (save.scheduled) return;
+  save.scheduled = true;
+  setTimeout(write, 0);
 });
 // clang-format on
 
@@ -215,7 +219,11 @@ bool BrowserSave::IsLoaded() {
 }
 
 void BrowserSave::Flush() {
-  WriteBack();
+  WriteBack(0);
+}
+
+void BrowserSave::FlushNow() {
+  WriteBack(1);
 }
 
 }  // namespace app

@@ -20,6 +20,9 @@ class BrowserSave {
   static bool IsLoaded();
   // Asks for the folder to be written back (the database's syncs do this themselves).
   static void Flush();
+  // Writes the folder back at once; only from outside the database's calls (no commit running),
+  // e.g. when the page is hidden.
+  static void FlushNow();
 };
 
 }  // namespace app

@@ -55,7 +55,7 @@ void PageLife::Visibility(bool shown) {
     // Every write the game made is committed already; what may still be on its way is the copy
     // to lasting storage, and a hidden page may never run again (the tab closed, the phone
     // short of memory).
-    BrowserSave::Flush();
+    BrowserSave::FlushNow();
   } else {
     clock_.Restart();
   }
