@@ -10,6 +10,7 @@
 #include "app/OutsideServices.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
+#include "engine/core/SegmentBox.h"
 #include "engine/di/Container.h"
 #include "engine/input/TouchInput.h"
 #include "engine/physics/Collider.h"
@@ -119,26 +120,6 @@ std::optional<glm::vec2> SolveForScreen(F f, glm::vec2 goal, glm::vec2 start) {
 
 glm::vec2 Flat(const glm::vec3& v) {
   return {v.x, v.z};
-}
-
-// The slab test of a segment against an axis-aligned box, in the box's own space.
-bool SegmentMeetsLocalBox(const glm::vec3& a, const glm::vec3& b, const glm::vec3& min,
-                          const glm::vec3& max) {
-  float enter = 0, leave = 1;
-  const glm::vec3 d = b - a;
-  for (int axis = 0; axis < 3; ++axis) {
-    if (std::abs(d[axis]) < 1e-9f) {
-      if (a[axis] < min[axis] || a[axis] > max[axis]) return false;
-      continue;
-    }
-    float t0 = (min[axis] - a[axis]) / d[axis];
-    float t1 = (max[axis] - a[axis]) / d[axis];
-    if (t0 > t1) std::swap(t0, t1);
-    enter = std::max(enter, t0);
-    leave = std::min(leave, t1);
-    if (enter > leave) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -405,7 +386,7 @@ void Autoplay::CollectObstacles() {
 bool Autoplay::SegmentMeetsBox(const ObstacleBox& box, const glm::vec3& a, const glm::vec3& b) {
   const glm::vec3 la(box.toLocal * glm::vec4(a, 1));
   const glm::vec3 lb(box.toLocal * glm::vec4(b, 1));
-  return SegmentMeetsLocalBox(la, lb, box.min, box.max);
+  return engine::SegmentMeetsBox(la, lb, box.min, box.max);
 }
 
 std::vector<game::Target*> Autoplay::Candidates(bool dark) {

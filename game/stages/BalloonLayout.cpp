@@ -6,6 +6,8 @@
 #include <numeric>
 #include <tuple>
 
+#include "engine/core/SegmentBox.h"
+
 namespace game {
 
 namespace {
@@ -19,23 +21,9 @@ float DistanceToSegment(const glm::vec3& point, const glm::vec3& a, const glm::v
   return glm::distance(point, a + ab * std::clamp(f, 0.0f, 1.0f));
 }
 
-// The slab test of the segment a..b against the box -half..half.
+// The segment a..b against the box -half..half.
 bool SegmentMeetsBox(const glm::vec3& a, const glm::vec3& b, const glm::vec3& half) {
-  float enter = 0, leave = 1;
-  const glm::vec3 d = b - a;
-  for (int axis = 0; axis < 3; ++axis) {
-    if (std::abs(d[axis]) < 1e-9f) {
-      if (std::abs(a[axis]) > half[axis]) return false;
-      continue;
-    }
-    float t0 = (-half[axis] - a[axis]) / d[axis];
-    float t1 = (half[axis] - a[axis]) / d[axis];
-    if (t0 > t1) std::swap(t0, t1);
-    enter = std::max(enter, t0);
-    leave = std::min(leave, t1);
-    if (enter > leave) return false;
-  }
-  return true;
+  return engine::SegmentMeetsBox(a, b, -half, half);
 }
 
 }  // namespace
