@@ -2,20 +2,11 @@
 // shown; a lost WebGL context comes back drawn, with the game where it was; the game's speed
 // follows the display's timestamps whatever the refresh rate; the promotion tile plays its clip.
 import assert from 'node:assert/strict';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
-import {address, launch, open, phone, serve, sleep} from './phone.mjs';
+import {address, open, phone, servedGame, sleep} from './phone.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const game = servedGame();
 
 // The game's clock as the page reports it: scaled seconds and frames run, read at one moment.
 const gameClock = (page) => page.page.evaluate(
@@ -70,12 +61,12 @@ const storedFiles = (page) => page.page.evaluate(() => new Promise((resolve) => 
 const near = (a, b, tolerance = 24) => a.every((v, i) => Math.abs(v - b[i]) <= tolerance);
 
 test('a hidden page stands still, with its save written, and resumes when shown', async () => {
-  const page = await open(browser, address(server.url, {seed: 1, trace: 1}));
+  const page = await open(game.browser, address(game.server.url, {seed: 1, trace: 1}));
   await page.waitForState('Lobby');
   await sleep(500);
 
   // Another tab in front: this one is hidden, as a locked phone's or a switched tab's is.
-  const other = await browser.newPage();
+  const other = await game.browser.newPage();
   await other.bringToFront();
   await page.waitForTrace((l) => l.event === 'page' && l.state === 'hidden',
                           {what: 'the hidden page\'s line', timeout: 10000});
@@ -118,7 +109,7 @@ test('a hidden page stands still, with its save written, and resumes when shown'
 });
 
 test('a lost WebGL context is recovered, drawn again, with the stage kept', async () => {
-  const page = await open(browser, address(server.url, {seed: 1, trace: 1}));
+  const page = await open(game.browser, address(game.server.url, {seed: 1, trace: 1}));
   await page.waitForState('Lobby');
   // Into the stage: a tap starts it.
   await sleep(1500);
@@ -155,14 +146,14 @@ test('a lost WebGL context is recovered, drawn again, with the stage kept', asyn
 test('the game keeps one speed at 60, 90 and 120 Hz and a stall is clamped', async () => {
   // The display's clock, played by the test: every animation frame is stamped `step` ms after
   // the previous one, however long it really took.
-  const page = await open(browser, '', {goto: false});
+  const page = await open(game.browser, '', {goto: false});
   await page.page.evaluateOnNewDocument(() => {
     const real = window.requestAnimationFrame.bind(window);
     let now = 1000;
     window.frameStep = 1000 / 60;
     window.requestAnimationFrame = (callback) => real(() => callback(now += window.frameStep));
   });
-  await page.goto(address(server.url, {seed: 1}));
+  await page.goto(address(game.server.url, {seed: 1}));
   await page.waitForState('Lobby');
   for (const [hertz, perFrame] of [[60, 1 / 60], [90, 1 / 90], [120, 1 / 120], [2, 0.1]]) {
     await page.page.evaluate((step) => { window.frameStep = step; }, 1000 / hertz);
@@ -182,7 +173,7 @@ test('the game keeps one speed at 60, 90 and 120 Hz and a stall is clamped', asy
 // The lobby's promotion tile (bottom right) shows the first entry's clip, decoded by the
 // browser: its navy field and its yellow box where the clip has them, over the lobby's coral.
 test('the promotion tile in the lobby shows its clip', async () => {
-  const page = await open(browser, address(server.url, {seed: 1}));
+  const page = await open(game.browser, address(game.server.url, {seed: 1}));
   // Closed also when a check fails: an open page keeps the save's tab lock from the tests after.
   try {
     await page.waitForState('Lobby');
@@ -215,7 +206,7 @@ const vibrationOf = {
 };
 
 test('the game\'s haptics vibrate the phone once the player has touched it', async () => {
-  const page = await open(browser, '', {goto: false});
+  const page = await open(game.browser, '', {goto: false});
   // The phone's vibration, recorded: each call's pattern, and whether the player had touched
   // the page by then.
   await page.page.evaluateOnNewDocument(() => {
@@ -228,7 +219,7 @@ test('the game\'s haptics vibrate the phone once the player has touched it', asy
       },
     });
   });
-  await page.goto(address(server.url, {seed: 3, autoplay: 1, stages: 1, trace: 1}));
+  await page.goto(address(game.server.url, {seed: 3, autoplay: 1, stages: 1, trace: 1}));
   await page.waitForState('Lobby');
   // The key press is the player's first touch of the page, before the bot's first burst.
   const before = await page.page.evaluate(() => window.vibrations.length);
@@ -260,12 +251,12 @@ const storedKey = (page) => page.page.evaluate(() => new Promise((resolve) => {
 }));
 
 test('a second tab of the game waits, says the game is open elsewhere, and starts when the first closes', async () => {
-  const first = await open(browser, address(server.url, {seed: 1}));
+  const first = await open(game.browser, address(game.server.url, {seed: 1}));
   await first.waitForState('Lobby');
   const key = await storedKey(first);
   assert.notEqual(key, '');
 
-  const second = await open(browser, address(server.url, {seed: 1}));
+  const second = await open(game.browser, address(game.server.url, {seed: 1}));
   await second.page.waitForFunction(() => Module.popfieldTabLock?.waiting, {timeout: 30000});
   await sleep(1500);
   assert.deepEqual(await second.gameStates(), [], 'the second tab does not start a game');

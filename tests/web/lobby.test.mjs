@@ -6,24 +6,15 @@ import {execFile} from 'node:child_process';
 import {mkdtempSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 import {promisify} from 'node:util';
 
-import {address, launch, open, phone, root, serve, sleep} from './phone.mjs';
+import {address, open, phone, root, servedGame, sleep} from './phone.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const game = servedGame();
 
 test('the lobby appears and is drawn at the phone\'s full resolution', async () => {
-  const page = await open(browser, address(server.url, {seed: 1}));
+  const page = await open(game.browser, address(game.server.url, {seed: 1}));
   await page.waitForState('Lobby');
   // The lobby fades in over the prepared stage.
   await page.waitGame(2.5);
@@ -72,7 +63,7 @@ const readSave = (page) => page.evaluate(() => new Promise((resolve) => {
 }));
 
 test('the save lives in the browser\'s storage and a reloaded page reads the same one', async () => {
-  const page = await open(browser, address(server.url, {seed: 1}));
+  const page = await open(game.browser, address(game.server.url, {seed: 1}));
   await page.waitForState('Lobby');
   const first = await readSave(page.page);
   for (const file of ['/popfield/save.db', '/popfield/save.key'])
@@ -90,7 +81,7 @@ test('the save lives in the browser\'s storage and a reloaded page reads the sam
 // The page's options are checked as the program's flags are: a bad value is one line on the
 // console and the page plays with the defaults (here: no trace, though trace=1 was asked).
 test('a bad option in the address is one message and the game starts with the defaults', async () => {
-  const page = await open(browser, address(server.url, {seed: 'abc', trace: 1}));
+  const page = await open(game.browser, address(game.server.url, {seed: 'abc', trace: 1}));
   await page.waitForState('Lobby');
   const said = page.problems();
   assert.equal(said.length, 1, said.join('\n'));
@@ -104,10 +95,10 @@ test('a bad option in the address is one message and the game starts with the de
 // lower than on a phone without them (its whole height lies above that place there), and a
 // finger finds it and its panel's sound switch where they now are.
 test('the interface keeps clear of the phone\'s safe-area insets', async () => {
-  const page = await open(browser, address(server.url, {seed: 1}), {goto: false});
+  const page = await open(game.browser, address(game.server.url, {seed: 1}), {goto: false});
   const cdp = await page.page.createCDPSession();
   await cdp.send('Emulation.setSafeAreaInsetsOverride', {insets: {top: 47, bottom: 34}});
-  await page.goto(address(server.url, {seed: 1}));
+  await page.goto(address(game.server.url, {seed: 1}));
   await page.waitForState('Lobby');
   await page.waitGame(1.5);
   const insets = await page.page.evaluate(() => Module.safeInsets);

@@ -3,20 +3,11 @@
 // profile), read back from the browser's storage. The sound switch is checked by what the game
 // plays too: with it off, a played stage and a throw make no sound.
 import assert from 'node:assert/strict';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
-import {address, launch, open, phone, serve, sleep} from './phone.mjs';
+import {address, open, phone, servedGame, sleep} from './phone.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const game = servedGame();
 
 // Where the lobby's controls are on this phone, in CSS pixels (the interface is laid out on a
 // 540 x 960 reference, fitted to the screen's width, the top row anchored to the top and the
@@ -48,7 +39,7 @@ const settle = async (page) => {
 };
 
 test('the stage and the sound switch survive a reload and a closed and reopened tab', async () => {
-  const page = await open(browser, address(server.url, {seed: 1, trace: 1}));
+  const page = await open(game.browser, address(game.server.url, {seed: 1, trace: 1}));
   await inLobby(page);
   assert.deepEqual(await kept(page), {stage: 0, sound: true}, 'a new player');
   await page.tap(controls.settings);
@@ -64,7 +55,7 @@ test('the stage and the sound switch survive a reload and a closed and reopened 
   assert.deepEqual(await kept(page), {stage: 0, sound: false}, 'after a reload');
 
   // The bot clears stage 0 (this seed's layout is one it clears), with no sound on the way.
-  await page.goto(address(server.url, {seed: 3, autoplay: 1, stages: 1, trace: 1}));
+  await page.goto(address(game.server.url, {seed: 3, autoplay: 1, stages: 1, trace: 1}));
   await page.waitForTrace((l) => l.game === 'Result', {timeout: 240000, what: 'result'});
   const played = await page.trace();
   assert.ok(played.some((l) => l.event === 'analytics' && l.name === 'clear'), 'stage 0 cleared');
@@ -78,7 +69,7 @@ test('the stage and the sound switch survive a reload and a closed and reopened 
   assert.deepEqual(page.problems(), []);
   await page.close();
 
-  const reopened = await open(browser, address(server.url, {seed: 1, trace: 1}));
+  const reopened = await open(game.browser, address(game.server.url, {seed: 1, trace: 1}));
   await inLobby(reopened);
   assert.deepEqual(await kept(reopened), {stage: 1, sound: false}, 'in a reopened tab');
   // And the switch still silences the game: a throw makes no sound.

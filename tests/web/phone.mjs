@@ -15,6 +15,7 @@ import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 import puppeteer from 'puppeteer-core';
+import {after, before} from 'node:test';
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const dist = path.join(root, 'build/web/dist');
@@ -225,6 +226,21 @@ export class PhonePage {
   async close() {
     await this.page.close();
   }
+}
+
+// The usual set-up of a test file: one server of the built page and one browser for all its tests,
+// both closed after them. Read `.server` and `.browser` inside the tests.
+export function servedGame() {
+  const game = {server: undefined, browser: undefined};
+  before(async () => {
+    game.server = await serve();
+    game.browser = await launch();
+  });
+  after(async () => {
+    await game.browser?.close();
+    await game.server?.close();
+  });
+  return game;
 }
 
 export {sleep};

@@ -2,23 +2,14 @@
 // dart, and a stage played by the autoplay option (the same bot as --autoplay) reaches its
 // result, with not one error or warning on the console on the way.
 import assert from 'node:assert/strict';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
-import {address, launch, open, serve} from './phone.mjs';
+import {address, open, servedGame} from './phone.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const game = servedGame();
 
 test('a finger\'s swipe on the touch screen throws a dart', async () => {
-  const page = await open(browser, address(server.url, {seed: 1, trace: 1}));
+  const page = await open(game.browser, address(game.server.url, {seed: 1, trace: 1}));
   await page.waitForState('Lobby');
   // The first touch in the lobby starts the stage; the lobby's own fade-in comes first.
   await page.waitGame(1.5);
@@ -32,7 +23,8 @@ test('a finger\'s swipe on the touch screen throws a dart', async () => {
 });
 
 test('a stage played by the autoplay option reaches its result, the console clean', async () => {
-  const page = await open(browser, address(server.url, {seed: 3, autoplay: 1, stages: 1, trace: 1}));
+  const page = await open(game.browser,
+      address(game.server.url, {seed: 3, autoplay: 1, stages: 1, trace: 1}));
   const result = await page.waitForTrace(
       (l) => l.sub === 'InGame_Success' || l.sub === 'InGame_Fail',
       {timeout: 240000, what: 'stage result'});
