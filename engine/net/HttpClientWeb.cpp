@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "engine/net/HttpRequestLists.h"
 #include "engine/net/UrlPolicy.h"
 
 namespace engine {
@@ -220,19 +221,7 @@ bool HttpClient::Cancel(HttpRequestId id) {
     requests_.erase(it);
     return true;
   }
-  auto matches = [id](const auto& request) { return request && request->id == id; };
-  if (auto it = std::find_if(failedToStart_.begin(), failedToStart_.end(), matches);
-      it != failedToStart_.end()) {
-    failedToStart_.erase(it);
-    return true;
-  }
-  // Poll() is walking this list by index: clear the entry, keep the positions.
-  if (auto it = std::find_if(dispatching_.begin(), dispatching_.end(), matches);
-      it != dispatching_.end()) {
-    it->reset();
-    return true;
-  }
-  return false;
+  return http::CancelListed(failedToStart_, dispatching_, id);
 }
 
 void HttpClient::Poll() {
@@ -259,12 +248,7 @@ void HttpClient::Poll() {
     }
     dispatching_.push_back(std::move(request));
   }
-  // Indexing, because callbacks may cancel later entries of the list.
-  for (std::size_t i = 0; i < dispatching_.size(); ++i) {
-    std::unique_ptr<Request> request = std::move(dispatching_[i]);
-    if (request && request->callback) request->callback(request->response);
-  }
-  dispatching_.clear();
+  http::DispatchListed(dispatching_);
   polling_ = false;
 }
 
