@@ -100,9 +100,14 @@ test('after one visit the game starts with the network cut off', async () => {
 });
 
 test('a new build replaces the old build\'s cache', async () => {
+  // A browser and a copy of the page of its own: no worker or cache of the tests before can be
+  // taken for the old build's.
+  const own = await launch();
+  const folder = mkdtempSync(path.join(tmpdir(), 'popfield-update-'));
+  cpSync(dist, folder, {recursive: true});
   const server = await serve(folder);
   try {
-    const page = await open(browser, server.url);
+    const page = await open(own, server.url);
     await page.waitForState('Lobby');
     const old = `popfield-${versionOf(path.join(folder, 'sw.js'))}`;
     assert.deepEqual((await waitForCache(page, old)).keys, [old]);
@@ -130,5 +135,7 @@ test('a new build replaces the old build\'s cache', async () => {
     await page.close();
   } finally {
     await server.close();
+    await own.close();
+    rmSync(folder, {recursive: true, force: true});
   }
 });
