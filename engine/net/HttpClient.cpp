@@ -105,17 +105,6 @@ HttpClient::~HttpClient() {
   if (transport_->multi) curl_multi_cleanup(transport_->multi);
 }
 
-HttpRequestId HttpClient::Get(const std::string& url, HttpCallback callback,
-                              const HttpOptions& options) {
-  return Start(url, nullptr, std::move(callback), options);
-}
-
-HttpRequestId HttpClient::PostForm(const std::string& url, const FormFields& fields,
-                                   HttpCallback callback, const HttpOptions& options) {
-  const std::string body = EncodeForm(fields);
-  return Start(url, &body, std::move(callback), options);
-}
-
 HttpRequestId HttpClient::Start(const std::string& url, const std::string* postBody,
                                 HttpCallback callback, const HttpOptions& options) {
   auto request = std::make_unique<Request>();

@@ -52,10 +52,17 @@ class HttpClient {
   HttpClient& operator=(const HttpClient&) = delete;
   ~HttpClient();
 
-  HttpRequestId Get(const std::string& url, HttpCallback callback, const HttpOptions& options = {});
+  // Both back ends start every request through Start; these only shape its body.
+  HttpRequestId Get(const std::string& url, HttpCallback callback,
+                    const HttpOptions& options = {}) {
+    return Start(url, nullptr, std::move(callback), options);
+  }
   // POSTs the fields as application/x-www-form-urlencoded, in the given order.
   HttpRequestId PostForm(const std::string& url, const FormFields& fields, HttpCallback callback,
-                         const HttpOptions& options = {});
+                         const HttpOptions& options = {}) {
+    const std::string body = EncodeForm(fields);
+    return Start(url, &body, std::move(callback), options);
+  }
   // Aborts the request; its callback is never called. False when the id is not pending.
   bool Cancel(HttpRequestId id);
 

@@ -179,17 +179,6 @@ HttpClient::~HttpClient() {
   FetchForget(transport_->client);
 }
 
-HttpRequestId HttpClient::Get(const std::string& url, HttpCallback callback,
-                              const HttpOptions& options) {
-  return Start(url, nullptr, std::move(callback), options);
-}
-
-HttpRequestId HttpClient::PostForm(const std::string& url, const FormFields& fields,
-                                   HttpCallback callback, const HttpOptions& options) {
-  const std::string body = EncodeForm(fields);
-  return Start(url, &body, std::move(callback), options);
-}
-
 HttpRequestId HttpClient::Start(const std::string& url, const std::string* postBody,
                                 HttpCallback callback, const HttpOptions& options) {
   auto request = std::make_unique<Request>();
