@@ -205,8 +205,8 @@ SecureStore::SecureStore(const std::filesystem::path& dataDir) : dir_(dataDir) {
   Obstacle obstacle{};
   std::string why;
   if (OpenForWriting(obstacle, why)) return;
-  ReportOnce(obstacle, why);
   ReadWhatCanBeRead();
+  ReportOnce(obstacle, why);
 }
 
 SecureStore::~SecureStore() {
@@ -357,32 +357,51 @@ bool SecureStore::OpenDatabase(std::string& why) {
 }
 
 void SecureStore::ReadWhatCanBeRead() {
+  // A session that could not read the save it found plays from nothing: were it to store that
+  // once the save could be written again, it would write over the player's progress with it.
+  std::error_code ec;
+  const bool saveExists = std::filesystem::exists(dir_ / kDatabaseFile, ec) || ec;
+  if (!ReadSavedRows() && saveExists) mayRetry_ = false;
+}
+
+bool SecureStore::ReadSavedRows() {
   if (!keyFromFile_) {
     // A valid key file is never rewritten, so it can be read without the lock.
     Key master{};
     std::string problem;
     if (ReadKeyFile(dir_ / kKeyFile, master, problem) != KeyFileState::Ok) {
       OPENSSL_cleanse(master.data(), master.size());
-      return;
+      return false;
     }
     AdoptKey(master);
   }
   std::unique_ptr<Database> db = Database::OpenForReading(dir_ / kDatabaseFile);
-  if (!db) return;
+  if (!db) return false;
   Statement check = db->Prepare("SELECT value FROM meta WHERE name = 'keycheck'");
   if (check.Step() != Statement::StepResult::Row || check.ColumnBlob(0) != ToString(keyCheck_))
-    return;
+    return false;
   Statement rows = db->Prepare("SELECT id, value FROM entries");
-  while (rows.Step() == Statement::StepResult::Row)
-    readOnly_[rows.ColumnBlob(0)] = rows.ColumnBlob(1);
+  std::map<std::string, std::string, std::less<>> found;
+  Statement::StepResult step;
+  while ((step = rows.Step()) == Statement::StepResult::Row)
+    found[rows.ColumnBlob(0)] = rows.ColumnBlob(1);
+  if (step != Statement::StepResult::Done) return false;  // part of it is no progress to go on
+  readOnly_ = std::move(found);
+  return true;
 }
 
 void SecureStore::ReportOnce(Obstacle obstacle, const std::string& message) {
   if (!obstaclesReported_.insert(obstacle).second) return;
-  Report(message + (obstacle == Obstacle::OtherInstance
-                        ? "; this one plays without saving: progress will not be kept"
-                        : "; playing from memory: progress will not be kept unless a later "
-                          "write succeeds"));
+  if (obstacle == Obstacle::OtherInstance) {
+    Report(message + "; this one plays without saving: progress will not be kept");
+  } else if (!mayRetry_) {
+    Report(message +
+           "; it cannot be read either, so this session plays without writing over it: "
+           "progress will not be kept");
+  } else {
+    Report(message +
+           "; playing from memory: progress will not be kept unless a later write succeeds");
+  }
 }
 
 bool SecureStore::StoreUnsaved() {
