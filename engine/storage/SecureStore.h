@@ -97,8 +97,9 @@ class SecureStore {
   // Reads the rows of a save that cannot be written, to play the session from; a save that is
   // there but cannot be read is then never written by this session.
   void ReadWhatCanBeRead();
-  // True when every row of the save was read.
-  bool ReadSavedRows();
+  enum class SavedRows { Read, None, Unreadable };
+  // Every row of the save, or None where it holds no progress yet, or Unreadable.
+  SavedRows ReadSavedRows();
   void AdoptKey(Key& master);
   void ReportOnce(Obstacle obstacle, const std::string& message);
   // Writes every unsaved value in one transaction, opening the save first when needed.

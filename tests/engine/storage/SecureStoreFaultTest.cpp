@@ -236,6 +236,28 @@ TEST_F(SecureStoreFaultTest, OpenedOnAFullDiskItStoresOnceWritingWorksAgain) {
   EXPECT_EQ(reopened.GetInt("isShowCount"), 2);
 }
 
+// What a first open on a full disk leaves (an empty file, or one stopped before its tables)
+// holds no progress: the session's values are stored once writing works again.
+TEST_F(SecureStoreFaultTest, AFirstRunOnAFullDiskStoresOnceWritingWorksAgain) {
+  for (rlim_t room : {rlim_t{0}, rlim_t{4096}}) {
+    SCOPED_TRACE(std::to_string(room) + " bytes of room");
+    const fs::path dir = temp_.Path() / ("first" + std::to_string(room));
+    std::unique_ptr<SecureStore> store;
+    StderrCapture capture;
+    {
+      FullDisk full(room);
+      store = std::make_unique<SecureStore>(dir);
+      EXPECT_FALSE(store->SetInt("currentStage", 1));
+    }
+    EXPECT_TRUE(store->SetInt("isShowCount", 2));
+    store.reset();
+    capture.Take();
+    SecureStore reopened(dir);
+    EXPECT_EQ(reopened.GetInt("currentStage"), 1);
+    EXPECT_EQ(reopened.GetInt("isShowCount"), 2);
+  }
+}
+
 // A valid SQLite file whose tables are not the store's: no write could ever land in it.
 struct ForeignLayout {
   const char* name;
