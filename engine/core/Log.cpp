@@ -73,9 +73,19 @@ void LogWrite(LogLevel level, std::string_view line) {
     slot.sink(level, line);
     return;
   }
-  // One write per line, so that lines of several processes sharing the stream stay whole.
-  std::string text(line);
-  text += '\n';
+  // One write per line, so that lines of several processes sharing the stream stay whole. Each
+  // says which program wrote it, whichever part of the program gave it without the name.
+  std::string text;
+  for (std::string_view rest = line;;) {
+    const std::size_t end = rest.find('\n');
+    const std::string_view one = rest.substr(0, end);
+    if (!one.empty() && !one.starts_with("popfield:") && !one.starts_with("popfield "))
+      text += "popfield: ";
+    text += one;
+    text += '\n';
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
 }

@@ -1,8 +1,9 @@
 // The program's one log front: every line any part of the program writes for a person goes
 // through here, is filtered by its level and reaches one sink (standard error unless one is set;
-// in the browser build standard error is the page's console). The default shows warnings and
-// errors only, so that a normal run prints nothing a player does not need.
-// Any thread may log: the level is atomic and the sink is called under a lock, so a sink must
+// in the browser build standard error is the page's console). On standard error every line
+// starts with the program's name ("popfield: "), added where the line does not carry it. The
+// default shows warnings and errors only, so that a normal run prints nothing a player does not
+// need. Any thread may log: the level is atomic and the sink is called under a lock, so a sink must
 // not log itself.
 #pragma once
 

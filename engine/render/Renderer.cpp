@@ -414,7 +414,7 @@ void Renderer::DrawShadows() {
   }
   std::string error;
   if (!shadows_->Begin(ShadowMap::SizeFor(viewport_), error)) {
-    std::fprintf(stderr, "popfield: %s; nothing casts shadows\n", error.c_str());
+    LogF(LogLevel::Warning, "popfield: %s; nothing casts shadows\n", error.c_str());
     shadowsFailed_ = true;
     shadows_.reset();
     return;

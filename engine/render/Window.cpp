@@ -1,6 +1,14 @@
 #include "engine/render/Window.h"
 
+#include <fcntl.h>
 #include <stb_image_write.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "engine/render/Gl.h"
 
@@ -128,10 +136,85 @@ std::vector<unsigned char> Window::ReadPixels(glm::ivec2& size) const {
   return pixels;
 }
 
+namespace {
+
+bool WriteAll(int fd, const std::string& bytes) {
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, data, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    data += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Writes `bytes` as the whole content of `path`, or fails with the system's reason in `why`.
+// A path that names a file or nothing gets a temporary file beside it, renamed over it once
+// written, synced and closed: a full disk never leaves a cut-off file at the path, and what was
+// there before stays until the new one is whole. Anything else (a device, a pipe) cannot be
+// replaced and is written in place.
+bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string& why) {
+  std::error_code ec;
+  std::filesystem::path target = path;
+  if (std::filesystem::is_symlink(target, ec)) {
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(target, ec);
+    if (!ec) target = resolved;
+  }
+  const std::filesystem::file_status status = std::filesystem::status(target, ec);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    bool ok = fd >= 0 && WriteAll(fd, bytes);
+    if (!ok) why = std::strerror(errno);
+    if (fd >= 0 && ::close(fd) != 0 && ok) {
+      why = std::strerror(errno);
+      ok = false;
+    }
+    return ok;
+  }
+  static std::atomic<unsigned> serial{0};
+  const std::string temp =
+      target.string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  if (!ok) why = std::strerror(errno);
+  if (::close(fd) != 0 && ok) {
+    why = std::strerror(errno);
+    ok = false;
+  }
+  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+    why = std::strerror(errno);
+    ok = false;
+  }
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+}  // namespace
+
 bool WritePng(const std::string& path, const std::vector<unsigned char>& rgba, glm::ivec2 size,
               std::string& error) {
-  if (!stbi_write_png(path.c_str(), size.x, size.y, 4, rgba.data(), size.x * 4)) {
-    error = "cannot write " + path;
+  std::string png;
+  const auto append = [](void* context, void* data, int length) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                               static_cast<std::size_t>(length));
+  };
+  if (!stbi_write_png_to_func(append, &png, size.x, size.y, 4, rgba.data(), size.x * 4)) {
+    error = "cannot encode the screenshot for " + path;
+    return false;
+  }
+  std::string why;
+  if (!WriteWholeFile(path, png, why)) {
+    error = "cannot write the screenshot " + path + ": " + why;
     return false;
   }
   return true;

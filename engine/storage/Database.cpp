@@ -3,9 +3,12 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -34,6 +37,192 @@ std::string PragmaValue(Database& db, std::string_view sql) {
 // a read-only file, locks, memory) may pass and says nothing against the file.
 bool IsDamage(int code) {
   return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
+// What the device did wrong, as this thread's connections met it. SQLite turns some read
+// failures (EIO among them: SQLITE_IOERR_CORRUPTFS) into SQLITE_CORRUPT at its interface and
+// into "unable to get the page" lines of a check, so neither tells a damaged file from a device
+// that failed to read a sound one. The file operations themselves still do: every connection of
+// the durable stores goes through a pass-through VFS that notes each failure of the device.
+struct DeviceFailures {
+  int count = 0;
+  std::string last;  // the latest, for the message
+};
+
+thread_local DeviceFailures deviceFailures;
+
+// An I/O error of any kind, a full disk, a file that cannot be opened, no memory. A short read
+// is not one: it is how the file's end shows, and a file cut short is damage.
+bool IsDeviceFailure(int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_IOERR:
+      return rc != SQLITE_IOERR_SHORT_READ;
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOMEM:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int Noted(int rc) {
+  const int errorNumber = errno;  // the system's reason, before anything else can change it
+  if (!IsDeviceFailure(rc)) return rc;
+  ++deviceFailures.count;
+  deviceFailures.last = sqlite3_errstr(rc);
+  if ((rc & 0xff) == SQLITE_IOERR && errorNumber != 0)
+    deviceFailures.last += std::string(" (") + std::strerror(errorNumber) + ")";
+  return rc;
+}
+
+// A file of the watching VFS: its own header, then the underlying VFS's file in the same
+// allocation.
+struct WatchedFile {
+  sqlite3_file base;
+  sqlite3_file* real;
+};
+
+sqlite3_file* Real(sqlite3_file* file) {
+  return reinterpret_cast<WatchedFile*>(file)->real;
+}
+
+const sqlite3_io_methods* RealMethods(sqlite3_file* file) {
+  return Real(file)->pMethods;
+}
+
+const sqlite3_io_methods kWatchedMethods = {
+    3,
+    [](sqlite3_file* f) { return Noted(RealMethods(f)->xClose(Real(f))); },
+    [](sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
+      return Noted(RealMethods(f)->xRead(Real(f), buffer, amount, offset));
+    },
+    [](sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
+      return Noted(RealMethods(f)->xWrite(Real(f), buffer, amount, offset));
+    },
+    [](sqlite3_file* f, sqlite3_int64 size) {
+      return Noted(RealMethods(f)->xTruncate(Real(f), size));
+    },
+    [](sqlite3_file* f, int flags) { return Noted(RealMethods(f)->xSync(Real(f), flags)); },
+    [](sqlite3_file* f, sqlite3_int64* size) {
+      return Noted(RealMethods(f)->xFileSize(Real(f), size));
+    },
+    [](sqlite3_file* f, int lock) { return Noted(RealMethods(f)->xLock(Real(f), lock)); },
+    [](sqlite3_file* f, int lock) { return Noted(RealMethods(f)->xUnlock(Real(f), lock)); },
+    [](sqlite3_file* f, int* out) {
+      return Noted(RealMethods(f)->xCheckReservedLock(Real(f), out));
+    },
+    [](sqlite3_file* f, int op, void* arg) {
+      return RealMethods(f)->xFileControl(Real(f), op, arg);
+    },
+    [](sqlite3_file* f) { return RealMethods(f)->xSectorSize(Real(f)); },
+    [](sqlite3_file* f) { return RealMethods(f)->xDeviceCharacteristics(Real(f)); },
+    [](sqlite3_file* f, int region, int size, int extend, void volatile** out) {
+      if (RealMethods(f)->iVersion < 2) return SQLITE_IOERR_SHMMAP;
+      return Noted(RealMethods(f)->xShmMap(Real(f), region, size, extend, out));
+    },
+    [](sqlite3_file* f, int offset, int n, int flags) {
+      if (RealMethods(f)->iVersion < 2) return SQLITE_IOERR_SHMLOCK;
+      return Noted(RealMethods(f)->xShmLock(Real(f), offset, n, flags));
+    },
+    [](sqlite3_file* f) {
+      if (RealMethods(f)->iVersion >= 2) RealMethods(f)->xShmBarrier(Real(f));
+    },
+    [](sqlite3_file* f, int deleteFlag) {
+      if (RealMethods(f)->iVersion < 2) return SQLITE_OK;
+      return Noted(RealMethods(f)->xShmUnmap(Real(f), deleteFlag));
+    },
+    [](sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
+      if (RealMethods(f)->iVersion < 3) {
+        *out = nullptr;
+        return SQLITE_OK;
+      }
+      return Noted(RealMethods(f)->xFetch(Real(f), offset, amount, out));
+    },
+    [](sqlite3_file* f, sqlite3_int64 offset, void* page) {
+      if (RealMethods(f)->iVersion < 3) return SQLITE_OK;
+      return Noted(RealMethods(f)->xUnfetch(Real(f), offset, page));
+    },
+};
+
+sqlite3_vfs* Under(sqlite3_vfs* vfs) {
+  return static_cast<sqlite3_vfs*>(vfs->pAppData);
+}
+
+int WatchedOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+  auto* watched = reinterpret_cast<WatchedFile*>(file);
+  watched->real = reinterpret_cast<sqlite3_file*>(watched + 1);
+  watched->real->pMethods = nullptr;
+  const int rc = Noted(Under(vfs)->xOpen(Under(vfs), name, watched->real, flags, outFlags));
+  if (rc != SQLITE_OK) {
+    if (watched->real->pMethods) watched->real->pMethods->xClose(watched->real);
+    file->pMethods = nullptr;
+    return rc;
+  }
+  file->pMethods = &kWatchedMethods;
+  return SQLITE_OK;
+}
+
+// The watching VFS's name, registered (not as the default) over the default VFS on first use;
+// nullptr, for SQLite's default, where there is none to watch.
+const char* WatchedVfsName() {
+  static sqlite3_vfs vfs{};
+  static const char* name = []() -> const char* {
+    sqlite3_vfs* under = sqlite3_vfs_find(nullptr);
+    if (!under) return nullptr;
+    vfs.iVersion = std::min(under->iVersion, 3);
+    vfs.szOsFile = static_cast<int>(sizeof(WatchedFile)) + under->szOsFile;
+    vfs.mxPathname = under->mxPathname;
+    vfs.zName = "popfield-watched";
+    vfs.pAppData = under;
+    vfs.xOpen = WatchedOpen;
+    vfs.xDelete = [](sqlite3_vfs* v, const char* n, int sync) {
+      return Under(v)->xDelete(Under(v), n, sync);
+    };
+    vfs.xAccess = [](sqlite3_vfs* v, const char* n, int flags, int* out) {
+      return Under(v)->xAccess(Under(v), n, flags, out);
+    };
+    vfs.xFullPathname = [](sqlite3_vfs* v, const char* n, int size, char* out) {
+      return Under(v)->xFullPathname(Under(v), n, size, out);
+    };
+    vfs.xDlOpen = [](sqlite3_vfs* v, const char* n) { return Under(v)->xDlOpen(Under(v), n); };
+    vfs.xDlError = [](sqlite3_vfs* v, int size, char* out) {
+      Under(v)->xDlError(Under(v), size, out);
+    };
+    vfs.xDlSym = [](sqlite3_vfs* v, void* handle, const char* symbol) {
+      return Under(v)->xDlSym(Under(v), handle, symbol);
+    };
+    vfs.xDlClose = [](sqlite3_vfs* v, void* handle) { Under(v)->xDlClose(Under(v), handle); };
+    vfs.xRandomness = [](sqlite3_vfs* v, int size, char* out) {
+      return Under(v)->xRandomness(Under(v), size, out);
+    };
+    vfs.xSleep = [](sqlite3_vfs* v, int micros) { return Under(v)->xSleep(Under(v), micros); };
+    vfs.xCurrentTime = [](sqlite3_vfs* v, double* out) {
+      return Under(v)->xCurrentTime(Under(v), out);
+    };
+    vfs.xGetLastError = [](sqlite3_vfs* v, int size, char* out) {
+      return Under(v)->xGetLastError(Under(v), size, out);
+    };
+    if (vfs.iVersion >= 2) {
+      vfs.xCurrentTimeInt64 = [](sqlite3_vfs* v, sqlite3_int64* out) {
+        return Under(v)->xCurrentTimeInt64(Under(v), out);
+      };
+    }
+    if (vfs.iVersion >= 3) {
+      vfs.xSetSystemCall = [](sqlite3_vfs* v, const char* n, sqlite3_syscall_ptr call) {
+        return Under(v)->xSetSystemCall(Under(v), n, call);
+      };
+      vfs.xGetSystemCall = [](sqlite3_vfs* v, const char* n) {
+        return Under(v)->xGetSystemCall(Under(v), n);
+      };
+      vfs.xNextSystemCall = [](sqlite3_vfs* v, const char* n) {
+        return Under(v)->xNextSystemCall(Under(v), n);
+      };
+    }
+    if (sqlite3_vfs_register(&vfs, 0) != SQLITE_OK) return nullptr;
+    return vfs.zName;
+  }();
+  return name;
 }
 
 // A table's kind and columns (name, declared type, not-null flag, primary-key position), as
@@ -67,6 +256,17 @@ bool HasExpectedLayout(Database& db, std::string_view schemaSql) {
   return true;
 }
 
+// The first of a check's findings, for a one-line message: SQLite gives them all in one row,
+// a line each, after a line naming the database.
+std::string FirstFinding(std::string_view check) {
+  constexpr std::string_view kHeading = "*** in database main ***\n";
+  if (check.starts_with(kHeading)) check.remove_prefix(kHeading.size());
+  const std::size_t end = check.find('\n');
+  std::string first(check.substr(0, end));
+  if (end != std::string_view::npos) first += " (and more)";
+  return first;
+}
+
 struct SetUpResult {
   std::string problem;  // empty when the database is ready
   bool damage = false;
@@ -84,7 +284,7 @@ SetUpResult SetUp(Database& db, std::string_view schemaSql) {
   if (db.IsReadOnly()) return {"the file is read-only"};
   const std::string check = PragmaValue(db, "PRAGMA quick_check");
   if (check.empty()) return Failed(db, "check failed");
-  if (check != "ok") return {"check failed: " + check, true};
+  if (check != "ok") return {"check failed: " + FirstFinding(check), true};
   if (!HasExpectedLayout(db, schemaSql))
     return {"its tables are not the ones this store keeps", true};
   const std::string journal = PragmaValue(db, "PRAGMA journal_mode=WAL");
@@ -195,8 +395,8 @@ bool Statement::ColumnIsNull(int column) const {
 
 std::unique_ptr<Database> Database::Open(const std::filesystem::path& path, std::string& error) {
   sqlite3* handle = nullptr;
-  int rc =
-      sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                           WatchedVfsName());
   if (rc != SQLITE_OK) {
     error = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
     sqlite3_close_v2(handle);
@@ -226,7 +426,13 @@ std::unique_ptr<Database> Database::OpenDurable(const std::filesystem::path& pat
       unavailable = "cannot open it: " + error;
       return nullptr;
     }
-    const SetUpResult setUp = SetUp(*db, schemaSql);
+    const int failuresBefore = deviceFailures.count;
+    SetUpResult setUp = SetUp(*db, schemaSql);
+    // A verdict reached while the device failed is the device's, not the file's.
+    if (setUp.damage && deviceFailures.count != failuresBefore) {
+      setUp = {"the device failed while it was checked: " + deviceFailures.last + "; " +
+               setUp.problem};
+    }
     if (setUp.problem.empty()) return db;
     db.reset();  // the handle must be closed before its file is renamed
     if (!setUp.damage) {

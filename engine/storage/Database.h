@@ -63,7 +63,9 @@ class Database {
   // -wal/-shm), reported as one line prefixed with `label`, and a fresh file is made.
   // Anything else that stops the open (a full disk, an I/O error, no permission, a read-only
   // file or folder, a busy file) says nothing about the file: it is left as it is, and the
-  // result is nullptr with the reason in `unavailable`, for the caller to report.
+  // result is nullptr with the reason in `unavailable`, for the caller to report. So is a check
+  // that fails while the device reports any failure (EIO on a read shows as "unable to get the
+  // page" or as corruption): the device failed, not necessarily the file.
   static std::unique_ptr<Database> OpenDurable(const std::filesystem::path& path,
                                                std::string_view schemaSql, std::string_view label,
                                                std::string& unavailable);

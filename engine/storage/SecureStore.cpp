@@ -205,8 +205,8 @@ SecureStore::SecureStore(const std::filesystem::path& dataDir) : dir_(dataDir) {
   Obstacle obstacle{};
   std::string why;
   if (OpenForWriting(obstacle, why)) return;
-  ReportOnce(obstacle, why);
   ReadWhatCanBeRead();
+  ReportOnce(obstacle, why);
 }
 
 SecureStore::~SecureStore() {
@@ -357,32 +357,64 @@ bool SecureStore::OpenDatabase(std::string& why) {
 }
 
 void SecureStore::ReadWhatCanBeRead() {
+  // A session that could not read the save it found plays from nothing: were it to store that
+  // once the save could be written again, it would write over the player's progress with it.
+  if (ReadSavedRows() == SavedRows::Unreadable) mayRetry_ = false;
+}
+
+SecureStore::SavedRows SecureStore::ReadSavedRows() {
+  const std::filesystem::path path = dir_ / kDatabaseFile;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  // No file, or an empty one (what a first open on a full disk leaves): no progress to lose.
+  if (ec == std::errc::no_such_file_or_directory || (!ec && size == 0)) return SavedRows::None;
   if (!keyFromFile_) {
     // A valid key file is never rewritten, so it can be read without the lock.
     Key master{};
     std::string problem;
     if (ReadKeyFile(dir_ / kKeyFile, master, problem) != KeyFileState::Ok) {
       OPENSSL_cleanse(master.data(), master.size());
-      return;
+      return SavedRows::Unreadable;
     }
     AdoptKey(master);
   }
-  std::unique_ptr<Database> db = Database::OpenForReading(dir_ / kDatabaseFile);
-  if (!db) return;
+  std::unique_ptr<Database> db = Database::OpenForReading(path);
+  if (!db) return SavedRows::Unreadable;
   Statement check = db->Prepare("SELECT value FROM meta WHERE name = 'keycheck'");
-  if (check.Step() != Statement::StepResult::Row || check.ColumnBlob(0) != ToString(keyCheck_))
-    return;
+  // The schema was read: a statement that does not prepare names a table that is not there
+  // yet, as in a save whose first open stopped before making its tables.
+  if (!check.IsValid()) return SavedRows::None;
+  switch (check.Step()) {
+    case Statement::StepResult::Row:
+      if (check.ColumnBlob(0) != ToString(keyCheck_)) return SavedRows::Unreadable;
+      break;
+    case Statement::StepResult::Done:
+      return SavedRows::None;  // a save that never stored a value
+    case Statement::StepResult::Error:
+      return SavedRows::Unreadable;
+  }
   Statement rows = db->Prepare("SELECT id, value FROM entries");
-  while (rows.Step() == Statement::StepResult::Row)
-    readOnly_[rows.ColumnBlob(0)] = rows.ColumnBlob(1);
+  std::map<std::string, std::string, std::less<>> found;
+  Statement::StepResult step;
+  while ((step = rows.Step()) == Statement::StepResult::Row)
+    found[rows.ColumnBlob(0)] = rows.ColumnBlob(1);
+  if (step != Statement::StepResult::Done) return SavedRows::Unreadable;
+  readOnly_ = std::move(found);
+  return SavedRows::Read;
 }
 
 void SecureStore::ReportOnce(Obstacle obstacle, const std::string& message) {
   if (!obstaclesReported_.insert(obstacle).second) return;
-  Report(message + (obstacle == Obstacle::OtherInstance
-                        ? "; this one plays without saving: progress will not be kept"
-                        : "; playing from memory: progress will not be kept unless a later "
-                          "write succeeds"));
+  if (obstacle == Obstacle::OtherInstance) {
+    Report(message + "; this one plays without saving: progress will not be kept");
+  } else if (!mayRetry_) {
+    Report(message +
+           "; it cannot be read either, so this session plays without writing over it: "
+           "progress will not be kept");
+  } else {
+    Report(message +
+           "; playing from memory: progress will not be kept unless a later write succeeds");
+  }
 }
 
 bool SecureStore::StoreUnsaved() {

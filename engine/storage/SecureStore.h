@@ -32,12 +32,14 @@ class Database;
 // database cannot be read without its key, the database renamed "save.db.wrongkey-<unix time>";
 // both then start fresh. Nothing is deleted.
 //
-// What is no damage leaves every file as it is: a full disk, an I/O error, a key file or save
-// that cannot be read or written now (permissions, a read-only folder), another process holding
-// the lock. The session then goes on from memory: what can be read is read, every write is kept
-// for the session (reads return it) and tried again at the next write, and one line on standard
-// error per condition says that progress will not be kept. A process that finds the lock taken
-// never writes at all, so two instances cannot undo each other's progress. Main thread only.
+// What is no damage leaves every file as it is: a full disk, an I/O error (of any kind: a read
+// that fails with EIO while the save is checked is no damage, although SQLite reports some as
+// corruption), a key file or save that cannot be read or written now (permissions, a read-only
+// folder), another process holding the lock. The session then goes on from memory: what can be
+// read is read, every write is kept for the session (reads return it) and tried again at the
+// next write, and one line on standard error per condition says that progress will not be kept.
+// A process that finds the lock taken, or a save that it cannot read, never writes at all, so
+// that neither another instance's progress nor the unread one is undone. Main thread only.
 class SecureStore {
  public:
   static constexpr const char* kDatabaseFile = "save.db";
@@ -92,8 +94,12 @@ class SecureStore {
   bool OpenForWriting(Obstacle& obstacle, std::string& why);
   bool UseKeyFile(Obstacle& obstacle, std::string& why);
   bool OpenDatabase(std::string& why);
-  // Reads the rows of a save that cannot be written, to play the session from.
+  // Reads the rows of a save that cannot be written, to play the session from; a save that is
+  // there but cannot be read is then never written by this session.
   void ReadWhatCanBeRead();
+  enum class SavedRows { Read, None, Unreadable };
+  // Every row of the save, or None where it holds no progress yet, or Unreadable.
+  SavedRows ReadSavedRows();
   void AdoptKey(Key& master);
   void ReportOnce(Obstacle obstacle, const std::string& message);
   // Writes every unsaved value in one transaction, opening the save first when needed.
@@ -112,7 +118,8 @@ class SecureStore {
   Key nameKey_{};
   Key keyCheck_{};
   std::unique_ptr<Database> db_;  // the save, open for writing
-  bool mayRetry_ = true;          // false once another process is found holding the lock
+  // false once another process is found holding the lock, or the save found cannot be read
+  bool mayRetry_ = true;
   bool recoveryReported_ = false;
   std::map<std::string, std::string, std::less<>> readOnly_;  // row id -> stored value
   std::map<std::string, Unsaved, std::less<>> unsaved_;       // key name -> value

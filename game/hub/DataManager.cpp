@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/core/Log.h"
 #include "engine/storage/SecureStore.h"
 #include "game/core/GameSettings.h"
 #include "platform/remote/RemoteSettings.h"
@@ -21,7 +22,8 @@ constexpr std::string_view kDarkHintShown = "darkHintShown";
 
 // The stage number and the advert counts are counted up by one where they are used. Held at or
 // below kCountLimit, whatever a forged or damaged save holds, the next count is still a number.
-// Below zero they stay as they are: their users skip what a negative stage does not have.
+// Below zero the advert counts stay as they are: their users skip what a negative count does not
+// have. A stage below zero is refused (see CurrentStage).
 constexpr int32_t kCountLimit = std::numeric_limits<int32_t>::max() - 1;
 
 int32_t Counted(int32_t value) {
@@ -71,7 +73,18 @@ void DataManager::InterstitialInterval(int32_t value) {
 }
 
 int32_t DataManager::CurrentStage() const {
-  return Counted(store_->GetInt(kCurrentStage, 0));
+  const int32_t stored = store_->GetInt(kCurrentStage, 0);
+  if (stored >= 0) return Counted(stored);
+  // No play reaches a stage below zero, and the save keeps no earlier value to go back to: the
+  // player starts from the first stage, which the next clear stores. Reading stores nothing, so
+  // the refused value stays in the save until then.
+  if (!_negativeStageReported) {
+    _negativeStageReported = true;
+    engine::Log(engine::LogLevel::Warning)
+        << "popfield: save: \"" << kCurrentStage << "\" holds " << stored
+        << ", which is no stage; playing from stage 0\n";
+  }
+  return 0;
 }
 void DataManager::CurrentStage(int32_t value) {
   store_->SetInt(kCurrentStage, Counted(value));

@@ -31,7 +31,7 @@ class DataManager : public engine::Injectable, public engine::Initializable {
   // Reading an absent "userKey", "interstitialInterval", "isShowCount" or "rvShowCount" stores
   // its default first; the other three keys stay absent until written. The stage number and
   // the two advert counts read and write at most INT32_MAX - 1, so that adding one to them
-  // never overflows, whatever the save holds.
+  // never overflows, whatever the save holds. A stored stage below zero reads as 0, said once.
   std::string UserKey();
   void UserKey(std::string_view value);
   int32_t InterstitialInterval();
@@ -60,6 +60,7 @@ class DataManager : public engine::Injectable, public engine::Initializable {
   engine::Required<GameSettings> _gameSettings;
   engine::Required<engine::SecureStore> store_;
   engine::Required<platform::RemoteSettings> remoteSettings_;
+  mutable bool _negativeStageReported = false;
 };
 
 }  // namespace game

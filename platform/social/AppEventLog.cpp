@@ -109,7 +109,7 @@ void AppEventLog::Fail(const std::string& what) {
   // One message for the first failure; the game goes on and later events are tried again.
   if (!lastError_.empty()) return;
   lastError_ = path_.string() + ": " + what;
-  engine::Log(engine::LogLevel::Warning) << "analytics: " << lastError_ << '\n';
+  engine::Log(engine::LogLevel::Warning) << "popfield: analytics: " << lastError_ << '\n';
 }
 
 }  // namespace platform

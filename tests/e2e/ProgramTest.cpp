@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -97,6 +98,29 @@ TEST(Program, AFreshHeadlessRunWritesNothingToStandardError) {
   EXPECT_EQ(result.err, "");
 }
 
+// Whatever part of the program writes a line for a person (the analytics log that cannot be
+// opened, the remote settings that cannot be fetched, the reporting package's debug lines), the
+// line says which program wrote it, as the program's own lines do.
+TEST(Program, EveryLineOnStandardErrorCarriesTheProgramsName) {
+  testsupport::TempDir dir;
+  const std::filesystem::path data = dir / "data";
+  std::filesystem::create_directories(data / "analytics.jsonl");  // a folder where the log goes
+  const std::filesystem::path config = dir / "config.json";
+  std::ofstream(config) << R"({"remoteSettingsUrl": "http://127.0.0.1:1/settings"})";
+  const auto result =
+      RunPopfield({"--headless", "--autoplay", "--stages", "1", "--log-level", "debug", "--config",
+                   config.string(), "--data-dir", data.string()});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  bool analytics = false, remote = false;
+  for (const std::string& line : Lines(result.err)) {
+    EXPECT_EQ(line.rfind("popfield: ", 0), 0u) << line;
+    analytics = analytics || line.find("analytics.jsonl") != std::string::npos;
+    remote = remote || line.find("remote-settings") != std::string::npos;
+  }
+  EXPECT_TRUE(analytics) << result.err;
+  EXPECT_TRUE(remote) << result.err;
+}
+
 struct LogLevelCase {
   const char* name;
   std::vector<std::string> args;
@@ -135,10 +159,11 @@ TEST(Program, TheLogLevelComesFromTheFlagOrTheEnvironment) {
     auto has = [&lines](const std::string& text) {
       return std::find(lines.begin(), lines.end(), text) != lines.end();
     };
-    // The reporting package's debug lines, each whole on a line of its own.
+    // The reporting package's debug lines, each whole on a line of its own after the program's
+    // name.
     for (const char* line : {"find refer", "[ Invoke ] Referrer.FindFacebookRefer",
                              "Reporting server not set: no access report is sent."})
-      EXPECT_EQ(has(line), c.debugShown) << line << "\n" << result.err;
+      EXPECT_EQ(has(std::string("popfield: ") + line), c.debugShown) << line << "\n" << result.err;
     if (!c.alsoSays.empty()) {
       EXPECT_TRUE(has(c.alsoSays)) << result.err;
     }

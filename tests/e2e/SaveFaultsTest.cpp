@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -352,9 +353,37 @@ INSTANTIATE_TEST_SUITE_P(
     Values, ForgedStages,
     testing::Values(ForgedStage{"Largest", std::numeric_limits<std::int32_t>::max(),
                                 std::numeric_limits<std::int32_t>::max() - 1},
-                    ForgedStage{"Smallest", std::numeric_limits<std::int32_t>::min(),
-                                std::numeric_limits<std::int32_t>::min()}),
+                    ForgedStage{"Negative", -5, 0},
+                    ForgedStage{"Smallest", std::numeric_limits<std::int32_t>::min(), 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A stored stage below zero is no stage the player reached: the lobby shows stage 0 and the
+// one after it, and one line names the refused value.
+TEST_F(SaveFaults, ANegativeStoredStageIsRefusedAndNeverShown) {
+  MakeSave(-5);
+  const fs::path layout = temp_ / "layout.json";
+  const ProgramResult run = RunPopfield({"--headless", "--seconds", "2", "--data-dir",
+                                         Data().string(), "--ui-layout", layout.string()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<std::string> told = SaveLines(run.err);
+  EXPECT_EQ(told.size(), 1u) << run.err;
+  for (const std::string& line : told) {
+    EXPECT_NE(line.find("\"currentStage\""), std::string::npos) << line;
+    EXPECT_NE(line.find("-5"), std::string::npos) << line;
+  }
+  const nlohmann::json screen = nlohmann::json::parse(ReadWholeFile(layout), nullptr, false);
+  ASSERT_FALSE(screen.is_discarded());
+  std::vector<std::string> texts;
+  for (const nlohmann::json& element : screen["elements"])
+    if (element.value("text", "") != "") texts.push_back(element.value("text", ""));
+  for (const std::string& text : texts)
+    EXPECT_FALSE(text.size() > 1 && text[0] == '-' && std::isdigit(text[1])) << text;
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "0"), texts.end())
+      << testing::PrintToString(texts);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "1"), texts.end())
+      << testing::PrintToString(texts);
+  EXPECT_EQ(SavedStage(), -5) << "reading the save stores nothing";
+}
 
 TEST_F(SaveFaults, AUserKeyThatIsNotUtf8IsTracedWithReplacementCharacters) {
   {

@@ -43,15 +43,16 @@ class StderrCapture {
   std::string text_;
 };
 
-// Every write of this process fails with EFBIG while it lives, as on a full disk (the kernel
-// enforces the limit for root as well). SIGXFSZ is ignored so the write reports instead.
+// Every write of this process past `room` bytes of a file fails with EFBIG while it lives, as
+// on a full disk (the kernel enforces the limit for root as well). SIGXFSZ is ignored so the
+// write reports instead.
 class FullDisk {
  public:
-  FullDisk() {
+  explicit FullDisk(rlim_t room = 0) {
     ::getrlimit(RLIMIT_FSIZE, &saved_);
     previous_ = ::signal(SIGXFSZ, SIG_IGN);
     rlimit none = saved_;
-    none.rlim_cur = 0;
+    none.rlim_cur = room;
     ::setrlimit(RLIMIT_FSIZE, &none);
   }
   FullDisk(const FullDisk&) = delete;

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/storage/SecureStore.h"
+#include "support/FailingReads.h"
 #include "support/FullDisk.h"
 #include "support/TempDir.h"
 
@@ -57,6 +58,7 @@ std::vector<std::string> MovedAside(const fs::path& dir) {
   return found;
 }
 
+using testsupport::FailingReads;
 using testsupport::FullDisk;
 using testsupport::StderrCapture;
 
@@ -234,6 +236,28 @@ TEST_F(SecureStoreFaultTest, OpenedOnAFullDiskItStoresOnceWritingWorksAgain) {
   EXPECT_EQ(reopened.GetInt("isShowCount"), 2);
 }
 
+// What a first open on a full disk leaves (an empty file, or one stopped before its tables)
+// holds no progress: the session's values are stored once writing works again.
+TEST_F(SecureStoreFaultTest, AFirstRunOnAFullDiskStoresOnceWritingWorksAgain) {
+  for (rlim_t room : {rlim_t{0}, rlim_t{4096}}) {
+    SCOPED_TRACE(std::to_string(room) + " bytes of room");
+    const fs::path dir = temp_.Path() / ("first" + std::to_string(room));
+    std::unique_ptr<SecureStore> store;
+    StderrCapture capture;
+    {
+      FullDisk full(room);
+      store = std::make_unique<SecureStore>(dir);
+      EXPECT_FALSE(store->SetInt("currentStage", 1));
+    }
+    EXPECT_TRUE(store->SetInt("isShowCount", 2));
+    store.reset();
+    capture.Take();
+    SecureStore reopened(dir);
+    EXPECT_EQ(reopened.GetInt("currentStage"), 1);
+    EXPECT_EQ(reopened.GetInt("isShowCount"), 2);
+  }
+}
+
 // A valid SQLite file whose tables are not the store's: no write could ever land in it.
 struct ForeignLayout {
   const char* name;
@@ -279,6 +303,64 @@ INSTANTIATE_TEST_SUITE_P(
                       "CREATE TABLE entries (id BLOB PRIMARY KEY, value BLOB);"},
         ForeignLayout{"EntriesIsAView", "CREATE VIEW entries AS SELECT 1 AS id, 2 AS value;"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A device that fails reads of the save with EIO while the store opens it: SQLite says
+// "unable to get the page" or even "database disk image is malformed" for it, yet the file is
+// sound. It is kept as it is; the session plays from what can be read and stores again once the
+// device reads again, and a session that could read nothing never writes over the save.
+struct ReadFault {
+  const char* name;
+  off_t fromOffset;  // reads of the save at or past this offset fail
+  int count;         // this many of them, or FailingReads::kEvery
+  bool stageReadable;
+};
+
+void PrintTo(const ReadFault& fault, std::ostream* out) {
+  *out << fault.name;
+}
+
+class SecureStoreReadFaultTest : public SecureStoreFaultTest,
+                                 public testing::WithParamInterface<ReadFault> {};
+
+TEST_P(SecureStoreReadFaultTest, IsNoDamage) {
+  MakeSave();
+  const std::string db = ReadFile(DbPath());
+  const ReadFault& fault = GetParam();
+  Session seen;
+  int failed = 0;
+  {
+    FailingReads reads(DbPath(), fault.fromOffset, fault.count);
+    ASSERT_TRUE(reads.IsActive());
+    seen = PlayOneSession(Dir());
+    failed = reads.Failed();
+  }
+  EXPECT_GE(failed, 1) << "no read failed: the fault missed the open";
+  EXPECT_TRUE(MovedAside(Dir()).empty()) << testing::PrintToString(MovedAside(Dir()));
+  const std::vector<std::string> lines = Lines(seen.err);
+  ASSERT_GE(lines.size(), 1u) << seen.err;
+  EXPECT_THAT(lines[0], HasSubstr("popfield: save: "));
+  EXPECT_THAT(lines[0], HasSubstr("not be kept"));
+  EXPECT_EQ(seen.stageAfterWrite, 13) << "the session lost its own progress";
+  if (fault.stageReadable) {
+    // Read once the device answered again, and stored by the next write.
+    EXPECT_EQ(seen.stageAtOpen, 12);
+    EXPECT_TRUE(seen.storedNext);
+    EXPECT_EQ(SecureStore(Dir()).GetInt("currentStage"), 13);
+  } else {
+    // Nothing read, nothing written: the save is exactly as it was.
+    EXPECT_EQ(seen.stageAtOpen, -1);
+    EXPECT_FALSE(seen.storedNext);
+    EXPECT_TRUE(ReadFile(DbPath()) == db) << "the save changed";
+    EXPECT_EQ(SecureStore(Dir()).GetInt("currentStage"), 12);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, SecureStoreReadFaultTest,
+                         testing::Values(ReadFault{"TheFirstReadOfTheFileOnce", 0, 1, true},
+                                         ReadFault{"ATablePageOnce", 4096, 1, true},
+                                         ReadFault{"EveryTablePageAllSession", 4096,
+                                                   FailingReads::kEvery, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SecureStoreFaultTest, ASecondStoreOnTheFolderReadsButNeverWrites) {
   SecureStore first(Dir());

@@ -110,7 +110,8 @@ TEST_F(DataManagerTest, WritesGoStraightToTheStore) {
   EXPECT_TRUE(store_.GetBool("disabledSound"));
 }
 
-// The counts that users add one to: whatever a forged save holds, one more stays a number.
+// The counts that users add one to: whatever a forged save holds, one more stays a number. A
+// stage below zero is none the player reached, and reads as the first.
 TEST_F(DataManagerTest, CountsStayBelowTheLargestInteger) {
   constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
   constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
@@ -118,10 +119,11 @@ TEST_F(DataManagerTest, CountsStayBelowTheLargestInteger) {
     const char* key;
     std::function<int32_t()> read;
     std::function<void(int32_t)> write;
+    bool negativeReadsAsZero = false;
   };
   const std::vector<Count> counts = {
       {"currentStage", [&] { return Data().CurrentStage(); },
-       [&](int32_t v) { Data().CurrentStage(v); }},
+       [&](int32_t v) { Data().CurrentStage(v); }, true},
       {"isShowCount", [&] { return Data().ISShowCount(); },
        [&](int32_t v) { Data().ISShowCount(v); }},
       {"rvShowCount", [&] { return Data().RVShowCount(); },
@@ -132,6 +134,7 @@ TEST_F(DataManagerTest, CountsStayBelowTheLargestInteger) {
     const std::vector<std::pair<int32_t, int32_t>> storedAndRead = {
         {kMax, kMax - 1}, {kMax - 1, kMax - 1}, {kMin, kMin}, {-1, -1}, {41, 41}};
     for (auto [stored, read] : storedAndRead) {
+      if (count.negativeReadsAsZero && read < 0) read = 0;
       store_.SetInt(count.key, stored);
       EXPECT_EQ(count.read(), read) << stored;
       count.write(count.read() + 1);

@@ -100,7 +100,8 @@ TEST_F(ServiceHub, AdvertsArePreparedStepByStepAsTheStoredStageGrows) {
     int32_t stage;
     std::vector<std::string> calls;
   };
-  const Case cases[] = {{-1, {}},
+  // A stored stage below zero is refused and read as stage 0.
+  const Case cases[] = {{-1, {interstitial}},
                         {0, {interstitial}},
                         {1, {interstitial, rewarded}},
                         {2, {interstitial, rewarded, create, show}},
