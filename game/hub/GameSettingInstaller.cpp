@@ -32,7 +32,8 @@ void LoadGameSettings(engine::FieldReader& r, GameSettings::Settings& s) {
   r.Require("swipeDelta", s.swipeDelta);
   r.Require("screenDelta", s.screenDelta);
   r.Require("interstitialInterval", s.interstitialInterval);
-  r.Check(s.interstitialInterval >= 0, "interstitialInterval", "must not be negative");
+  if (const auto fault = GameSettings::InterstitialIntervalFault(s.interstitialInterval))
+    r.Fail("interstitialInterval", *fault);
   r.ReadList("colorPairs", s.colorPairs, LoadColorPair);
   r.Check(!s.colorPairs.empty(), "colorPairs", "needs at least one colour pair");
 }
