@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "engine/di/Container.h"
@@ -19,6 +21,13 @@ class GameSettings : public engine::Injectable {
     int32_t interstitialInterval = 30;
     std::vector<ColorPair> colorPairs;
   };
+
+  // The one rule for an interstitial interval (seconds), whoever gives it: the designer's
+  // settings file or the remote settings. What is wrong with `seconds`, or nothing.
+  static std::optional<std::string_view> InterstitialIntervalFault(int32_t seconds) {
+    if (seconds < 0) return "must not be negative";
+    return std::nullopt;
+  }
 
   void Inject(engine::Container& container) override;
 

@@ -18,6 +18,7 @@
 #include "game/hub/GameServices.h"
 #include "game/hub/SceneBindings.h"
 #include "game/reporting/ReportingSetup.h"
+#include "game/services/CheckedRemoteSettings.h"
 #include "platform/ads/AdSdk.h"
 #include "platform/browser/BrowserOpener.h"
 #include "platform/haptics/DeviceVibrator.h"
@@ -38,11 +39,11 @@ void FitCameras(const std::vector<engine::Object*>& roots, glm::ivec2 size) {
 }
 
 void BindServices(engine::Container& container, engine::Scene& scene, DesignerData& data,
-                  const GameServices& services) {
+                  const GameServices& services, CheckedRemoteSettings& remoteSettings) {
   container.BindInstance(scene);
   container.BindInstance(services.display);
   container.BindInstance(services.store);
-  container.BindInstance<platform::RemoteSettings>(services.remoteSettings);
+  container.BindInstance<platform::RemoteSettings>(remoteSettings);
   container.BindInstance(services.http);
   container.BindInstance(data.Templates());
   container.BindInstance(data.Assets());
@@ -96,7 +97,8 @@ engine::LoadResult<std::unique_ptr<ComposedGame>> ComposedGame::Compose(
   FitCameras(*roots, viewportSize);
 
   // 1. Services, installers, then the scene's components; nothing is made or injected yet.
-  BindServices(container, built, data, services);
+  composed->remoteSettings_ = std::make_unique<CheckedRemoteSettings>(services.remoteSettings);
+  BindServices(container, built, data, services, *composed->remoteSettings_);
   if (auto installed = RunInstallers(container, *roots, data, sceneFile); !installed)
     return installed.Error();
   if (auto bound = BindSceneComponents(container, *roots, sceneFile); !bound) return bound.Error();

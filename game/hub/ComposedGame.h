@@ -36,6 +36,7 @@ class Scene;
 
 namespace game {
 
+class CheckedRemoteSettings;
 class DesignerData;
 class GameManager;
 struct GameServices;
@@ -72,6 +73,9 @@ class ComposedGame {
  private:
   ComposedGame() = default;
 
+  // What the game is bound to instead of the remote settings handed in: the same, with the
+  // server's values held to the designer's rules.
+  std::unique_ptr<CheckedRemoteSettings> remoteSettings_;
   std::unique_ptr<engine::Container> container_;
   std::unique_ptr<engine::Scene> scene_;  // declared last: goes first
   GameManager* gameManager_ = nullptr;

@@ -1,7 +1,7 @@
 #include "game/hub/GameSettingInstaller.h"
 
+#include <initializer_list>
 #include <string>
-#include <type_traits>
 
 #include "engine/assets/AssetLibrary.h"
 #include "engine/assets/FieldReader.h"
@@ -32,34 +32,62 @@ void LoadGameSettings(engine::FieldReader& r, GameSettings::Settings& s) {
   r.Require("swipeDelta", s.swipeDelta);
   r.Require("screenDelta", s.screenDelta);
   r.Require("interstitialInterval", s.interstitialInterval);
-  r.Check(s.interstitialInterval >= 0, "interstitialInterval", "must not be negative");
+  if (const auto fault = GameSettings::InterstitialIntervalFault(s.interstitialInterval))
+    r.Fail("interstitialInterval", *fault);
   r.ReadList("colorPairs", s.colorPairs, LoadColorPair);
   r.Check(!s.colorPairs.empty(), "colorPairs", "needs at least one colour pair");
 }
 
+// A component the game's code takes from the root of every copy of a catalogue entry's template
+// and cannot do without.
+struct RootNeed {
+  const char* typeName;
+  bool (*on)(const engine::Object&);
+};
+template <class T>
+constexpr RootNeed Need(const char* typeName) {
+  return {typeName, [](const engine::Object& root) { return root.GetComponent<T>() != nullptr; }};
+}
+using Needs = std::initializer_list<RootNeed>;
+
+// What each kind of entry is taken for: the catalogue hands out the first of its needs; a
+// carrier's NonTarget is what the stage generator puts among the stage's obstacles (and what the
+// stage clears away at its end).
+constexpr Needs kNothing = {};
+constexpr Needs kDart = {Need<Dart>("Dart")};
+constexpr Needs kBalloon = {Need<Target>("Target")};
+constexpr Needs kCarrier = {Need<Trolly>("Trolly"), Need<NonTarget>("NonTarget")};
+constexpr Needs kObstacle = {Need<NonTarget>("NonTarget")};
+constexpr Needs kStage = {Need<Stage>("Stage")};
+constexpr Needs kBomb = {Need<Bomb>("Bomb")};
+constexpr Needs kSplashMask = {Need<TargetSplashMask>("TargetSplashMask")};
+constexpr Needs kBurst = {Need<TargetExplosionParticle>("TargetExplosionParticle")};
+
 // Catalogue entries name the templates the game copies in play, and from most copies it takes
-// one component of the root: both are checked at start, on a throwaway copy, not at the first
-// copy in play. `what` names the entry in messages ("" for the field itself).
-template <class T = void>
-void CheckTemplate(engine::FieldReader& r, const char* key, const TemplateRef& prefab,
-                   const char* typeName = "", const std::string& what = "") {
+// components of the root: both are checked at start, on a throwaway copy, not at the first copy
+// in play. A missing component is told with the template's file and root object as well as the
+// entry, since either may be what the designer got wrong. `what` names the entry in messages
+// ("" for the field itself).
+void CheckTemplate(engine::FieldReader& r, const char* key, const TemplateRef& prefab, Needs needs,
+                   const std::string& what = "") {
   if (!r.Check(prefab != nullptr, key, what + "must name a template")) return;
-  if constexpr (!std::is_void_v<T>) {
-    engine::Scene scratch;
-    r.Check(prefab->BuildDormant(scratch).GetComponent<T>() != nullptr, key,
-            what + "names \"" + prefab->Id() + "\", whose root has no " + typeName);
-  }
+  if (needs.size() == 0) return;
+  engine::Scene scratch;
+  const engine::Object& root = prefab->BuildDormant(scratch);
+  for (const RootNeed& need : needs)
+    if (!r.Check(need.on(root), key,
+                 what + "names \"" + prefab->Id() + "\", whose root has no " + need.typeName +
+                     " (" + prefab->File() + ": " + prefab->Root().name + ": " + need.typeName +
+                     ": missing)"))
+      return;
 }
-template <class T = void>
 void CheckTemplates(engine::FieldReader& r, const char* key, const std::vector<TemplateRef>& list,
-                    const char* typeName = "") {
+                    Needs needs) {
   for (size_t i = 0; i < list.size(); ++i)
-    CheckTemplate<T>(r, key, list[i], typeName, "entry " + std::to_string(i) + " ");
+    CheckTemplate(r, key, list[i], needs, "entry " + std::to_string(i) + " ");
 }
-template <class T = void>
-void RequireTemplate(engine::FieldReader& r, const char* key, TemplateRef& prefab,
-                     const char* typeName = "") {
-  if (r.Require(key, prefab)) CheckTemplate<T>(r, key, prefab, typeName);
+void RequireTemplate(engine::FieldReader& r, const char* key, TemplateRef& prefab, Needs needs) {
+  if (r.Require(key, prefab)) CheckTemplate(r, key, prefab, needs);
 }
 
 void LoadStagePair(engine::FieldReader& r, StagePair& pair) {
@@ -69,7 +97,7 @@ void LoadStagePair(engine::FieldReader& r, StagePair& pair) {
   r.Check(pair.key >= 0, "key", "must not be negative");
   r.Check(pair.subKey == 0 || pair.subKey == 1, "subKey", "must be 0 or 1");
   r.Check(pair.stagePrefab != nullptr, "stagePrefab", "must name a stage template");
-  if (pair.stagePrefab) CheckTemplate<Stage>(r, "stagePrefab", pair.stagePrefab, "Stage");
+  if (pair.stagePrefab) CheckTemplate(r, "stagePrefab", pair.stagePrefab, kStage);
 }
 
 // Lists the game draws from all the time must hold something.
@@ -81,33 +109,32 @@ void RequireList(engine::FieldReader& r, const char* key, std::vector<T>& list) 
 
 void LoadResourceSettings(engine::FieldReader& r, ResourceManager::Settings& s) {
   RequireList(r, "dartPrefabList", s.dartPrefabList);
-  CheckTemplates<Dart>(r, "dartPrefabList", s.dartPrefabList, "Dart");
-  RequireTemplate(r, "aimSprite", s.aimSprite);
-  RequireTemplate(r, "dartHitParticle", s.dartHitParticle);
-  RequireTemplate(r, "dartRemoveParticle", s.dartRemoveParticle);
-  RequireTemplate(r, "splashDisappearParticle", s.splashDisappearParticle);
-  RequireTemplate<TargetSplashMask>(r, "targetSplashMask", s.targetSplashMask, "TargetSplashMask");
-  RequireTemplate<TargetExplosionParticle>(r, "targetExplosionParticle", s.targetExplosionParticle,
-                                           "TargetExplosionParticle");
-  RequireTemplate<Bomb>(r, "bomb", s.bomb, "Bomb");
-  RequireTemplate<Trolly>(r, "trolly", s.trolly, "Trolly");
-  RequireTemplate<Trolly>(r, "tank", s.tank, "Trolly");
-  RequireTemplate<Trolly>(r, "airPlane", s.airPlane, "Trolly");
+  CheckTemplates(r, "dartPrefabList", s.dartPrefabList, kDart);
+  RequireTemplate(r, "aimSprite", s.aimSprite, kNothing);
+  RequireTemplate(r, "dartHitParticle", s.dartHitParticle, kNothing);
+  RequireTemplate(r, "dartRemoveParticle", s.dartRemoveParticle, kNothing);
+  RequireTemplate(r, "splashDisappearParticle", s.splashDisappearParticle, kNothing);
+  RequireTemplate(r, "targetSplashMask", s.targetSplashMask, kSplashMask);
+  RequireTemplate(r, "targetExplosionParticle", s.targetExplosionParticle, kBurst);
+  RequireTemplate(r, "bomb", s.bomb, kBomb);
+  RequireTemplate(r, "trolly", s.trolly, kCarrier);
+  RequireTemplate(r, "tank", s.tank, kCarrier);
+  RequireTemplate(r, "airPlane", s.airPlane, kCarrier);
   RequireList(r, "nontargets", s.nontargets);
-  CheckTemplates<NonTarget>(r, "nontargets", s.nontargets, "NonTarget");
-  RequireTemplate<Stage>(r, "emptyStage", s.emptyStage, "Stage");
+  CheckTemplates(r, "nontargets", s.nontargets, kObstacle);
+  RequireTemplate(r, "emptyStage", s.emptyStage, kStage);
   r.ReadList("stagePairs", s.stagePairs, LoadStagePair);
   RequireList(r, "splashSprites", s.splashSprites);
   for (size_t i = 0; i < s.splashSprites.size(); ++i)
     r.Check(s.splashSprites[i] != nullptr, "splashSprites",
             "entry " + std::to_string(i) + " must name a sprite");
   RequireList(r, "movePathPrefaps", s.movePathPrefaps);
-  CheckTemplates(r, "movePathPrefaps", s.movePathPrefaps);
+  CheckTemplates(r, "movePathPrefaps", s.movePathPrefaps, kNothing);
   RequireList(r, "skyMovePathPrefaps", s.skyMovePathPrefaps);
-  CheckTemplates(r, "skyMovePathPrefaps", s.skyMovePathPrefaps);
-  RequireTemplate<Target>(r, "basicTarget", s.basicTarget, "Target");
-  RequireTemplate<Target>(r, "bombTarget", s.bombTarget, "Target");
-  RequireTemplate<Target>(r, "darkTarget", s.darkTarget, "Target");
+  CheckTemplates(r, "skyMovePathPrefaps", s.skyMovePathPrefaps, kNothing);
+  RequireTemplate(r, "basicTarget", s.basicTarget, kBalloon);
+  RequireTemplate(r, "bombTarget", s.bombTarget, kBalloon);
+  RequireTemplate(r, "darkTarget", s.darkTarget, kBalloon);
 }
 
 void LoadMainCamSettings(engine::FieldReader& r, MainCam::Settings& s) {

@@ -40,9 +40,10 @@ BalloonLayout::BalloonLayout(LayoutRules rules) : rules_(rules) {
 
 std::vector<glm::vec3> BalloonLayout::PackingGrid(float spacing) const {
   std::vector<glm::vec3> grid;
-  if (spacing <= 0) return grid;
+  if (!(spacing > 0)) return grid;
   // Centred in the cube, so that its outer points sit on the cube's faces where they fit.
-  const int count = static_cast<int>(std::floor(2 * rules_.halfSize / spacing + 1e-4f)) + 1;
+  const float side = std::floor(2 * rules_.halfSize / spacing + 1e-4f) + 1;
+  const int count = side < static_cast<float>(kMaxGridSide) ? static_cast<int>(side) : kMaxGridSide;
   const float first = -0.5f * spacing * static_cast<float>(count - 1);
   for (int x = 0; x < count; ++x)
     for (int y = 0; y < count; ++y)
@@ -172,7 +173,7 @@ float BalloonLayout::FlightRoom(const LayoutBalloon& dark, const std::vector<Lay
   return room;
 }
 
-void BalloonLayout::Spread(std::vector<LayoutBalloon>& balloons) const {
+size_t BalloonLayout::Spread(std::vector<LayoutBalloon>& balloons) const {
   std::vector<size_t> order(balloons.size());
   std::iota(order.begin(), order.end(), size_t{0});
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
@@ -201,19 +202,35 @@ void BalloonLayout::Spread(std::vector<LayoutBalloon>& balloons) const {
   const Strictness strict{crowded ? 0.0f : kGap, 0, kFlightClearance, true};
   const Strictness eased[] = {{0, 0, -1, true}, {0, 0.5f, -1, true}, {0, 0.5f, -1, false}};
 
+  long long work = 0;
+  auto spend = [&work](size_t units) {
+    work += static_cast<long long>(units);
+    return work <= kWorkBudget;
+  };
+  size_t settled = 0;
   std::vector<LayoutBalloon> placed;
   std::vector<std::vector<glm::vec3>> flights;  // of each placed balloon
   for (size_t index : order) {
     LayoutBalloon& b = balloons[index];
+    const LayoutBalloon drawn = b;
     const std::vector<glm::vec3> candidates = Candidates(b.position, packing);
+    if (!spend(candidates.size())) break;
     const float smallest = std::min(b.scale, rules_.minScale);
+    // One trial: the balloon against every placed one (and, for a dark one, their flights) and
+    // the screens.
+    const size_t trialCost =
+        1 + rules_.screens.size() + placed.size() * (b.dark ? kFlightPieces + 1 : 1);
+    bool outOfWork = false;
     // Each rule before the size: a balloon drawn too large for the room left is made smaller
     // (within the stage's sizes) before a rule is eased.
     auto settle = [&](const Strictness& s, bool farFromFlights) {
-      for (float scale = b.scale; scale >= smallest; scale -= 1) {
+      float scale = b.scale;
+      for (int step = 0; step < kMaxSizeSteps && scale >= smallest && !outOfWork;
+           ++step, scale -= 1) {
         std::optional<LayoutBalloon> best;
         float bestRoom = -std::numeric_limits<float>::infinity();
         for (const glm::vec3& at : candidates) {
+          if ((outOfWork = !spend(trialCost))) break;
           LayoutBalloon trial = b;
           trial.position = at;
           trial.scale = scale;
@@ -228,7 +245,11 @@ void BalloonLayout::Spread(std::vector<LayoutBalloon>& balloons) const {
     };
     bool found = settle(strict, false);
     for (const Strictness& s : eased)
-      if (!found) found = settle(s, b.dark);
+      if (!found && !outOfWork) found = settle(s, b.dark);
+    if (!found && outOfWork) {
+      b = drawn;
+      break;
+    }
     if (!found) {
       // A cube too full for the rules: the place with the most room, at the smallest size; of
       // the places where it touches no other, one where it shows if there is one.
@@ -246,12 +267,17 @@ void BalloonLayout::Spread(std::vector<LayoutBalloon>& balloons) const {
         return std::tuple(free, free && shows, room);
       };
       auto best = rank(b.position);
-      for (const glm::vec3& at : candidates)
+      for (const glm::vec3& at : candidates) {
+        // Out of work, the best place found so far is the one it takes.
+        if (!spend(trialCost)) break;
         if (const auto r = rank(at); r > best) best = r, b.position = at;
+      }
     }
     placed.push_back(b);
     flights.push_back(b.dark ? std::vector<glm::vec3>() : Flight(b));
+    ++settled;
   }
+  return settled;
 }
 
 }  // namespace game

@@ -60,12 +60,24 @@ class BalloonLayout {
   static constexpr int kFlightPieces = 16;
   // Balloons filling more than this part of the room their cube gives are packed on a grid.
   static constexpr float kCrowded = 0.25f;
+  // The packing grid's points along one edge of the cube, at most: balloons of no size would
+  // otherwise ask for a grid without end.
+  static constexpr int kMaxGridSide = 24;
+  // The sizes a balloon is tried at, from its drawn scale down a step at a time, at most.
+  static constexpr int kMaxSizeSteps = 8;
+  // The work a layout may do in all, counted in tests of a balloon against one balloon or one
+  // piece of a flight. The designed curves take under a fiftieth of it; input beyond what
+  // the game plays (thousands of balloons, sizes no step brings down) stops there: the balloons
+  // not settled by then keep the place and size they were drawn with.
+  static constexpr long long kWorkBudget = 500'000'000;
 
   explicit BalloonLayout(LayoutRules rules);
 
   // Moves (and where nothing else fits, shrinks) `balloons` in place. The larger balloons and
   // those to burst are settled first, dark ones last, each in the order given among its kind.
-  void Spread(std::vector<LayoutBalloon>& balloons) const;
+  // Ends within kWorkBudget whatever it is given; returns how many balloons it settled (all of
+  // them unless the budget ran out).
+  size_t Spread(std::vector<LayoutBalloon>& balloons) const;
 
   // Whether `b`, at its scale, is under the top band by more than `allowed` of its radius.
   bool UnderBand(const LayoutBalloon& b, float allowed = 0) const;

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <sstream>
 #include <string>
-#include <utility>
 
 #include "engine/assets/ComponentRegistry.h"
 #include "game/GameComponents.h"
@@ -14,16 +14,46 @@ namespace game {
 
 namespace {
 
-// Balloon counts are read at every stage number from 0 on, between the keys too, and truncated
-// toward zero: a curve may run below zero (no balloon of that kind yet), but each of those values
-// must be a number. Finite keys can still give none when their slopes overflow a float between
-// them. Past the last key a curve holds its value. Returns the first stage number that gives no
-// number, if any.
-std::optional<int> FirstStageWithoutACount(const engine::Curve& curve) {
+// The curves are read at every stage number from 0 on, between the keys too; past the last key a
+// curve holds its value. Each of those values must be a number (finite keys can still give none
+// when their slopes overflow a float between them) inside the range the game plays.
+struct StageValue {
+  int stage;
+  float value;
+};
+// The first stage number whose value `fits` refuses, with that value.
+template <class Fits>
+std::optional<StageValue> FirstStageRefused(const engine::Curve& curve, Fits fits) {
   const float last = curve.Empty() ? 0.0f : std::clamp(curve.Keys().back().time, 0.0f, 1e5f);
-  for (int stage = 0; stage <= static_cast<int>(std::ceil(last)); ++stage)
-    if (!std::isfinite(curve.Evaluate(static_cast<float>(stage)))) return stage;
+  const int lastStage = static_cast<int>(std::ceil(last));
+  for (int stage = 0; stage <= lastStage; ++stage) {
+    const float value = curve.Evaluate(static_cast<float>(stage));
+    if (!fits(value)) return StageValue{stage, value};
+  }
+  // A last key beyond the stages scanned is still where every later stage is held.
+  if (!curve.Empty() && !fits(curve.Keys().back().value))
+    return StageValue{static_cast<int>(std::clamp(curve.Keys().back().time, 0.0f, 2e9f)),
+                      curve.Keys().back().value};
   return std::nullopt;
+}
+
+std::string Number(float value) {
+  std::ostringstream text;
+  text << value;
+  return text.str();
+}
+
+void CheckCurve(engine::FieldReader& r, const char* key, const engine::Curve& curve, float low,
+                float high, const char* what) {
+  if (const auto bad = FirstStageRefused(curve, [](float v) { return std::isfinite(v); })) {
+    r.Fail(key, "gives no number at stage " + std::to_string(bad->stage) +
+                    " (its values or slopes are too large for a float)");
+    return;
+  }
+  if (const auto bad =
+          FirstStageRefused(curve, [low, high](float v) { return v >= low && v <= high; }))
+    r.Fail(key, "gives " + Number(bad->value) + " at stage " + std::to_string(bad->stage) + "; " +
+                    what + " must lie between " + Number(low) + " and " + Number(high));
 }
 
 }  // namespace
@@ -37,18 +67,30 @@ void RegisterStageComponents(engine::ComponentRegistry& registry) {
     r.ReadRef("_nonTargetSpawnPoint", c._nonTargetSpawnPoint);
     r.ReadRef("_targetPusher", c._targetPusher);
     r.ReadRef("_roller", c._roller);
-    r.Read("_maxSizeCurve", c._maxSizeCurve);
-    r.Read("_minSizeCurve", c._minSizeCurve);
-    r.Read("_balloonCountCurve", c._balloonCountCurve);
-    r.Read("_bombCountCurve", c._bombCountCurve);
-    r.Read("_darkCountCurve", c._darkCountCurve);
+    // The curves a scene gives are held to the game's ranges; one it leaves out keeps its
+    // default (no keys: 0).
+    struct Checked {
+      const char* key;
+      engine::Curve* curve;
+      float low, high;
+      const char* what;
+    };
+    const Checked curves[] = {
+        {"_maxSizeCurve", &c._maxSizeCurve, StageManager::kMinSize, StageManager::kMaxSize,
+         "a balloon size"},
+        {"_minSizeCurve", &c._minSizeCurve, StageManager::kMinSize, StageManager::kMaxSize,
+         "a balloon size"},
+        {"_balloonCountCurve", &c._balloonCountCurve, StageManager::kMinCount,
+         StageManager::kMaxCount, "a balloon count"},
+        {"_bombCountCurve", &c._bombCountCurve, StageManager::kMinCount, StageManager::kMaxCount,
+         "a balloon count"},
+        {"_darkCountCurve", &c._darkCountCurve, StageManager::kMinCount, StageManager::kMaxCount,
+         "a balloon count"},
+    };
+    for (const Checked& checked : curves)
+      if (r.Read(checked.key, *checked.curve))
+        CheckCurve(r, checked.key, *checked.curve, checked.low, checked.high, checked.what);
     r.Read("_topBandDrop", c._topBandDrop);
-    for (auto [key, curve] : {std::pair{"_balloonCountCurve", &c._balloonCountCurve},
-                              std::pair{"_bombCountCurve", &c._bombCountCurve},
-                              std::pair{"_darkCountCurve", &c._darkCountCurve}})
-      if (const std::optional<int> stage = FirstStageWithoutACount(*curve))
-        r.Fail(key, "gives no number at stage " + std::to_string(*stage) +
-                        " (its values or slopes are too large for a float)");
   });
   registry.Register<Stage>("Stage");
 }

@@ -43,6 +43,15 @@ class StageManager : public engine::Component {
   static constexpr float kPusherSeconds = 1.0f;
   // Play resumes this long after the roller's sweep ends.
   static constexpr float kAfterSweep = 0.1f;
+  // What the curves may give at any stage, checked when the scene is read. Counts are truncated
+  // toward zero, so below zero a kind of balloon is held back; more than kMaxCount of one kind
+  // would not fit the spawn cube. Sizes are whole scales drawn from [min, max): below 1 a
+  // balloon has no size, and one of the largest scale kMaxSize allows (5) is already wider than
+  // the cube.
+  static constexpr float kMinCount = -100.0f;
+  static constexpr float kMaxCount = 40.0f;
+  static constexpr float kMinSize = 1.0f;
+  static constexpr float kMaxSize = 6.0f;
 
   std::string_view TypeName() const override { return "StageManager"; }
   void Inject(engine::Container& container) override;
