@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/EngineComponents.h"
 #include "engine/assets/AssetLibrary.h"
 #include "engine/assets/ComponentRegistry.h"
-#include "engine/assets/EngineComponents.h"
 #include "engine/assets/SceneFile.h"
 #include "engine/core/Json.h"
 #include "engine/core/Object.h"
