@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "engine/assets/Json.h"
+#include "engine/core/Json.h"
 #include "engine/net/UrlPolicy.h"
 
 namespace app {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/BuildSettings.h"
-#include "engine/assets/LoadResult.h"
+#include "engine/core/LoadResult.h"
 
 namespace engine {
 class Container;

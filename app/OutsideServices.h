@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/BuildSettings.h"
-#include "engine/assets/LoadResult.h"
+#include "engine/core/LoadResult.h"
 #include "engine/core/Random.h"
 #include "platform/ads/AdSdk.h"
 

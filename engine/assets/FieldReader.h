@@ -53,10 +53,10 @@
 #include <vector>
 
 #include "engine/assets/Curve.h"
-#include "engine/assets/Json.h"
-#include "engine/assets/LoadResult.h"
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/core/Json.h"
+#include "engine/core/LoadResult.h"
 
 namespace engine {
 

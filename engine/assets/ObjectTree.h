@@ -22,8 +22,8 @@
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/FieldReader.h"
-#include "engine/assets/Json.h"
-#include "engine/assets/LoadResult.h"
+#include "engine/core/Json.h"
+#include "engine/core/LoadResult.h"
 
 namespace engine {
 

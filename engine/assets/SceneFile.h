@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/Json.h"
-#include "engine/assets/LoadResult.h"
+#include "engine/core/Json.h"
+#include "engine/core/LoadResult.h"
 
 namespace engine {
 

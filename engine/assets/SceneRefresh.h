@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/Json.h"
-#include "engine/assets/LoadResult.h"
 #include "engine/assets/ObjectTree.h"
 #include "engine/core/Handle.h"
+#include "engine/core/Json.h"
+#include "engine/core/LoadResult.h"
 
 namespace engine {
 

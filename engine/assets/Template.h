@@ -7,9 +7,9 @@
 #include <string>
 
 #include "engine/assets/ComponentRegistry.h"
-#include "engine/assets/Json.h"
-#include "engine/assets/LoadResult.h"
 #include "engine/assets/ObjectTree.h"
+#include "engine/core/Json.h"
+#include "engine/core/LoadResult.h"
 
 namespace engine {
 

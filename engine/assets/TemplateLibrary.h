@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/assets/LoadResult.h"
 #include "engine/assets/Template.h"
+#include "engine/core/LoadResult.h"
 
 namespace engine {
 

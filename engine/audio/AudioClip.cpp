@@ -7,7 +7,7 @@
 
 #include "engine/assets/AssetLibrary.h"
 #include "engine/assets/FieldReader.h"
-#include "engine/assets/Json.h"
+#include "engine/core/Json.h"
 
 namespace engine {
 

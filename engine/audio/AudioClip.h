@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/LoadResult.h"
+#include "engine/core/LoadResult.h"
 
 namespace engine {
 

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "engine/assets/FieldReader.h"
-#include "engine/assets/Json.h"
+#include "engine/core/Json.h"
 
 namespace engine {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/assets/LoadResult.h"
+#include "engine/core/LoadResult.h"
 
 namespace engine {
 

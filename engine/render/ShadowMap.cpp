@@ -43,6 +43,8 @@ glm::vec3 AtHeight(const glm::vec3& near, const glm::vec3& far, float y) {
 
 }  // namespace
 
+ShadowMap::ShadowMap(ShaderDialect dialect) : dialect_(dialect) {}
+
 ShadowMap::~ShadowMap() {
   Release();
 }

@@ -27,7 +27,9 @@ class ShadowMap {
     float radius;
   };
 
-  explicit ShadowMap(ShaderDialect dialect) : dialect_(dialect) {}
+  // Defined beside the destructor, where GlProgram is complete: the program pointer's deleter
+  // needs it, and this header only names the type.
+  explicit ShadowMap(ShaderDialect dialect);
   ~ShadowMap();
   ShadowMap(const ShadowMap&) = delete;
   ShadowMap& operator=(const ShadowMap&) = delete;

@@ -5,8 +5,8 @@
 #include <glm/glm.hpp>
 #include <memory>
 
+#include "engine/assets/Sprite.h"
 #include "engine/core/Component.h"
-#include "engine/render/Sprite.h"
 
 namespace engine {
 

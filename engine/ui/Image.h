@@ -4,8 +4,8 @@
 #include <glm/glm.hpp>
 #include <memory>
 
+#include "engine/assets/Sprite.h"
 #include "engine/core/Component.h"
-#include "engine/render/Sprite.h"
 
 namespace engine {
 

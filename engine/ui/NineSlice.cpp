@@ -1,6 +1,6 @@
 #include "engine/ui/NineSlice.h"
 
-#include "engine/render/Sprite.h"
+#include "engine/assets/Sprite.h"
 #include "engine/ui/Image.h"
 
 namespace engine {

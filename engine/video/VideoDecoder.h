@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/LoadResult.h"
+#include "engine/core/LoadResult.h"
 
 namespace engine {
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "engine/assets/Json.h"
 #include "engine/assets/SceneFile.h"
 #include "engine/assets/Template.h"
+#include "engine/core/Json.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "fuzz/targets/FuzzCheck.h"

@@ -5,9 +5,9 @@
 
 #include "engine/assets/AssetLibrary.h"
 #include "engine/assets/FieldReader.h"
-#include "engine/assets/Json.h"
+#include "engine/assets/Sprite.h"
+#include "engine/core/Json.h"
 #include "engine/render/Material.h"
-#include "engine/render/Sprite.h"
 
 namespace game {
 

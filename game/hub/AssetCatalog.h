@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "engine/assets/LoadResult.h"
+#include "engine/core/LoadResult.h"
 
 namespace engine {
 class AssetLibrary;

@@ -24,9 +24,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/assets/Json.h"
-#include "engine/assets/LoadResult.h"
 #include "engine/core/Handle.h"
+#include "engine/core/Json.h"
+#include "engine/core/LoadResult.h"
 
 namespace engine {
 class Container;

@@ -15,9 +15,9 @@
 
 #include "engine/assets/AssetLibrary.h"
 #include "engine/assets/ComponentRegistry.h"
-#include "engine/assets/Json.h"
-#include "engine/assets/LoadResult.h"
 #include "engine/assets/TemplateLibrary.h"
+#include "engine/core/Json.h"
+#include "engine/core/LoadResult.h"
 #include "game/hub/GameSettingInstaller.h"
 
 namespace game {

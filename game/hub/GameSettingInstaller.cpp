@@ -5,7 +5,7 @@
 
 #include "engine/assets/AssetLibrary.h"
 #include "engine/assets/FieldReader.h"
-#include "engine/assets/Json.h"
+#include "engine/core/Json.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "game/darts/Dart.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "engine/assets/LoadResult.h"
+#include "engine/core/LoadResult.h"
 #include "engine/di/Container.h"
 #include "game/core/GameSettings.h"
 #include "game/feedback/AudioHandler.h"

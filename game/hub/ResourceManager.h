@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
+#include "engine/assets/Sprite.h"
 #include "engine/assets/Template.h"
 #include "engine/di/Container.h"
 #include "engine/di/Required.h"
-#include "engine/render/Sprite.h"
 
 namespace engine {
 class Object;

@@ -1,7 +1,7 @@
 #include "game/services/CPInfo.h"
 
 #include "engine/assets/FieldReader.h"
-#include "engine/assets/Json.h"
+#include "engine/core/Json.h"
 #include "platform/browser/BrowserOpener.h"
 
 namespace game {

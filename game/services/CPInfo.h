@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/LoadResult.h"
+#include "engine/core/LoadResult.h"
 #include "engine/video/VideoDecoder.h"
 
 namespace game {

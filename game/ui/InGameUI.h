@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/assets/Sprite.h"
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/di/Container.h"
 #include "engine/di/Required.h"
 #include "engine/reactive/Subscription.h"
-#include "engine/render/Sprite.h"
 #include "engine/tween/Sequence.h"
 #include "game/core/GameStates.h"
 

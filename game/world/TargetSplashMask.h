@@ -6,9 +6,9 @@
 #include <memory>
 #include <string_view>
 
+#include "engine/assets/Sprite.h"
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
-#include "engine/render/Sprite.h"
 #include "engine/tween/Tween.h"
 
 namespace engine {

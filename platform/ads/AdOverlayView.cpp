@@ -9,9 +9,9 @@
 #include <iostream>
 #include <optional>
 
+#include "engine/assets/Sprite.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
-#include "engine/render/Sprite.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"

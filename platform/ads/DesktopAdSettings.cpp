@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/assets/FieldReader.h"
-#include "engine/assets/Json.h"
+#include "engine/core/Json.h"
 
 namespace platform {
 

@@ -11,7 +11,7 @@
 
 #include <filesystem>
 
-#include "engine/assets/LoadResult.h"
+#include "engine/core/LoadResult.h"
 #include "platform/ads/DesktopAdSdk.h"
 
 namespace platform {

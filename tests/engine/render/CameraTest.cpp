@@ -9,8 +9,8 @@
 #include "engine/EngineComponents.h"
 #include "engine/assets/AssetLibrary.h"
 #include "engine/assets/ComponentRegistry.h"
-#include "engine/assets/Json.h"
 #include "engine/assets/SceneFile.h"
+#include "engine/core/Json.h"
 #include "engine/core/Scene.h"
 
 namespace engine {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/assets/Sprite.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Camera.h"
@@ -13,7 +14,6 @@
 #include "engine/render/GlTestSupport.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "engine/render/Sprite.h"
+#include "engine/assets/Sprite.h"
 #include "engine/ui/Image.h"
 
 namespace engine {

@@ -8,10 +8,10 @@
 
 #include "../../engine/audio/AudioTestSupport.h"
 #include "engine/assets/AssetLibrary.h"
-#include "engine/assets/Json.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/Json.h"
 #include "engine/core/Scene.h"
 #include "engine/di/Container.h"
 

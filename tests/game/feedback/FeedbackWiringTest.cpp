@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "../support/GameFixture.h"
-#include "engine/assets/Json.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/Json.h"
 #include "engine/core/Object.h"
 #include "engine/render/Camera.h"
 #include "game/feedback/AudioHandler.h"

@@ -5,7 +5,7 @@
 #include "../support/GameFixture.h"
 #include "engine/assets/AssetLibrary.h"
 #include "engine/assets/ComponentRegistry.h"
-#include "engine/assets/Json.h"
+#include "engine/core/Json.h"
 #include "engine/core/Object.h"
 #include "game/GameComponents.h"
 #include "game/core/GameSettings.h"

@@ -8,9 +8,9 @@
 
 #include "../../support/TempDir.h"
 #include "../support/GameFixture.h"
+#include "engine/EngineComponents.h"
 #include "engine/assets/AssetLibrary.h"
 #include "engine/assets/ComponentRegistry.h"
-#include "engine/assets/EngineComponents.h"
 #include "engine/assets/SceneFile.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"

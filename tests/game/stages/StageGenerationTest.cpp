@@ -9,7 +9,7 @@
 
 #include "../world/WorldFixture.h"
 #include "engine/assets/Curve.h"
-#include "engine/assets/Json.h"
+#include "engine/core/Json.h"
 #include "engine/core/Random.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/world/NonTarget.h"

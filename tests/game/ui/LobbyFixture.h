@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../support/GameFixture.h"
-#include "engine/assets/Json.h"
+#include "engine/core/Json.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "engine/di/Container.h"

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/EngineComponents.h"
 #include "engine/assets/AssetLibrary.h"
 #include "engine/assets/ComponentRegistry.h"
-#include "engine/assets/EngineComponents.h"
-#include "engine/assets/Json.h"
 #include "engine/assets/SceneFile.h"
+#include "engine/core/Json.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "engine/tween/TweenSystem.h"

@@ -7,7 +7,7 @@
 # filled, under out), jobs, here (tools/web), source_dir PACKAGE, fail MESSAGE.
 
 # The C++ libraries are compiled with WebAssembly exceptions: the game catches the JSON reader's
-# errors (engine/assets/Json.cpp), and a throw is only caught when every C++ file on its way is
+# errors (engine/core/Json.cpp), and a throw is only caught when every C++ file on its way is
 # compiled, and the program linked, with -fwasm-exceptions. C code needs no flag.
 cxx_flags="-fwasm-exceptions"
 build_type="Release"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/assets/LoadResult.h"
+#include "engine/core/LoadResult.h"
 
 namespace engine {
 

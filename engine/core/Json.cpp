@@ -1,4 +1,4 @@
-#include "engine/assets/Json.h"
+#include "engine/core/Json.h"
 
 #include <cerrno>
 #include <cstring>
