@@ -3,8 +3,12 @@
 #include <signal.h>
 #include <string.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,10 +21,12 @@
 #include "app/AssetLocation.h"
 #include "app/sim/Chart.h"
 #include "app/sim/Compare.h"
+#include "app/sim/Journal.h"
 #include "app/sim/Play.h"
 #include "app/sim/Progress.h"
 #include "app/sim/Provenance.h"
 #include "app/sim/Report.h"
+#include "app/sim/SafeFile.h"
 #include "app/sim/SimOptions.h"
 #include "app/sim/UsableCpus.h"
 #include "app/sim/Workers.h"
@@ -71,8 +77,10 @@ int Finish(const std::filesystem::path& outDir, const std::vector<PlayRecord>& r
 }
 
 // Plays what `done` lacks of the plan of (config, shard) and writes the report of all of them
-// into `outDir`. A stop by SIGINT or SIGTERM still writes the report, marked incomplete, with
-// every play that finished.
+// into `outDir`. The folder holds a report from the start (the run's options, provenance and
+// the plays done so far) and a journal that every play is added to as it ends, so that a run
+// killed outright can be resumed with nothing lost. A stop by SIGINT or SIGTERM still writes
+// the report, marked incomplete, with every play that finished.
 int PlayAndReport(const SimOptions& options, const std::filesystem::path& outDir,
                   const SimConfig& config, const Shard& shard, const Provenance& provenance,
                   std::vector<PlayRecord> done) {
@@ -83,6 +91,13 @@ int PlayAndReport(const SimOptions& options, const std::filesystem::path& outDir
   pool.executable = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return Fail("cannot find this program's own file: " + ec.message());
   pool.jobs = options.jobs.value_or(UsableCpus());
+
+  // What a resume needs is on the disk before the first play; the report written here holds
+  // every play the old journal had, so a new journal can take its place.
+  std::string error;
+  if (!WriteReport(outDir, config, shard, provenance, done, error)) return Fail(error);
+  const std::unique_ptr<PlayJournal> journal = PlayJournal::Start(outDir, error);
+  if (!journal) return Fail(error);
 
   std::set<std::pair<int, int>> finished;
   for (const PlayRecord& r : done) finished.insert({r.stage, r.run});
@@ -96,10 +111,13 @@ int PlayAndReport(const SimOptions& options, const std::filesystem::path& outDir
 
   const bool terminal = ::isatty(2) != 0;
   Progress progress(static_cast<int>(specs.size()), stderr, terminal);
-  std::string error;
   int stopSignal = 0;
-  std::optional<std::vector<PlayRecord>> records =
-      RunPlays(pool, specs, progress, error, stopSignal);
+  std::optional<std::vector<PlayRecord>> records = RunPlays(
+      pool, specs, progress,
+      [&journal](const PlayRecord& record, std::string& why) {
+        return journal->Append(record, why);
+      },
+      error, stopSignal);
   if (!records) {
     if (terminal) std::cerr << "\n";
     return Fail(error);
@@ -112,6 +130,7 @@ int PlayAndReport(const SimOptions& options, const std::filesystem::path& outDir
   const size_t played = records->size();
   for (PlayRecord& r : done) records->push_back(std::move(r));
   if (!WriteReport(outDir, config, shard, provenance, *records, error)) return Fail(error);
+  journal->Remove();
   if (stopSignal) {
     std::cerr << "popfield simulate: stopped by " << SignalName(stopSignal) << " after " << played
               << " of " << specs.size() << " plays; the report in " << outDir.string()
@@ -133,6 +152,10 @@ int RunPlaysMode(const SimOptions& options) {
   std::string error;
   const std::optional<Provenance> provenance = CurrentProvenance(error);
   if (!provenance) return Fail(error);
+  // A journal left in the folder by another run is not of this one.
+  std::error_code ec;
+  if (std::filesystem::is_directory(options.outDir, ec) && !RemoveJournal(options.outDir, error))
+    return Fail(error);
   return PlayAndReport(options, options.outDir, options.config, options.shard, *provenance, {});
 }
 
@@ -190,13 +213,8 @@ int CompareMode(const SimOptions& options) {
   if (ec) return Fail("cannot create " + out.string() + ": " + ec.message());
   for (const auto& [name, content] : {std::pair{"compare.csv", CompareCsv(*comparison)},
                                       std::pair{"compare.svg", CompareChartSvg(*comparison, a, b)},
-                                      std::pair{"compare.txt", text}}) {
-    const std::filesystem::path file = out / name;
-    std::ofstream stream(file, std::ios::binary | std::ios::trunc);
-    stream << content;
-    stream.close();
-    if (!stream) return Fail("cannot write " + file.string());
-  }
+                                      std::pair{"compare.txt", text}})
+    if (!WriteFileSafely(out / name, content, error)) return Fail(error);
   std::cout << text;
   std::cerr << "popfield simulate: comparison in " << out.string() << "\n";
   return 0;
@@ -265,30 +283,55 @@ int MergeMode(const SimOptions& options) {
       return Fail("shard " + std::to_string(k) + "/" + std::to_string(count) +
                   " is missing from the merge");
   std::string error;
+  // A journal in the folder would be read as plays of the merged report.
+  std::error_code exists;
+  if (std::filesystem::is_directory(options.outDir, exists) &&
+      !RemoveJournal(options.outDir, error))
+    return Fail(error);
   if (!WriteReport(options.outDir, config, Shard{}, provenance, records, error)) return Fail(error);
   return Finish(options.outDir, records);
 }
 
 // The worker's side: one play, its record written where the pool will look for it.
 int PlayMode(const SimOptions& options) {
+  if (options.parent) {
+#ifdef __linux__
+    // Killed when the run ends, however it ends; a run that ended before this took effect has
+    // left this process to another parent.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+    if (::getppid() != *options.parent) return 2;
+  }
   // The same copy of the assets the game itself would use.
   std::string error;
   const std::optional<std::filesystem::path> assets = FindAssetDir(error);
   if (!assets) return Fail(error);
   const PlayRecord record = PlayOne(options.play, *assets, options.dataDir);
-  const std::filesystem::path result = options.resultFile;
-  const std::filesystem::path temporary = result.string() + ".part";
-  {
-    std::ofstream out(temporary, std::ios::trunc);
-    out << ToJsonLine(record) << "\n";
-    out.close();
-    if (!out) return Fail("cannot write " + temporary.string());
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, result, ec);
-  if (ec) return Fail("cannot write " + result.string() + ": " + ec.message());
+  if (!WriteFileSafely(options.resultFile, ToJsonLine(record) + "\n", error)) return Fail(error);
   if (record.failure == Failure::Error)
     engine::Log(engine::LogLevel::Error) << record.message << "\n";
+  return 0;
+}
+
+// Removes a run's temporary folder once its standard input ends: the run and its workers hold
+// the other end of that pipe, so the end comes when the last of them has ended.
+int CleanUpMode(const SimOptions& options) {
+  // The terminal's Ctrl-C or a scheduler's SIGTERM stops the run, which then cleans up itself;
+  // this process stays for the case that the run itself cannot.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_IGN);
+  char buffer[64];
+  for (;;) {
+    const ssize_t got = ::read(0, buffer, sizeof buffer);
+    if (got > 0 || (got < 0 && errno == EINTR)) continue;
+    break;
+  }
+  // Only ever a run's own folder, as Workers.cpp names them.
+  const std::filesystem::path dir = options.cleanUpDir;
+  if (dir.filename().string().rfind("popfield-sim-", 0) != 0)
+    return Fail("clean-up removes only a run's temporary folder, not " + dir.string());
+  std::error_code ec;
+  if (std::filesystem::is_directory(std::filesystem::symlink_status(dir, ec)))
+    std::filesystem::remove_all(dir, ec);
   return 0;
 }
 
@@ -312,6 +355,8 @@ int RunSimulator(const std::vector<std::string>& args) {
       return MergeMode(options);
     case SimMode::Play:
       return PlayMode(options);
+    case SimMode::CleanUp:
+      return CleanUpMode(options);
   }
   return 2;
 }

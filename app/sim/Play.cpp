@@ -10,6 +10,7 @@
 #include "app/BuildSettings.h"
 #include "app/FrameLoop.h"
 #include "app/GameApp.h"
+#include "app/sim/JsonNumbers.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/di/Container.h"
@@ -177,21 +178,29 @@ std::optional<PlayRecord> FromJsonLine(const std::string& line, std::string& err
   if (!json.is_object()) return error = "not a JSON object", std::nullopt;
   PlayRecord record;
   try {
-    record.stage = json.at("stage").get<int>();
-    record.run = json.at("run").get<int>();
-    record.gameSeed = json.at("gameSeed").get<uint64_t>();
-    record.botSeed = json.at("botSeed").get<uint64_t>();
+    // Each figure as the program writes it: none negative, none converted from another kind.
+    auto count = [&](const char* key) {
+      const int value = WholeNumber<int>(json, key);
+      if (value < 0) throw std::runtime_error(std::string(key) + " is negative");
+      return value;
+    };
+    record.stage = count("stage");
+    record.run = count("run");
+    record.gameSeed = WholeNumber<uint64_t>(json, "gameSeed");
+    record.botSeed = WholeNumber<uint64_t>(json, "botSeed");
     record.cleared = json.at("cleared").get<bool>();
     const std::optional<Failure> failure = FailureFromString(json.at("failure").get<std::string>());
-    if (!failure) return error = "unknown failure cause", std::nullopt;
+    if (!failure || (*failure == Failure::None) != record.cleared)
+      return error = "failure is not a cause that goes with cleared", std::nullopt;
     record.failure = *failure;
-    record.darts = json.at("darts").get<int>();
-    record.seconds = json.at("seconds").get<double>();
-    record.longestCombo = json.at("longestCombo").get<int>();
-    record.subStage = json.at("subStage").get<int>();
-    record.frames = json.value("frames", uint64_t{0});
+    record.darts = count("darts");
+    record.seconds = FiniteNumber(json, "seconds");
+    if (record.seconds < 0) throw std::runtime_error("seconds is negative");
+    record.longestCombo = count("longestCombo");
+    record.subStage = count("subStage");
+    record.frames = json.contains("frames") ? WholeNumber<uint64_t>(json, "frames") : 0;
     record.message = json.at("message").get<std::string>();
-  } catch (const nlohmann::json::exception& e) {
+  } catch (const std::exception& e) {
     return error = e.what(), std::nullopt;
   }
   return record;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,5 +61,9 @@ double RoundSeconds(double seconds);
 // A record as one JSON object on one line, and back (nothing, with `error` set, for a bad line).
 std::string ToJsonLine(const PlayRecord& record);
 std::optional<PlayRecord> FromJsonLine(const std::string& line, std::string& error);
+
+// What is wrong with a record read back from a file, empty when nothing is: the readers of the
+// report's files take one to hold every play to the simulation it claims to be of.
+using RecordCheck = std::function<std::string(const PlayRecord&)>;
 
 }  // namespace app::sim

@@ -7,12 +7,16 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
 #include <tuple>
 
 #include "app/sim/Chart.h"
+#include "app/sim/Journal.h"
+#include "app/sim/JsonNumbers.h"
+#include "app/sim/SafeFile.h"
 #include "engine/core/FromChars.h"
 
 namespace app::sim {
@@ -90,21 +94,6 @@ bool ParseNumber(const std::string& text, T& out) {
   return ec == std::errc() && ptr == end;
 }
 
-bool WriteFileAtomically(const std::filesystem::path& file, const std::string& content,
-                         std::string& error) {
-  const std::filesystem::path temporary = file.string() + ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << content;
-    out.close();
-    if (!out) return error = "cannot write " + temporary.string(), false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, file, ec);
-  if (ec) return error = "cannot write " + file.string() + ": " + ec.message(), false;
-  return true;
-}
-
 std::optional<std::string> ReadFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
@@ -114,6 +103,76 @@ std::optional<std::string> ReadFile(const std::filesystem::path& file) {
 }
 
 }  // namespace
+
+bool StagesAllowed(int first, int last) {
+  return first >= 0 && last >= first && last <= kMaxStage;
+}
+
+bool RunsAllowed(int runs) {
+  return runs >= 1 && runs <= kMaxRuns;
+}
+
+bool AimErrorAllowed(double px) {
+  return std::isfinite(px) && px >= 0 && px <= kMaxAimError;
+}
+
+bool GiveUpAllowed(double seconds) {
+  return std::isfinite(seconds) && seconds > 0 && seconds <= kMaxGiveUp;
+}
+
+bool ShardAllowed(const Shard& shard) {
+  return shard.count >= 1 && shard.count <= kMaxShards && shard.index >= 1 &&
+         shard.index <= shard.count;
+}
+
+bool PlayCountAllowed(const SimConfig& config) {
+  return static_cast<int64_t>(config.lastStage) - config.firstStage + 1 <=
+         kMaxPlays / std::max(config.runs, 1);
+}
+
+std::string ConfigProblem(const SimConfig& c, const Shard& shard) {
+  auto number = [](double value) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    return std::string(text);
+  };
+  if (!StagesAllowed(c.firstStage, c.lastStage))
+    return "config.firstStage and lastStage are " + std::to_string(c.firstStage) + " and " +
+           std::to_string(c.lastStage) +
+           ", not 0 <= firstStage <= lastStage <= " + std::to_string(kMaxStage);
+  if (!RunsAllowed(c.runs))
+    return "config.runs is " + std::to_string(c.runs) + ", not from 1 to " +
+           std::to_string(kMaxRuns);
+  if (!PlayCountAllowed(c)) return "config plans more than " + std::to_string(kMaxPlays) + " plays";
+  if (!AimErrorAllowed(c.aimError))
+    return "config.aimError is " + number(c.aimError) + ", not from 0 to " + number(kMaxAimError);
+  if (!GiveUpAllowed(c.giveUpSeconds))
+    return "config.giveUpSeconds is " + number(c.giveUpSeconds) + ", not above 0 and up to " +
+           number(kMaxGiveUp);
+  if (!ShardAllowed(shard))
+    return "shard is " + std::to_string(shard.index) + "/" + std::to_string(shard.count) +
+           ", not K/N with 1 <= K <= N <= " + std::to_string(kMaxShards);
+  return {};
+}
+
+std::string RecordProblem(const PlayRecord& r, const SimConfig& config, const Shard& shard,
+                          const char* gameSeedField, const char* botSeedField) {
+  const std::string play = "stage " + std::to_string(r.stage) + " run " + std::to_string(r.run);
+  if (r.stage < config.firstStage || r.stage > config.lastStage || r.run < 0 ||
+      r.run >= config.runs)
+    return play + " is not a play of this simulation";
+  const int64_t index = static_cast<int64_t>(r.stage - config.firstStage) * config.runs + r.run;
+  if (index % shard.count != shard.index - 1) return play + " is out of its slice";
+  const PlaySpec spec =
+      MakePlaySpec(config.seed, r.stage, r.run, config.aimError, config.giveUpSeconds);
+  if (r.gameSeed != spec.gameSeed)
+    return play + ": " + gameSeedField + " " + std::to_string(r.gameSeed) +
+           " is not the seed this simulation gives it (" + std::to_string(spec.gameSeed) + ")";
+  if (r.botSeed != spec.botSeed)
+    return play + ": " + botSeedField + " " + std::to_string(r.botSeed) +
+           " is not the seed this simulation gives it (" + std::to_string(spec.botSeed) + ")";
+  return {};
+}
 
 std::optional<double> Quantile(std::vector<double> values, double p) {
   if (values.empty()) return std::nullopt;
@@ -284,7 +343,8 @@ std::string PlaysCsv(const std::vector<PlayRecord>& records) {
   return out;
 }
 
-std::optional<std::vector<PlayRecord>> ParsePlaysCsv(const std::string& text, std::string& error) {
+std::optional<std::vector<PlayRecord>> ParsePlaysCsv(const std::string& text, std::string& error,
+                                                     const RecordCheck& check) {
   std::istringstream in(text);
   std::string line;
   if (!std::getline(in, line) || line != kPlaysHeader) {
@@ -319,6 +379,8 @@ std::optional<std::vector<PlayRecord>> ParsePlaysCsv(const std::string& text, st
     if (!ParseNumber(f[8], r.longestCombo) || r.longestCombo < 0) return bad("bad combo");
     if (!ParseNumber(f[9], r.subStage) || r.subStage < 0) return bad("bad sub-stage");
     r.message = f[10];
+    if (check)
+      if (std::string wrong = check(r); !wrong.empty()) return bad(wrong);
     records.push_back(std::move(r));
   }
   return records;
@@ -334,11 +396,11 @@ bool WriteReport(const std::filesystem::path& dir, const SimConfig& config, cons
   const std::vector<StageSummary> stages = Summarize(records);
   const int64_t missing =
       std::max<int64_t>(0, PlannedCount(config, shard) - static_cast<int64_t>(records.size()));
-  return WriteFileAtomically(dir / "plays.csv", PlaysCsv(records), error) &&
-         WriteFileAtomically(dir / "stages.csv", StagesCsv(stages), error) &&
-         WriteFileAtomically(dir / "summary.json",
-                             SummaryJson(config, shard, provenance, records, stages), error) &&
-         WriteFileAtomically(dir / "balance.svg", BalanceChartSvg(config, stages, missing), error);
+  return WriteFileSafely(dir / "plays.csv", PlaysCsv(records), error) &&
+         WriteFileSafely(dir / "stages.csv", StagesCsv(stages), error) &&
+         WriteFileSafely(dir / "summary.json",
+                         SummaryJson(config, shard, provenance, records, stages), error) &&
+         WriteFileSafely(dir / "balance.svg", BalanceChartSvg(config, stages, missing), error);
 }
 
 std::optional<ReadBack> ReadReport(const std::filesystem::path& dir, std::string& error) {
@@ -350,40 +412,75 @@ std::optional<ReadBack> ReadReport(const std::filesystem::path& dir, std::string
   try {
     if (!json.is_object()) throw std::runtime_error("not a JSON object");
     const nlohmann::json& c = json.at("config");
-    back.config.firstStage = c.at("firstStage").get<int>();
-    back.config.lastStage = c.at("lastStage").get<int>();
-    back.config.runs = c.at("runs").get<int>();
-    back.config.seed = c.at("seed").get<uint64_t>();
-    back.config.aimError = c.at("aimError").get<float>();
-    back.config.giveUpSeconds = c.at("giveUpSeconds").get<double>();
+    back.config.firstStage = WholeNumber<int>(c, "firstStage", "config.");
+    back.config.lastStage = WholeNumber<int>(c, "lastStage", "config.");
+    back.config.runs = WholeNumber<int>(c, "runs", "config.");
+    back.config.seed = WholeNumber<uint64_t>(c, "seed", "config.");
+    const double aimError = FiniteNumber(c, "aimError", "config.");
+    back.config.giveUpSeconds = FiniteNumber(c, "giveUpSeconds", "config.");
+    // Checked before it is narrowed, as the flag is.
+    if (!AimErrorAllowed(aimError))
+      throw std::runtime_error("config.aimError is " + c.at("aimError").dump() +
+                               ", not from 0 to 1000");
+    back.config.aimError = static_cast<float>(aimError);
     if (json.contains("shard")) {
-      back.shard.index = json["shard"].at("index").get<int>();
-      back.shard.count = json["shard"].at("count").get<int>();
+      back.shard.index = WholeNumber<int>(json["shard"], "index", "shard.");
+      back.shard.count = WholeNumber<int>(json["shard"], "count", "shard.");
     }
     if (json.contains("provenance")) {
       const nlohmann::json& p = json["provenance"];
       back.provenance =
           Provenance{p.at("version").get<std::string>(), p.at("assetDigest").get<std::string>(),
-                     p.at("assetFiles").get<size_t>()};
+                     WholeNumber<size_t>(p, "assetFiles", "provenance.")};
     }
-    back.missing = json.value("missingPlays", int64_t{0});
+    back.missing = json.contains("missingPlays") ? WholeNumber<int64_t>(json, "missingPlays") : 0;
   } catch (const std::exception& e) {
     error = summaryFile.string() + ": " + e.what();
     return std::nullopt;
   }
-  const SimConfig& c = back.config;
-  if (c.firstStage < 0 || c.lastStage < c.firstStage || c.runs < 1 || back.shard.count < 1 ||
-      back.shard.index < 1 || back.shard.index > back.shard.count) {
-    error = summaryFile.string() + ": the configuration or shard is out of range";
+  if (std::string wrong = ConfigProblem(back.config, back.shard); !wrong.empty()) {
+    error = summaryFile.string() + ": " + wrong;
     return std::nullopt;
   }
   const std::filesystem::path playsFile = dir / "plays.csv";
   const std::optional<std::string> plays = ReadFile(playsFile);
   if (!plays) return error = playsFile.string() + ": cannot be read", std::nullopt;
   std::string why;
-  std::optional<std::vector<PlayRecord>> records = ParsePlaysCsv(*plays, why);
+  std::optional<std::vector<PlayRecord>> records =
+      ParsePlaysCsv(*plays, why, [&](const PlayRecord& r) {
+        return RecordProblem(r, back.config, back.shard, "game_seed", "bot_seed");
+      });
   if (!records) return error = playsFile.string() + " " + why, std::nullopt;
   back.records = std::move(*records);
+
+  // Plays finished after plays.csv was written. One that is in plays.csv as well (the run was
+  // killed between writing the report and removing the journal) must be the same play.
+  const std::filesystem::path journalFile = dir / kJournalFile;
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(journalFile, ec))) return back;
+  const std::optional<std::string> journal = ReadFile(journalFile);
+  if (!journal) return error = journalFile.string() + ": cannot be read", std::nullopt;
+  std::map<std::pair<int, int>, std::string> rows;
+  for (const PlayRecord& r : back.records) rows[{r.stage, r.run}] = PlaysCsv({r});
+  std::set<std::pair<int, int>> journaled;
+  std::vector<PlayRecord> later;
+  const std::optional<std::vector<PlayRecord>> lines =
+      ParseJournal(*journal, why, [&](const PlayRecord& r) {
+        if (std::string wrong = RecordProblem(r, back.config, back.shard, "gameSeed", "botSeed");
+            !wrong.empty())
+          return wrong;
+        const std::string play =
+            "stage " + std::to_string(r.stage) + " run " + std::to_string(r.run);
+        if (!journaled.insert({r.stage, r.run}).second) return play + " is there twice";
+        if (const auto row = rows.find({r.stage, r.run}); row != rows.end()) {
+          if (row->second != PlaysCsv({r})) return play + " differs from its row in plays.csv";
+        } else {
+          later.push_back(r);
+        }
+        return std::string();
+      });
+  if (!lines) return error = journalFile.string() + " " + why, std::nullopt;
+  for (PlayRecord& r : later) back.records.push_back(std::move(r));
   return back;
 }
 

@@ -31,6 +31,28 @@ struct Shard {
   bool Whole() const { return count == 1; }
 };
 
+// The limits of a simulation, the same for the command line's flags and for a configuration read
+// back from a report (an edited summary.json must not plan thousands of millions of plays): far
+// beyond any real use, and small enough that counts and indices never overflow.
+inline constexpr int kMaxStage = 1000000;
+inline constexpr int kMaxRuns = 100000;
+inline constexpr int kMaxShards = kMaxRuns;
+inline constexpr double kMaxAimError = 1000;
+inline constexpr double kMaxGiveUp = 86400;
+inline constexpr int64_t kMaxPlays = 10000000;
+
+bool StagesAllowed(int first, int last);         // 0 <= first <= last <= kMaxStage
+bool RunsAllowed(int runs);                      // 1 to kMaxRuns
+bool AimErrorAllowed(double px);                 // 0 to kMaxAimError, finite
+bool GiveUpAllowed(double seconds);              // above 0, up to kMaxGiveUp
+bool ShardAllowed(const Shard& shard);           // 1 <= index <= count <= kMaxShards
+bool PlayCountAllowed(const SimConfig& config);  // at most kMaxPlays in all
+
+// The first of the rules above that `config` and `shard` break, as one line naming the field as
+// summary.json does ("config.runs is 2000000000, not from 1 to 100000"); empty when the command
+// line could have given them.
+std::string ConfigProblem(const SimConfig& config, const Shard& shard);
+
 struct StageSummary {
   int stage = 0;
   int plays = 0;
@@ -62,11 +84,18 @@ std::vector<PlaySpec> PlanPlays(const SimConfig& config, const Shard& shard);
 // How many plays PlanPlays gives, without making them.
 int64_t PlannedCount(const SimConfig& config, const Shard& shard);
 
+// Why `record`, read back from a file, cannot be a play of (config, shard): a stage or run
+// outside the plan or the slice, or seeds other than the ones MakePlaySpec gives for its stage
+// and run (`gameSeedField` and `botSeedField` are the seeds' names in that file). Empty when it
+// can.
+std::string RecordProblem(const PlayRecord& record, const SimConfig& config, const Shard& shard,
+                          const char* gameSeedField, const char* botSeedField);
+
 // A report is complete when it holds every planned play of its slice; one written when a run was
 // stopped is not, and says how many plays are missing.
 
-// Sorts the records into canonical order and writes the four files (each written to a
-// temporary name first, then renamed). False with one line in `error`.
+// Sorts the records into canonical order and writes the four files (each through
+// WriteFileSafely). False with one line in `error`.
 bool WriteReport(const std::filesystem::path& dir, const SimConfig& config, const Shard& shard,
                  const Provenance& provenance, std::vector<PlayRecord> records, std::string& error);
 
@@ -77,8 +106,11 @@ struct ReadBack {
   int64_t missing = 0;                   // planned plays the report lacks
   std::vector<PlayRecord> records;
 };
-// Reads a report directory's summary.json (configuration, shard, provenance) and plays.csv.
-// Nothing, with one line naming the file (and line) in `error`, for a missing or damaged report.
+// Reads a report directory's summary.json (configuration, shard, provenance), plays.csv and the
+// journal of plays finished since plays.csv was written (a run killed before it could write its
+// report), if there is one. Everything is held to what a run could have written: the
+// configuration to ConfigProblem's rules, every play to RecordProblem's. Nothing, with one line
+// naming the file (and line) and the field in `error`, for a missing, damaged or edited report.
 std::optional<ReadBack> ReadReport(const std::filesystem::path& dir, std::string& error);
 
 // The files' contents, for the writers and the tests.
@@ -87,6 +119,8 @@ std::string SummaryJson(const SimConfig& config, const Shard& shard, const Prove
                         const std::vector<PlayRecord>& records,
                         const std::vector<StageSummary>& stages);
 std::string PlaysCsv(const std::vector<PlayRecord>& records);
-std::optional<std::vector<PlayRecord>> ParsePlaysCsv(const std::string& text, std::string& error);
+// Each row is checked with `check`, when given; a refused row is an error of its line.
+std::optional<std::vector<PlayRecord>> ParsePlaysCsv(const std::string& text, std::string& error,
+                                                     const RecordCheck& check = {});
 
 }  // namespace app::sim

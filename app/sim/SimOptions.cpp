@@ -15,13 +15,9 @@ namespace app::sim {
 
 namespace {
 
-// Far beyond any real use, and small enough that counts and indices never overflow.
-constexpr int kMaxStage = 1000000;
-constexpr int kMaxRuns = 100000;
+// The limits of what a run plays are the report's (app/sim/Report.h), so that a configuration
+// read back is held to the same rules as one from these flags.
 constexpr int kMaxJobs = 1024;
-constexpr double kMaxAimError = 1000;
-constexpr double kMaxGiveUp = 86400;
-constexpr int64_t kMaxPlays = 10000000;
 
 template <class T>
 bool ParseNumber(const std::string& text, T& out) {
@@ -39,14 +35,13 @@ bool ParseStages(const std::string& v, SimConfig& c) {
              !ParseNumber(v.substr(dash + 1), c.lastStage)) {
     return false;
   }
-  return c.firstStage >= 0 && c.lastStage >= c.firstStage && c.lastStage <= kMaxStage;
+  return StagesAllowed(c.firstStage, c.lastStage);
 }
 
 bool ParseShard(const std::string& v, Shard& s) {
   const size_t slash = v.find('/');
   return slash != std::string::npos && ParseNumber(v.substr(0, slash), s.index) &&
-         ParseNumber(v.substr(slash + 1), s.count) && s.count >= 1 && s.count <= kMaxRuns &&
-         s.index >= 1 && s.index <= s.count;
+         ParseNumber(v.substr(slash + 1), s.count) && ShardAllowed(s);
 }
 
 using Apply = std::function<std::string(SimOptions&, const std::string&)>;
@@ -61,7 +56,7 @@ const std::map<std::string, Apply>& RunFlags() {
        }},
       {"--runs",
        [](SimOptions& o, const std::string& v) {
-         if (!ParseNumber(v, o.config.runs) || o.config.runs < 1 || o.config.runs > kMaxRuns)
+         if (!ParseNumber(v, o.config.runs) || !RunsAllowed(o.config.runs))
            return "--runs needs a positive whole number, got '" + v + "'";
          return std::string();
        }},
@@ -88,7 +83,7 @@ const std::map<std::string, Apply>& RunFlags() {
       {"--aim-error",
        [](SimOptions& o, const std::string& v) {
          float px = 0;
-         if (!ParseNumber(v, px) || !std::isfinite(px) || px < 0 || px > kMaxAimError)
+         if (!ParseNumber(v, px) || !AimErrorAllowed(px))
            return "--aim-error needs screen pixels from 0 to 1000, got '" + v + "'";
          o.config.aimError = px;
          return std::string();
@@ -96,7 +91,7 @@ const std::map<std::string, Apply>& RunFlags() {
       {"--give-up",
        [](SimOptions& o, const std::string& v) {
          double s = 0;
-         if (!ParseNumber(v, s) || !std::isfinite(s) || s <= 0 || s > kMaxGiveUp)
+         if (!ParseNumber(v, s) || !GiveUpAllowed(s))
            return "--give-up needs game seconds above 0, got '" + v + "'";
          o.config.giveUpSeconds = s;
          return std::string();
@@ -114,7 +109,7 @@ const std::map<std::string, Apply>& PlayFlags() {
   static const std::map<std::string, Apply> flags = {
       {"--stage",
        [](SimOptions& o, const std::string& v) {
-         if (!ParseNumber(v, o.play.stage) || o.play.stage < 0 || o.play.stage > kMaxStage)
+         if (!ParseNumber(v, o.play.stage) || !StagesAllowed(o.play.stage, o.play.stage))
            return "--stage needs a stage number, got '" + v + "'";
          return std::string();
        }},
@@ -138,15 +133,13 @@ const std::map<std::string, Apply>& PlayFlags() {
        }},
       {"--aim-error",
        [](SimOptions& o, const std::string& v) {
-         if (!ParseNumber(v, o.play.aimError) || !std::isfinite(o.play.aimError) ||
-             o.play.aimError < 0 || o.play.aimError > kMaxAimError)
+         if (!ParseNumber(v, o.play.aimError) || !AimErrorAllowed(o.play.aimError))
            return "--aim-error needs screen pixels from 0 to 1000, got '" + v + "'";
          return std::string();
        }},
       {"--give-up",
        [](SimOptions& o, const std::string& v) {
-         if (!ParseNumber(v, o.play.giveUpSeconds) || !std::isfinite(o.play.giveUpSeconds) ||
-             o.play.giveUpSeconds <= 0 || o.play.giveUpSeconds > kMaxGiveUp)
+         if (!ParseNumber(v, o.play.giveUpSeconds) || !GiveUpAllowed(o.play.giveUpSeconds))
            return "--give-up needs game seconds above 0, got '" + v + "'";
          return std::string();
        }},
@@ -158,6 +151,13 @@ const std::map<std::string, Apply>& PlayFlags() {
       {"--result",
        [](SimOptions& o, const std::string& v) {
          o.resultFile = v;
+         return std::string();
+       }},
+      {"--parent",
+       [](SimOptions& o, const std::string& v) {
+         int pid = 0;
+         if (!ParseNumber(v, pid) || pid < 1) return "--parent needs a process id, got '" + v + "'";
+         o.parent = pid;
          return std::string();
        }},
   };
@@ -232,6 +232,17 @@ SimParse ParseSimOptions(const std::vector<std::string>& args) {
       result.error = "play needs --data-dir and --result";
     return result;
   }
+  if (!args.empty() && args[0] == "clean-up") {
+    o.mode = SimMode::CleanUp;
+    static const std::map<std::string, Apply> cleanUpFlags = {
+        {"--dir", [](SimOptions& options, const std::string& v) {
+           options.cleanUpDir = v;
+           return std::string();
+         }}};
+    result.error = ParseFlags(args, 1, cleanUpFlags, o, seen, nullptr);
+    if (result.error.empty() && o.cleanUpDir.empty()) result.error = "clean-up needs --dir";
+    return result;
+  }
   o.mode = SimMode::Run;
   std::map<std::string, Apply> runFlags = RunFlags();
   runFlags["--resume"] = [](SimOptions& options, const std::string& v) {
@@ -257,9 +268,7 @@ SimParse ParseSimOptions(const std::vector<std::string>& args) {
     result.error = "simulate needs --stages A-B (see popfield simulate --help)";
   else if (result.error.empty() && !seen.count("--runs"))
     result.error = "simulate needs --runs N (see popfield simulate --help)";
-  else if (result.error.empty() &&
-           static_cast<int64_t>(o.config.lastStage - o.config.firstStage + 1) * o.config.runs >
-               kMaxPlays)
+  else if (result.error.empty() && !PlayCountAllowed(o.config))
     result.error = "that is more than " + std::to_string(kMaxPlays) +
                    " plays; split the stages into several simulations";
   return result;

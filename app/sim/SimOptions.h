@@ -1,5 +1,6 @@
 // The simulator's command line ("popfield simulate ..."): a run, a merge of shard outputs, or
-// the internal one-play mode the workers run in. Parsed into one record, with one clear line for
+// the internal modes: one play (what the workers run) and the clean-up of a run's temporary
+// folder once the run and its workers have ended. Parsed into one record, with one clear line for
 // anything wrong.
 #pragma once
 
@@ -12,7 +13,7 @@
 
 namespace app::sim {
 
-enum class SimMode { Run, Resume, Merge, Compare, Play, Help };
+enum class SimMode { Run, Resume, Merge, Compare, Play, CleanUp, Help };
 
 struct SimOptions {
   SimMode mode = SimMode::Run;
@@ -26,6 +27,8 @@ struct SimOptions {
   PlaySpec play;                         // Play
   std::string dataDir;                   // Play
   std::string resultFile;                // Play
+  std::optional<int> parent;             // Play: the run's process, which the worker ends with
+  std::string cleanUpDir;                // CleanUp
 };
 
 struct SimParse {

@@ -73,15 +73,47 @@ struct Running {
   std::filesystem::path dir;
 };
 
+// The run's temporary folder, with the workers' folders in it. It goes when the run ends, and
+// when the run is killed outright too: a clean-up process (this program's "simulate clean-up")
+// waits for the end of a pipe that the run and every worker hold open, which comes when the last
+// of them has ended however it ended, and then removes the folder.
 class TempRoot {
  public:
-  TempRoot() {
+  explicit TempRoot(const std::filesystem::path& executable) {
     std::string pattern = (std::filesystem::temp_directory_path() / "popfield-sim-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
+    if (!::mkdtemp(pattern.data())) return;
+    path_ = pattern;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return;  // then only an orderly end removes the folder
+    std::vector<std::string> args = {executable.string(), "simulate", "clean-up", "--dir",
+                                     path_.string()};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&cleaner_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+      cleaner_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[0]);
+    // The workers inherit the other end; nothing else is started while the folder lives.
+    if (cleaner_ > 0 && ::fcntl(ends[1], F_SETFD, 0) == 0)
+      holder_ = ends[1];
+    else
+      ::close(ends[1]);
   }
   ~TempRoot() {
     std::error_code ec;
     if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    if (holder_ >= 0) ::close(holder_);
+    if (cleaner_ > 0) {
+      int status = 0;
+      while (::waitpid(cleaner_, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
   }
   TempRoot(const TempRoot&) = delete;
   TempRoot& operator=(const TempRoot&) = delete;
@@ -89,6 +121,8 @@ class TempRoot {
 
  private:
   std::filesystem::path path_;
+  pid_t cleaner_ = -1;
+  int holder_ = -1;  // the run's end of the clean-up's pipe
 };
 
 // Starts one worker; its output and errors go to a log in its own directory.
@@ -154,7 +188,9 @@ PlayRecord Collect(const PlaySpec& spec, const std::filesystem::path& dir, int s
 
 std::vector<std::string> PlayArguments(const PlaySpec& spec, const std::filesystem::path& dataDir,
                                        const std::filesystem::path& resultFile) {
+  // The worker ends with the run (it is killed when this process ends, however it ends).
   return {"simulate",    "play",
+          "--parent",    std::to_string(::getpid()),
           "--stage",     std::to_string(spec.stage),
           "--run",       std::to_string(spec.run),
           "--game-seed", std::to_string(spec.gameSeed),
@@ -167,10 +203,10 @@ std::vector<std::string> PlayArguments(const PlaySpec& spec, const std::filesyst
 
 std::optional<std::vector<PlayRecord>> RunPlays(const WorkerPool& pool,
                                                 const std::vector<PlaySpec>& specs,
-                                                Progress& progress, std::string& error,
-                                                int& stopSignal) {
+                                                Progress& progress, const OnPlayFinished& finished,
+                                                std::string& error, int& stopSignal) {
   stopSignal = 0;
-  TempRoot root;
+  TempRoot root(pool.executable);
   if (root.Path().empty()) return error = "cannot make a temporary directory", std::nullopt;
   InterruptGuard guard;
   std::vector<PlayRecord> records;
@@ -234,6 +270,10 @@ std::optional<std::vector<PlayRecord>> RunPlays(const WorkerPool& pool,
     if (record.failure == Failure::Error)
       progress.Note("stage " + std::to_string(record.stage) + " run " + std::to_string(record.run) +
                     ": " + record.message);
+    if (finished && !finished(record, error)) {
+      stopAll();
+      return std::nullopt;
+    }
     records.push_back(std::move(record));
     std::error_code ec;
     std::filesystem::remove_all(play.dir, ec);

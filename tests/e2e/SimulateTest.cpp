@@ -9,16 +9,20 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/sim/Play.h"
 #include "app/sim/UsableCpus.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
@@ -139,16 +143,24 @@ void WriteSlice(const fs::path& dir, int index, int count, int seed, const std::
       << rows;
 }
 
+// A row of plays.csv for stage 0, run `run` of a simulation seeded with `seed`: its seeds, then
+// `rest` (cleared, failure, darts, seconds, longest combo, sub-stage, message).
+std::string Row(uint64_t seed, int run, const std::string& rest) {
+  const app::sim::PlaySpec spec = app::sim::MakePlaySpec(seed, 0, run, 9.0f, 120);
+  return "0," + std::to_string(run) + "," + std::to_string(spec.gameSeed) + "," +
+         std::to_string(spec.botSeed) + "," + rest + "\n";
+}
+
 TEST(Simulate, MergeRefusesSlicesThatDoNotMakeOneWhole) {
   testsupport::TempDir dir;
-  const std::string run0 = "0,0,11,12,1,,5,14.500,3,1,\n";
-  const std::string run1 = "0,1,21,22,0,dark,2,6.000,1,0,\n";
+  const std::string run0 = Row(1, 0, "1,,5,14.500,3,1,");
+  const std::string run1 = Row(1, 1, "0,dark,2,6.000,1,0,");
   WriteSlice(dir / "a", 1, 2, 1, run0);
   WriteSlice(dir / "b", 2, 2, 1, run1);
   WriteSlice(dir / "a-again", 1, 2, 1, run0);
-  WriteSlice(dir / "other-seed", 2, 2, 9, run1);
+  WriteSlice(dir / "other-seed", 2, 2, 9, Row(9, 1, "0,dark,2,6.000,1,0,"));
   WriteSlice(dir / "wrong-rows", 2, 2, 1, run0);
-  WriteSlice(dir / "damaged", 2, 2, 1, "0,1,21,22,0,dark,two,6.000,1,0,\n");
+  WriteSlice(dir / "damaged", 2, 2, 1, Row(1, 1, "0,dark,two,6.000,1,0,"));
   WriteSlice(dir / "other-assets", 2, 2, 1, run1, {.digest = "sha256:99ff"});
   WriteSlice(dir / "other-version", 2, 2, 1, run1, {.version = "2.0"});
   WriteSlice(dir / "stopped", 2, 2, 1, "", {.missing = 1});
@@ -273,7 +285,14 @@ TEST(Simulate, JobsDefaultToTheCpusTheAffinityMaskAllows) {
 // The simulator started in the background, its standard error in a file.
 class Background {
  public:
-  Background(const std::vector<std::string>& args, const fs::path& errFile) {
+  // `env`: "NAME=value" entries added to this process's environment.
+  Background(const std::vector<std::string>& args, const fs::path& errFile,
+             const std::vector<std::string>& env = {}) {
+    std::vector<std::string> environment = env;
+    for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
     std::vector<std::string> all = {POPFIELD_BINARY};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -285,7 +304,7 @@ class Background {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
   ~Background() {
@@ -391,6 +410,303 @@ TEST(Simulate, CompareListsTwoReportsAndRefusesAnotherBot) {
   EXPECT_EQ(refused.exitCode, 2);
   EXPECT_EQ(Lines(refused.err).size(), 1u) << refused.err;
   EXPECT_NE(refused.err.find("different bots"), std::string::npos) << refused.err;
+}
+
+// Processes (zombies left out) whose command line holds `text`, its arguments joined by spaces.
+std::vector<pid_t> LiveProcessesWith(const std::string& text) {
+  std::vector<pid_t> found;
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string command = ReadWholeFile(entry.path() / "cmdline");
+    std::replace(command.begin(), command.end(), '\0', ' ');
+    if (command.find(text) == std::string::npos) continue;
+    const std::string stat = ReadWholeFile(entry.path() / "stat");
+    const size_t close = stat.rfind(") ");
+    if (close == std::string::npos || stat[close + 2] == 'Z' || stat[close + 2] == 'X') continue;
+    found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
+// Waits, up to `limit`, for `done`; what `done` says at the end.
+bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return done();
+}
+
+bool EmptyFolder(const fs::path& dir) {
+  std::error_code ec;
+  return fs::is_empty(dir, ec);
+}
+
+std::string Listing(const fs::path& dir) {
+  std::string names;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir, ec))
+    names += e.path().string() + " ";
+  return names;
+}
+
+TEST(Simulate, AKilledRunKeepsItsFinishedPlaysAndResumesToTheUninterruptedReport) {
+  testsupport::TempDir dir;
+  const std::vector<std::string> run = {"simulate", "--stages", "0-4",       "--runs", "2",
+                                        "--seed",   "5",        "--give-up", "60"};
+  auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = run;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  auto whole = std::async(std::launch::async, [&] {
+    return RunPopfield(with({"--out", (dir / "whole").string()}));
+  });
+  // The run's temporary folders go where this test can see them.
+  const fs::path tmp = dir / "tmp";
+  fs::create_directories(tmp);
+  const std::string tmpEnv = "TMPDIR=" + tmp.string();
+  const fs::path out = dir / "killed";
+  const fs::path journal = out / "journal.jsonl";
+  const fs::path err = dir / "err";
+  {
+    Background sim(with({"--jobs", "2", "--out", out.string()}), err, {tmpEnv});
+    ASSERT_TRUE(sim.Started());
+    // Killed once some plays have finished: the journal has two, or the progress says so.
+    WaitFor(
+        [&] {
+          return Lines(ReadWholeFile(journal)).size() >= 2 ||
+                 ReadWholeFile(err).find(" 2/10 ") != std::string::npos;
+        },
+        std::chrono::seconds(120));
+    sim.Signal(SIGKILL);
+    EXPECT_EQ(sim.Wait(), 128 + SIGKILL);
+  }
+  // Its workers end with it.
+  EXPECT_TRUE(WaitFor([&] { return LiveProcessesWith("--data-dir " + tmp.string()).empty(); },
+                      std::chrono::seconds(30)));
+  const int journaled = static_cast<int>(Lines(ReadWholeFile(journal)).size());
+  EXPECT_GE(journaled, 2) << ReadWholeFile(err);
+  // A line cut off as the run was killed while writing it.
+  std::ofstream(journal, std::ios::app) << R"({"stage":4,"run":1,"gameSe)";
+
+  const auto resumed = RunPopfield({"simulate", "--resume", out.string(), "--jobs", "3"}, {tmpEnv});
+  ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
+  // Only what the journal lacks is played.
+  EXPECT_NE(resumed.err.find(std::to_string(10 - journaled) + " plays on 3 workers (" +
+                             std::to_string(journaled) + " kept from before)"),
+            std::string::npos)
+      << resumed.err;
+  ASSERT_EQ(whole.get().exitCode, 0);
+  for (const char* file : kReportFiles)
+    EXPECT_EQ(ReadWholeFile(out / file), ReadWholeFile(dir / "whole" / file)) << file;
+  EXPECT_FALSE(fs::exists(journal));
+  // Nothing of either run is left in the temporary folder.
+  EXPECT_TRUE(WaitFor([&] { return EmptyFolder(tmp); }, std::chrono::seconds(30))) << Listing(tmp);
+}
+
+TEST(Simulate, KillingTheRunEndsItsWorkers) {
+  testsupport::TempDir dir;
+  const fs::path tmp = dir / "tmp";
+  fs::create_directories(tmp);
+  const std::string marker = "--data-dir " + tmp.string();
+  std::vector<pid_t> held;
+  {
+    Background sim({"simulate", "--stages", "0-9", "--runs", "2", "--jobs", "2", "--out",
+                    (dir / "out").string()},
+                   dir / "err", {"TMPDIR=" + tmp.string()});
+    ASSERT_TRUE(sim.Started());
+    // A worker held still in the middle of its play (its data folder has the game's files in
+    // it), so that it cannot end by finishing.
+    WaitFor(
+        [&] {
+          for (pid_t pid : LiveProcessesWith(marker)) {
+            ::kill(pid, SIGSTOP);
+            std::string command = ReadWholeFile("/proc/" + std::to_string(pid) + "/cmdline");
+            std::vector<std::string> args;
+            for (size_t at = 0; at < command.size(); at = command.find('\0', at) + 1)
+              args.emplace_back(command.c_str() + at);
+            const auto flag = std::find(args.begin(), args.end(), "--data-dir");
+            bool playing = false;
+            std::error_code ec;
+            if (flag != args.end() && flag + 1 != args.end())
+              for (const fs::directory_entry& e : fs::directory_iterator(*(flag + 1), ec))
+                playing = playing || e.path().filename() != "worker.log";
+            if (playing) {
+              held.push_back(pid);
+              return true;
+            }
+            ::kill(pid, SIGCONT);
+          }
+          return false;
+        },
+        std::chrono::seconds(120));
+    ASSERT_FALSE(held.empty()) << ReadWholeFile(dir / "err");
+    sim.Signal(SIGKILL);
+    sim.Wait();
+  }
+  const bool ended = WaitFor(
+      [&] {
+        const std::vector<pid_t> live = LiveProcessesWith(marker);
+        return std::find(live.begin(), live.end(), held.front()) == live.end();
+      },
+      std::chrono::seconds(20));
+  EXPECT_TRUE(ended) << "worker " << held.front() << " outlived the run";
+  if (!ended) {
+    ::kill(held.front(), SIGKILL);
+    ::kill(held.front(), SIGCONT);
+  }
+}
+
+// A report of a real run, changed one field at a time as an editor or a damaged disk would:
+// each is refused with one line naming the file and the field, before anything is planned.
+TEST(Simulate, EditedReportsAreHeldToTheRulesOfTheFlags) {
+  testsupport::TempDir dir;
+  const fs::path made = dir / "made";
+  const auto first = RunPopfield({"simulate", "--stages", "0", "--runs", "2", "--seed", "4",
+                                  "--give-up", "60", "--out", made.string()});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  const std::string plays = ReadWholeFile(made / "plays.csv");
+  const nlohmann::json summary = nlohmann::json::parse(ReadWholeFile(made / "summary.json"));
+  const std::vector<std::string> rows = Lines(plays);
+  ASSERT_EQ(rows.size(), 3u);
+
+  using Json = nlohmann::json;
+  struct Case {
+    std::string name;
+    std::function<void(Json&, std::string&, std::string&)> edit;  // summary, plays, journal
+    std::string says;
+  };
+  auto config = [](const char* field, Json value) {
+    return [field, value](Json& s, std::string&, std::string&) { s["config"][field] = value; };
+  };
+  // Row 1 (stage 0, run 0) with its field `column` replaced.
+  auto cell = [&](int column, const std::string& value) {
+    return [&rows, column, value](Json&, std::string& p, std::string&) {
+      std::vector<std::string> fields;
+      std::stringstream row(rows[1]);
+      for (std::string f; std::getline(row, f, ',');) fields.push_back(f);
+      fields.resize(11);
+      fields[column] = value;
+      std::string edited;
+      for (const std::string& f : fields) edited += (edited.empty() ? "" : ",") + f;
+      p = rows[0] + "\n" + edited + "\n" + rows[2] + "\n";
+    };
+  };
+  const Case cases[] = {
+      {"runs 2e9", config("runs", 2e9), "config.runs"},
+      {"runs 2000000000", config("runs", 2000000000), "config.runs"},
+      {"lastStage 2e9", config("lastStage", 2e9), "config.lastStage"},
+      {"lastStage 2000000000", config("lastStage", 2000000000), "config.firstStage and lastStage"},
+      {"too many plays",
+       [](Json& s, std::string&, std::string&) {
+         s["config"]["lastStage"] = 999;
+         s["config"]["runs"] = 100000;
+       },
+       "more than 10000000 plays"},
+      {"firstStage -1", config("firstStage", -1), "config.firstStage"},
+      {"runs 1.5", config("runs", 1.5), "config.runs"},
+      {"seed -1", config("seed", -1), "config.seed"},
+      {"seed 4.5", config("seed", 4.5), "config.seed"},
+      {"giveUpSeconds 0", config("giveUpSeconds", 0), "config.giveUpSeconds"},
+      {"giveUpSeconds 1e9", config("giveUpSeconds", 1e9), "config.giveUpSeconds"},
+      {"aimError -1", config("aimError", -1), "config.aimError"},
+      {"aimError 5000", config("aimError", 5000), "config.aimError"},
+      {"aimError text", config("aimError", "wide"), "config.aimError"},
+      {"shard 3/2",
+       [](Json& s, std::string&, std::string&) {
+         s["shard"] = {{"index", 3}, {"count", 2}};
+       },
+       "shard"},
+      {"shard count 2e9",
+       [](Json& s, std::string&, std::string&) {
+         s["shard"] = {{"index", 1}, {"count", 2e9}};
+       },
+       "shard.count"},
+      {"game seed changed", cell(2, "12345"), "plays.csv line 2: stage 0 run 0: game_seed 12345"},
+      {"bot seed changed", cell(3, "12345"), "plays.csv line 2: stage 0 run 0: bot_seed 12345"},
+      {"run beyond the runs", cell(1, "7"), "plays.csv line 2: stage 0 run 7"},
+      {"journal seed changed",
+       [&](Json&, std::string& p, std::string& j) {
+         p = rows[0] + "\n" + rows[1] + "\n";
+         j = R"({"stage":0,"run":1,"gameSeed":1,"botSeed":2,"cleared":true,"failure":"",)"
+             R"("darts":5,"seconds":12.5,"longestCombo":3,"subStage":1,"message":""})"
+             "\n";
+       },
+       "journal.jsonl line 1: stage 0 run 1: gameSeed 1"},
+      {"journal stage 2e9",
+       [&](Json&, std::string&, std::string& j) {
+         j = R"({"stage":2e9,"run":1,"gameSeed":1,"botSeed":2,"cleared":true,"failure":"",)"
+             R"("darts":5,"seconds":12.5,"longestCombo":3,"subStage":1,"message":""})"
+             "\n";
+       },
+       "journal.jsonl line 1: stage"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const fs::path edited = dir / ("edited-" + std::to_string(n++));
+    fs::create_directories(edited);
+    Json s = summary;
+    std::string p = plays, j;
+    c.edit(s, p, j);
+    std::ofstream(edited / "summary.json") << s.dump(2);
+    std::ofstream(edited / "plays.csv") << p;
+    if (!j.empty()) std::ofstream(edited / "journal.jsonl") << j;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"simulate", "--resume", edited.string()},
+          std::vector<std::string>{"simulate", "merge", edited.string(), "--out",
+                                   (edited / "merged").string()}}) {
+      const auto result = RunPopfield(args);
+      EXPECT_EQ(result.exitCode, 2) << c.name << ": " << args[1] << ": " << result.err;
+      ASSERT_EQ(Lines(result.err).size(), 1u) << c.name << ": " << result.err;
+      EXPECT_NE(result.err.find(c.says), std::string::npos) << c.name << ": " << result.err;
+      EXPECT_NE(result.err.find(edited.string()), std::string::npos) << result.err;
+    }
+  }
+}
+
+TEST(Simulate, ReportFilesReplaceALinkPlantedInTheFolderAndLeaveItsTargetAlone) {
+  testsupport::TempDir dir;
+  const auto a =
+      RunPopfield({"simulate", "--stages", "0", "--runs", "1", "--out", (dir / "a").string()});
+  ASSERT_EQ(a.exitCode, 0) << a.err;
+  // Each planted link points at a file of its own, which must keep its bytes.
+  struct Command {
+    std::string name;
+    std::vector<std::string> args;
+    std::vector<std::string> files;
+  };
+  const fs::path out = dir / "out";
+  const std::vector<std::string> report = {"summary.json", "stages.csv", "plays.csv",
+                                           "balance.svg"};
+  const Command commands[] = {
+      {"run", {"simulate", "--stages", "0", "--runs", "1", "--out", out.string()}, report},
+      {"merge", {"simulate", "merge", (dir / "a").string(), "--out", out.string()}, report},
+      {"compare",
+       {"simulate", "compare", (dir / "a").string(), (dir / "a").string(), "--out", out.string()},
+       {"compare.txt", "compare.csv", "compare.svg"}},
+  };
+  for (const Command& command : commands) {
+    fs::remove_all(out);
+    fs::create_directories(out);
+    std::vector<std::pair<std::string, fs::path>> planted;  // link name, its target
+    for (const std::string& file : command.files)
+      for (const std::string& at : {file, file + ".part"}) {  // the final name, a temporary one
+        const fs::path target = dir / ("target-" + at);
+        std::ofstream(target) << "precious";
+        fs::create_symlink(target, out / at);
+        planted.emplace_back(at, target);
+      }
+    const auto result = RunPopfield(command.args);
+    EXPECT_EQ(result.exitCode, 0) << command.name << ": " << result.err;
+    for (const auto& [at, target] : planted)
+      EXPECT_EQ(ReadWholeFile(target), "precious") << command.name << ": the link at " << at;
+    for (const std::string& file : command.files) {
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out / file))) << command.name << file;
+      EXPECT_NE(ReadWholeFile(out / file), "precious") << command.name << ": " << file;
+    }
+  }
 }
 
 }  // namespace

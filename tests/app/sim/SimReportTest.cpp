@@ -226,8 +226,14 @@ TEST(SimPlan, SeedsDependOnTheSeedTheStageAndTheRunOnly) {
 TEST(SimReportFiles, AReportReadsBackAsItsConfigurationSliceAndPlays) {
   testsupport::TempDir dir;
   const SimConfig config{0, 1, 2, 7, 4.5f, 90};
-  const std::vector<PlayRecord> plays = {Play(1, 1, Failure::Dark, 3, 7.25),
-                                         Play(0, 0, Failure::None, 5, 14.0)};
+  // Two plays of the slice, with the seeds the simulation gives them.
+  std::vector<PlayRecord> plays = {Play(1, 0, Failure::Dark, 3, 7.25),
+                                   Play(0, 0, Failure::None, 5, 14.0)};
+  for (PlayRecord& p : plays) {
+    const PlaySpec spec = MakePlaySpec(config.seed, p.stage, p.run, 4.5f, 90);
+    p.gameSeed = spec.gameSeed;
+    p.botSeed = spec.botSeed;
+  }
   std::string error;
   ASSERT_TRUE(WriteReport(dir.Path(), config, {1, 2}, {"0.9", "sha256:cd34", 3}, plays, error))
       << error;
