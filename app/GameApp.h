@@ -1,6 +1,6 @@
 // The program's game: the designer data read from the asset folder, the devices opened and the
 // desktop stand-ins built on the data folder and the build settings, the scene given the systems
-// of a window or of a headless run, and the game composed on it (game/hub/ComposedGame.h).
+// of a window or of a headless run, and the game composed on it (game/compose/ComposedGame.h).
 #pragma once
 
 #include <cstdint>

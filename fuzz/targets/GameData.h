@@ -13,7 +13,7 @@
 #include "engine/assets/TemplateLibrary.h"
 #include "engine/audio/AudioClip.h"
 #include "game/GameComponents.h"
-#include "game/hub/AssetCatalog.h"
+#include "game/compose/AssetCatalog.h"
 
 namespace fuzz {
 

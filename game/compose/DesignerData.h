@@ -18,7 +18,7 @@
 #include "engine/assets/Json.h"
 #include "engine/assets/LoadResult.h"
 #include "engine/assets/TemplateLibrary.h"
-#include "game/hub/GameSettingInstaller.h"
+#include "game/compose/GameSettingInstaller.h"
 
 namespace game {
 
