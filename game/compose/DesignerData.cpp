@@ -2,8 +2,8 @@
 
 #include "engine/EngineComponents.h"
 #include "engine/audio/AudioClip.h"
-#include "game/GameComponents.h"
 #include "game/compose/AssetCatalog.h"
+#include "game/compose/GameComponents.h"
 
 namespace game {
 

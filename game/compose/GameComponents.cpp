@@ -1,3 +1,5 @@
+#include "game/compose/GameComponents.h"
+
 #include "game/GameComponents.h"
 
 namespace game {

@@ -1,4 +1,4 @@
-#include "game/GameComponents.h"
+#include "game/compose/GameComponents.h"
 
 #include "engine/assets/ComponentRegistry.h"
 #include "game/compose/GameInstaller.h"
