@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "app/OutsideServices.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Display.h"
 #include "engine/core/Scene.h"
@@ -14,6 +13,7 @@
 #include "game/compose/ComposedGame.h"
 #include "game/compose/DesignerData.h"
 #include "game/compose/GameServices.h"
+#include "game/compose/OutsideServices.h"
 #include "game/reporting/EveryDay.h"
 #include "game/reporting/ReportingSetup.h"
 #include "platform/ads/DesktopAdSdk.h"
@@ -36,6 +36,22 @@ class HttpPollSystem final : public engine::SceneSystem {
   engine::HttpClient& http_;
 };
 
+// What the build settings say of the stand-ins and the reporting package.
+game::OutsideServices::Settings OutsideSettings(const BuildSettings& build) {
+  game::OutsideServices::Settings settings;
+  settings.adIds = {build.adSdkKey, build.interstitialAdUnitId, build.rewardAdUnitId,
+                    build.bannerAdUnitId};
+  settings.ads.initDelay = build.ads.initDelay;
+  settings.ads.loadLatency = build.ads.loadLatency;
+  settings.ads.fillRate = build.ads.fillRate;
+  settings.ads.displayFailureRate = build.ads.displayFailureRate;
+  settings.ads.closeAfter = build.ads.closeAfter;
+  settings.social = {build.social.initDelay, build.social.deferredAppLink};
+  settings.packageName = build.packageName;
+  settings.reportingServer = build.reportingServer;
+  return settings;
+}
+
 }  // namespace
 
 // Declaration order is destruction order reversed: the game goes first (its scene's teardown
@@ -48,7 +64,7 @@ struct GameApp::Parts {
   engine::Display display;
   std::unique_ptr<engine::AudioDevice> audio;
   platform::DesktopHaptics haptics;
-  std::unique_ptr<OutsideServices> outside;
+  std::unique_ptr<game::OutsideServices> outside;
   std::unique_ptr<game::ComposedGame> game;
 };
 
@@ -78,8 +94,9 @@ std::unique_ptr<GameApp> GameApp::Create(const GameAppConfig& config, std::strin
       platform::RemoteSchema{{"UserKey", platform::RemoteValueType::String},
                              {"InterstitialInterval", platform::RemoteValueType::Int32}});
 
-  auto outside = OutsideServices::Create(config.build, assets, config.dataDir, parts->http,
-                                         {config.silent, config.seed});
+  auto outside =
+      game::OutsideServices::Create(OutsideSettings(config.build), assets, config.dataDir,
+                                    parts->http, {config.silent, config.seed});
   if (!outside) return fail(outside.Error());
   parts->outside = std::move(*outside);
 
@@ -92,7 +109,7 @@ std::unique_ptr<GameApp> GameApp::Create(const GameAppConfig& config, std::strin
   engine::UiSystem::Of(*scene).SetScreenSize(config.viewportSize);
   if (config.prepareScene) config.prepareScene(*scene);
 
-  OutsideServices& out = *parts->outside;
+  game::OutsideServices& out = *parts->outside;
   const game::GameServices services{parts->display,
                                     *parts->store,
                                     *parts->remoteSettings,
@@ -131,7 +148,7 @@ game::GameManager& GameApp::GetGameManager() {
 platform::DesktopHaptics& GameApp::GetHaptics() {
   return parts_->haptics;
 }
-OutsideServices& GameApp::GetOutsideServices() {
+game::OutsideServices& GameApp::GetOutsideServices() {
   return *parts_->outside;
 }
 

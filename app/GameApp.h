@@ -20,6 +20,7 @@ class Scene;
 
 namespace game {
 class GameManager;
+class OutsideServices;
 struct DesignerReload;
 }  // namespace game
 namespace platform {
@@ -27,8 +28,6 @@ class DesktopHaptics;
 }
 
 namespace app {
-
-class OutsideServices;
 
 struct GameAppConfig {
   std::filesystem::path assetDir;
@@ -53,7 +52,7 @@ class GameApp {
   game::GameManager& GetGameManager();
   // The outside stand-ins the app and its tools observe (trace, developer overlay).
   platform::DesktopHaptics& GetHaptics();
-  OutsideServices& GetOutsideServices();
+  game::OutsideServices& GetOutsideServices();
   // Tells every camera of the scene the new size of the window's drawable area.
   void SetViewportSize(glm::ivec2 size);
 
