@@ -1,7 +1,5 @@
 #include "game/compose/GameComponents.h"
 
-#include "game/GameComponents.h"
-
 namespace game {
 
 void RegisterGameComponents(engine::ComponentRegistry& registry) {
