@@ -7,7 +7,6 @@
 #include <string>
 
 #include "app/GameApp.h"
-#include "app/OutsideServices.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SegmentBox.h"
@@ -19,6 +18,7 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UiSystem.h"
+#include "game/compose/OutsideServices.h"
 #include "game/core/GameSettings.h"
 #include "game/darts/AimRule.h"
 #include "game/darts/Dart.h"

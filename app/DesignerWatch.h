@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/assets/FolderWatch.h"
-#include "game/hub/ComposedGame.h"
+#include "game/compose/ComposedGame.h"
 
 namespace app {
 

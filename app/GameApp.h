@@ -1,6 +1,6 @@
-// The program's game: the designer data read from the asset folder, the devices opened and the
-// desktop stand-ins built on the data folder and the build settings, the scene given the systems
-// of a window or of a headless run, and the game composed on it (game/hub/ComposedGame.h).
+// The program's game: the game's assembly (game/compose/AssembledGame.h) handed the desktop
+// stand-ins as the build settings set them up, and the scene the systems of a window or of a
+// headless run.
 #pragma once
 
 #include <cstdint>
@@ -11,24 +11,13 @@
 #include <string>
 
 #include "app/BuildSettings.h"
-#include "engine/core/LoadResult.h"
+#include "game/compose/AssembledGame.h"
 
 namespace engine {
-class Container;
 class Scene;
-}  // namespace engine
-
-namespace game {
-class GameManager;
-struct DesignerReload;
-}  // namespace game
-namespace platform {
-class DesktopHaptics;
 }
 
 namespace app {
-
-class OutsideServices;
 
 struct GameAppConfig {
   std::filesystem::path assetDir;
@@ -42,31 +31,15 @@ struct GameAppConfig {
   uint64_t seed = 1;
 };
 
-class GameApp {
+// The game assembled on the desktop stand-ins as the build settings set them up; what it offers
+// (the scene, the container, the stand-ins, live editing) is the assembly's.
+class GameApp : public game::AssembledGame {
  public:
   // Loads and composes; on a fault of the data returns nothing with one line in `error`.
   static std::unique_ptr<GameApp> Create(const GameAppConfig& config, std::string& error);
-  ~GameApp();
-
-  engine::Scene& GetScene();
-  engine::Container& GetContainer();
-  game::GameManager& GetGameManager();
-  // The outside stand-ins the app and its tools observe (trace, developer overlay).
-  platform::DesktopHaptics& GetHaptics();
-  OutsideServices& GetOutsideServices();
-  // Tells every camera of the scene the new size of the window's drawable area.
-  void SetViewportSize(glm::ivec2 size);
-
-  // Live editing: the designer data read again from the asset folder into the running game (see
-  // game::ComposedGame::ReloadDesignerData); on a fault nothing changes and the one line is
-  // returned.
-  const std::filesystem::path& AssetDir() const;
-  engine::LoadResult<game::DesignerReload> ReloadDesignerData();
 
  private:
-  struct Parts;
-  explicit GameApp(std::unique_ptr<Parts> parts);
-  std::unique_ptr<Parts> parts_;
+  GameApp() = default;
 };
 
 // $XDG_DATA_HOME/popfield, or ~/.local/share/popfield.

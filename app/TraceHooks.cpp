@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "app/GameApp.h"
-#include "app/OutsideServices.h"
 #include "app/Trace.h"
 #include "engine/di/Container.h"
+#include "game/compose/OutsideServices.h"
 #include "game/feedback/AudioHandler.h"
 #include "game/hub/GameManager.h"
 #include "game/world/PlayEvents.h"
@@ -43,7 +43,7 @@ std::unique_ptr<TraceHooks> HookTrace(GameApp& game, Trace& trace) {
       trace.Write({{"event", "sound"}, {"name", std::string(name)}});
     }));
   }
-  OutsideServices& outside = game.GetOutsideServices();
+  game::OutsideServices& outside = game.GetOutsideServices();
   outside.Ads().SetEventListener([&trace](const platform::AdEvent& event) {
     trace.Write({{"event", "ad"},
                  {"kind", platform::ToString(event.format)},

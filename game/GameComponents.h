@@ -1,6 +1,7 @@
-// Registers every component type of the game with the component registry, with its designer
+// Each subsystem's component types, registered with the component registry with their designer
 // fields, so that the scene file and the templates can name them. Each subsystem folder keeps
-// its own registrations (<folder>/<Folder>Components.cpp).
+// its own registrations (<folder>/<Folder>Components.cpp); the game's assembly registers them all
+// (game/compose/GameComponents.h).
 #pragma once
 
 namespace engine {
@@ -9,9 +10,6 @@ class ComponentRegistry;
 
 namespace game {
 
-void RegisterGameComponents(engine::ComponentRegistry& registry);
-
-void RegisterHubComponents(engine::ComponentRegistry& registry);
 void RegisterStageComponents(engine::ComponentRegistry& registry);
 void RegisterDartComponents(engine::ComponentRegistry& registry);
 void RegisterWorldComponents(engine::ComponentRegistry& registry);

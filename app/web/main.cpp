@@ -14,7 +14,6 @@
 
 #include "app/BuildSettings.h"
 #include "app/GameApp.h"
-#include "app/OutsideServices.h"
 #include "app/Trace.h"
 #include "app/web/BrowserSave.h"
 #include "app/web/ConsoleLog.h"
@@ -32,6 +31,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
 #include "engine/ui/UiSystem.h"
+#include "game/compose/OutsideServices.h"
 #include "game/hub/GameManager.h"
 #include "platform/social/DesktopSocialSdk.h"
 

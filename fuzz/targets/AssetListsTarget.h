@@ -5,7 +5,7 @@
 #include "engine/assets/AssetLibrary.h"
 #include "fuzz/targets/FuzzCheck.h"
 #include "fuzz/targets/MemoryFile.h"
-#include "game/hub/AssetCatalog.h"
+#include "game/compose/AssetCatalog.h"
 
 namespace fuzz {
 

@@ -12,8 +12,8 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/TemplateLibrary.h"
 #include "engine/audio/AudioClip.h"
-#include "game/GameComponents.h"
-#include "game/hub/AssetCatalog.h"
+#include "game/compose/AssetCatalog.h"
+#include "game/compose/GameComponents.h"
 
 namespace fuzz {
 

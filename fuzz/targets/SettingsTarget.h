@@ -7,7 +7,7 @@
 #include "fuzz/targets/FuzzCheck.h"
 #include "fuzz/targets/GameData.h"
 #include "fuzz/targets/MemoryFile.h"
-#include "game/hub/GameSettingInstaller.h"
+#include "game/compose/GameSettingInstaller.h"
 
 namespace fuzz {
 

@@ -16,7 +16,7 @@
 #include "engine/core/Scene.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/MeshRenderer.h"
-#include "game/hub/ComposedGame.h"
+#include "game/compose/ComposedGame.h"
 #include "game/hub/DataManager.h"
 #include "game/stages/Stage.h"
 #include "game/world/Target.h"

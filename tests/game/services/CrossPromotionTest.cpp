@@ -18,7 +18,7 @@
 #include "engine/input/TouchInput.h"
 #include "engine/tween/TweenSystem.h"
 #include "engine/ui/UiSystem.h"
-#include "game/GameComponents.h"
+#include "game/compose/GameComponents.h"
 #include "game/hub/GameManager.h"
 #include "platform/browser/BrowserOpener.h"
 

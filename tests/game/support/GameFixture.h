@@ -1,6 +1,6 @@
-// A composed game on the real assets with its own data directory, driven frame by frame: the game
-// layer's own composition over the platform's desktop stand-ins, set up as a headless run of the
-// program sets them up (adverts that close themselves, a recording browser, recorded haptics, the
+// A composed game on the real assets with its own data directory, driven frame by frame: the game's
+// own assembly over the platform's desktop stand-ins, set up as a headless run of the program sets
+// them up (adverts that close themselves, a recording browser, recorded haptics, the
 // analytics log in the data directory, the reporting package's root with the desktop identity),
 // or over doubles the test hands in.
 #pragma once
@@ -17,6 +17,7 @@
 #include "../../support/TempDir.h"
 #include "engine/core/Scene.h"
 #include "engine/di/Container.h"
+#include "game/compose/AssembledGame.h"
 #include "game/hub/GameManager.h"
 #include "platform/ads/DesktopAdSdk.h"
 #include "platform/social/DesktopSocialSdk.h"
@@ -31,7 +32,6 @@ class HttpClient;
 namespace platform {
 class AdSdk;
 class BrowserOpener;
-class DesktopHaptics;
 class RecordingBrowserOpener;
 class SocialSdk;
 }  // namespace platform
@@ -70,26 +70,21 @@ inline GameConfig RealAssetsConfig(const std::filesystem::path& dataDir) {
   return config;
 }
 
-class TestGame {
+// The game's own assembly (game/compose/AssembledGame.h), handed the stand-ins as a headless run
+// of the program sets them up, or the test's doubles.
+class TestGame : public game::AssembledGame {
  public:
   // Loads and composes; on a fault of the data or the scene returns nothing with one line in
   // `error`, as the program would print it.
   static std::unique_ptr<TestGame> Create(const GameConfig& config, std::string& error);
-  ~TestGame();
 
-  engine::Scene& GetScene();
-  engine::Container& GetContainer();
-  game::GameManager& GetGameManager();
-  platform::DesktopHaptics& GetHaptics();
   // The stand-ins (whether or not a double took their place in the game).
   platform::DesktopAdSdk& Ads();
   platform::DesktopSocialSdk& Social();
   platform::RecordingBrowserOpener& Browser();
 
  private:
-  struct Parts;
-  explicit TestGame(std::unique_ptr<Parts> parts);
-  std::unique_ptr<Parts> parts_;
+  TestGame() = default;
 };
 
 inline std::unique_ptr<TestGame> ComposeGame(const GameConfig& config) {

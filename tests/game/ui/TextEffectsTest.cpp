@@ -15,7 +15,7 @@
 #include "engine/tween/TweenSystem.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "game/GameComponents.h"
+#include "game/compose/GameComponents.h"
 #include "game/ui/BlinkTextUI.h"
 #include "game/ui/DropDownTextUI.h"
 #include "game/ui/FlipText.h"

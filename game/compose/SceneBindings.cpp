@@ -1,4 +1,4 @@
-#include "game/hub/SceneBindings.h"
+#include "game/compose/SceneBindings.h"
 
 #include <string>
 #include <string_view>

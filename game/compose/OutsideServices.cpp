@@ -1,4 +1,4 @@
-#include "app/OutsideServices.h"
+#include "game/compose/OutsideServices.h"
 
 #include <iostream>
 
@@ -18,7 +18,7 @@
 #include "platform/identity/UtcClock.h"
 #include "platform/social/DesktopSocialSdk.h"
 
-namespace app {
+namespace game {
 
 namespace {
 
@@ -57,30 +57,23 @@ OutsideServices::OutsideServices() = default;
 OutsideServices::~OutsideServices() = default;
 
 engine::LoadResult<std::unique_ptr<OutsideServices>> OutsideServices::Create(
-    const BuildSettings& build, const std::filesystem::path& assetDir,
+    const Settings& settings, const std::filesystem::path& assetDir,
     const std::filesystem::path& dataDir, engine::HttpClient& http, const Options& options) {
   std::unique_ptr<OutsideServices> services(new OutsideServices());
   // The stand-in draws from its own generator, so adverts never shift the game's random layout.
   services->adRandom_.Seed(options.seed ^ 0xad5);
-  services->adIds_ = {build.adSdkKey, build.interstitialAdUnitId, build.rewardAdUnitId,
-                      build.bannerAdUnitId};
+  services->adIds_ = settings.adIds;
   if (std::string bad = platform::CheckAdIdentifiers(services->adIds_); !bad.empty())
     engine::Log(engine::LogLevel::Warning)
         << "popfield: build settings: " << bad << " (adverts are off)\n";
 
-  platform::DesktopAdSdkConfig ads;
-  ads.initDelay = build.ads.initDelay;
-  ads.loadLatency = build.ads.loadLatency;
-  ads.fillRate = build.ads.fillRate;
-  ads.displayFailureRate = build.ads.displayFailureRate;
-  ads.closeAfter = build.ads.closeAfter;
+  platform::DesktopAdSdkConfig ads = settings.ads;
   ads.closeAutomatically = options.headless;
   if (auto loaded = platform::LoadDesktopAdSettings(assetDir / "ad_stand_in.json", ads); !loaded)
     return loaded.Error();
   services->ads_ = std::make_unique<platform::DesktopAdSdk>(ads, services->adRandom_);
 
-  services->social_ = std::make_unique<platform::DesktopSocialSdk>(
-      platform::DesktopSocialSdkConfig{build.social.initDelay, build.social.deferredAppLink});
+  services->social_ = std::make_unique<platform::DesktopSocialSdk>(settings.social);
   services->social_->SetAppEventLog(dataDir / "analytics.jsonl");
 
   if (options.headless) {
@@ -89,15 +82,16 @@ engine::LoadResult<std::unique_ptr<OutsideServices>> OutsideServices::Create(
     services->browser_ = platform::MakeDeviceBrowserOpener();
   }
 
-  services->reporting_ = std::make_unique<Reporting>(dataDir, build.packageName);
+  services->reporting_ = std::make_unique<Reporting>(dataDir, settings.packageName);
   Reporting& r = *services->reporting_;
   Tavilo::ReportingConfig config;
-  config.reportingServer = build.reportingServer;
+  config.reportingServer = settings.reportingServer;
   config.onAttemptAnswered = [self = services.get()](long status) {
     if (self->reportListener_) self->reportListener_(status);
   };
   services->reportingContext_ = std::make_unique<Tavilo::ReportingContext>(Tavilo::ReportingContext{
-      {r.prefs, http, r.device, r.advertising, r.package, r.locale, r.utc, *services->social_},
+      {r.prefs, http, r.device, r.advertising, r.package, r.locale, r.utc,
+       options.reportingSocial ? *options.reportingSocial : *services->social_},
       config});
   return services;
 }
@@ -108,4 +102,4 @@ void OutsideServices::Drive(engine::Scene& scene) {
   adView_ = &scene.AddSystem(std::make_unique<platform::AdOverlayView>(scene, *ads_));
 }
 
-}  // namespace app
+}  // namespace game

@@ -1,9 +1,9 @@
-#include "game/hub/DesignerData.h"
+#include "game/compose/DesignerData.h"
 
 #include "engine/EngineComponents.h"
 #include "engine/audio/AudioClip.h"
-#include "game/GameComponents.h"
-#include "game/hub/AssetCatalog.h"
+#include "game/compose/AssetCatalog.h"
+#include "game/compose/GameComponents.h"
 
 namespace game {
 

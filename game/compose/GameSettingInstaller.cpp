@@ -1,4 +1,4 @@
-#include "game/hub/GameSettingInstaller.h"
+#include "game/compose/GameSettingInstaller.h"
 
 #include <initializer_list>
 #include <string>

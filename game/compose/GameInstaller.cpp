@@ -1,4 +1,4 @@
-#include "game/hub/GameInstaller.h"
+#include "game/compose/GameInstaller.h"
 
 #include "game/core/GameSettings.h"
 #include "game/hub/DataManager.h"

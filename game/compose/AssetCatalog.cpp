@@ -1,4 +1,4 @@
-#include "game/hub/AssetCatalog.h"
+#include "game/compose/AssetCatalog.h"
 
 #include <memory>
 #include <vector>

@@ -15,7 +15,7 @@
 #include "../../support/RunProgram.h"
 #include "../../support/TempDir.h"
 #include "../support/GameFixture.h"
-#include "game/hub/DesignerData.h"
+#include "game/compose/DesignerData.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "game/GameComponents.h"
+#include "game/compose/GameComponents.h"
 
 namespace game {
 

@@ -18,7 +18,7 @@
 #include "engine/assets/TemplateLibrary.h"
 #include "engine/core/Json.h"
 #include "engine/core/LoadResult.h"
-#include "game/hub/GameSettingInstaller.h"
+#include "game/compose/GameSettingInstaller.h"
 
 namespace game {
 

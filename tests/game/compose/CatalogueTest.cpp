@@ -7,7 +7,7 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/core/Json.h"
 #include "engine/core/Object.h"
-#include "game/GameComponents.h"
+#include "game/compose/GameComponents.h"
 #include "game/core/GameSettings.h"
 #include "game/darts/Dart.h"
 #include "game/feedback/MainCam.h"

@@ -1,8 +1,8 @@
 // The outside services the game is handed when it is composed: the display settings, the save
 // store, remote settings, HTTP, the audio device, haptics, the phone SDKs' front ends (adverts,
 // social network, browser) and the reporting package's own context. Whoever composes the game
-// owns each one and keeps it alive as long as the game: the program builds real devices and
-// desktop stand-ins, a test may hand in doubles.
+// owns each one and keeps it alive as long as the game: the assembly (AssembledGame.h) builds real
+// devices and desktop stand-ins, in whose place a test may hand in doubles.
 #pragma once
 
 namespace Tavilo {

@@ -1,7 +1,7 @@
-#include "game/GameComponents.h"
+#include "game/compose/GameComponents.h"
 
 #include "engine/assets/ComponentRegistry.h"
-#include "game/hub/GameInstaller.h"
+#include "game/compose/GameInstaller.h"
 
 namespace game {
 

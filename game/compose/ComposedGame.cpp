@@ -1,4 +1,4 @@
-#include "game/hub/ComposedGame.h"
+#include "game/compose/ComposedGame.h"
 
 #include <vector>
 
@@ -12,11 +12,11 @@
 #include "engine/net/HttpClient.h"
 #include "engine/render/Camera.h"
 #include "engine/storage/SecureStore.h"
-#include "game/hub/DesignerData.h"
-#include "game/hub/GameInstaller.h"
+#include "game/compose/DesignerData.h"
+#include "game/compose/GameInstaller.h"
+#include "game/compose/GameServices.h"
+#include "game/compose/SceneBindings.h"
 #include "game/hub/GameManager.h"
-#include "game/hub/GameServices.h"
-#include "game/hub/SceneBindings.h"
 #include "game/reporting/ReportingSetup.h"
 #include "game/services/CheckedRemoteSettings.h"
 #include "platform/ads/AdSdk.h"

@@ -1,6 +1,7 @@
 // The desktop stand-ins for the services a phone build links (ad network, social network,
-// browser) and the publisher's reporting package, built from the build settings, handed to the
-// game when it is composed and driven once per frame.
+// browser) and the publisher's reporting package, built from the settings the program reads from
+// its build settings (a test gives its own), handed to the game when it is composed and driven
+// once per frame.
 #pragma once
 
 #include <filesystem>
@@ -8,10 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "app/BuildSettings.h"
 #include "engine/core/LoadResult.h"
 #include "engine/core/Random.h"
 #include "platform/ads/AdSdk.h"
+#include "platform/ads/DesktopAdSdk.h"
+#include "platform/social/DesktopSocialSdk.h"
 
 namespace Tavilo {
 struct ReportingContext;
@@ -23,22 +25,32 @@ class Scene;
 namespace platform {
 class AdOverlayView;
 class BrowserOpener;
-class DesktopAdSdk;
-class DesktopSocialSdk;
+class SocialSdk;
 }  // namespace platform
 
-namespace app {
+namespace game {
 
 class OutsideServices {
  public:
+  // What the build settings say of them.
+  struct Settings {
+    platform::AdIdentifiers adIds;
+    platform::DesktopAdSdkConfig ads;  // its closeAutomatically is the headless option's
+    platform::DesktopSocialSdkConfig social;
+    std::string packageName;
+    std::string reportingServer;  // scheme, host and port; empty: no access report is sent
+  };
   struct Options {
     bool headless = false;  // adverts close by themselves; links are only recorded
     uint64_t seed = 1;
+    // The social network the reporting package asks for the deferred app link: the stand-in,
+    // unless a test hands the game a double in its place.
+    platform::SocialSdk* reportingSocial = nullptr;
   };
 
   // Reads the ad stand-in's own settings from the assets; a fault of that file is the result.
   static engine::LoadResult<std::unique_ptr<OutsideServices>> Create(
-      const BuildSettings& build, const std::filesystem::path& assetDir,
+      const Settings& settings, const std::filesystem::path& assetDir,
       const std::filesystem::path& dataDir, engine::HttpClient& http, const Options& options);
   ~OutsideServices();
 
@@ -74,4 +86,4 @@ class OutsideServices {
   std::function<void(long)> reportListener_;
 };
 
-}  // namespace app
+}  // namespace game
