@@ -9,6 +9,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/di/Required.h"
 #include "game/darts/AimState.h"
 
 namespace engine {
@@ -57,9 +58,9 @@ class Aim : public engine::Component {
   // The dart writes the state when it lands.
   friend class Dart;
 
-  StageManager* _stageManager = nullptr;
-  MainCam* _camera = nullptr;
-  GameSettings* _gameSettings = nullptr;
+  engine::Required<StageManager> _stageManager;
+  engine::Required<MainCam> _camera;
+  engine::Required<GameSettings> _gameSettings;
   glm::vec3 _spawnPoint{0};
   AimState _aimState = AimState::idle;
 };

@@ -11,6 +11,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/di/Required.h"
 #include "game/darts/DartStates.h"
 
 namespace engine {
@@ -83,11 +84,11 @@ class Dart : public engine::Component {
   void _OnObstacle(engine::Object& touched);
   void _OnBalloon(engine::Object& touched);
 
-  ResourceManager* _resourceManager = nullptr;
-  ThirdPartyManager* _thirdPartyManager = nullptr;
-  GameManager* _gameManager = nullptr;
-  Aim* _aim = nullptr;
-  AudioHandler* _audio = nullptr;
+  engine::Required<ResourceManager> _resourceManager;
+  engine::Required<ThirdPartyManager> _thirdPartyManager;
+  engine::Required<GameManager> _gameManager;
+  Aim* _aim = nullptr;  // optional: without it a landing leaves no aim to reset
+  engine::Required<AudioHandler> _audio;
 
   float _flyTime = 0;
   bool _trollyEntered = false;

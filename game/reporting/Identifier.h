@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/core/Component.h"
+#include "engine/di/Required.h"
 #include "game/reporting/Callbacks.h"
 #include "game/reporting/ReportingSetup.h"
 
@@ -43,7 +44,7 @@ class Identifier : public engine::Component {
   void RequestAdvertisingIDCallback(std::string advertisingId, bool trackingEnabled,
                                     std::string errorMsg);
 
-  const ReportingServices* services_ = nullptr;  // the container's context, injected
+  engine::Required<const ReportingContext> context_;
   bool isIdentifierReady = false;
   std::optional<std::string> forAdvertising;
 };

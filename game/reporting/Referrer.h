@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/core/Component.h"
+#include "engine/di/Required.h"
 #include "engine/tasks/Task.h"
 #include "game/reporting/Callbacks.h"
 #include "game/reporting/Network.h"
@@ -48,7 +49,7 @@ class Referrer : public engine::Component {
   engine::Task FindFacebookRefer();
   void FetchAppLinkCallback(const platform::AppLinkResult& result);
 
-  const ReportingServices* services_ = nullptr;  // the container's context, injected
+  engine::Required<const ReportingContext> context_;
   bool isReferrerReady = false;
 };
 
