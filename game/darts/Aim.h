@@ -25,7 +25,6 @@ class StageManager;
 
 class Aim : public engine::Component {
  public:
-  std::string_view TypeName() const override { return "Aim"; }
   void Inject(engine::Container& container) override;
 
   bool IsIdle() const { return _aimState != AimState::move; }

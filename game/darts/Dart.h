@@ -41,7 +41,6 @@ class Dart : public engine::Component {
   static constexpr float kDartEndSeconds = 0.1f;
   static constexpr float kRemoveEffectScale = 8.0f;
 
-  std::string_view TypeName() const override { return "Dart"; }
   // The aim may be missing from a scene without touch play (tests of other parts, tools): the
   // landing then leaves no aim to reset.
   void Inject(engine::Container& container) override;

@@ -20,8 +20,6 @@ namespace game {
 
 class DartDisplay : public engine::Component {
  public:
-  std::string_view TypeName() const override { return "DartDisplay"; }
-
   glm::vec3 Position() const;
   void Position(const glm::vec3& position);
   // Empty once the dart has landed (the body then only follows its parent).

@@ -44,7 +44,6 @@ class UserInputHandler : public engine::Component, public engine::Initializable 
   static constexpr float kMarkerRemovalSeconds = 0.2f;
   static constexpr const char* kFlyTrigger = "Fly";
 
-  std::string_view TypeName() const override { return "UserInputHandler"; }
   void Inject(engine::Container& container) override;
   // Listens to the sub-game state (once, after composition).
   void Initialize() override;

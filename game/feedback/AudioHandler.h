@@ -43,7 +43,6 @@ class AudioHandler : public engine::Component {
   static constexpr int kPopSemitonesMax = 12;
   static float PopPitch(int combo);
 
-  std::string_view TypeName() const override { return "AudioHandler"; }
   void Inject(engine::Container& container) override;
 
   void Play_throw();

@@ -19,7 +19,6 @@ class Identifier : public engine::Component {
   static constexpr const char* Idcu = "PREF_IDCU";
   static constexpr const char* trackingEnabled = "PREF_TRACKING_ENABLED";
 
-  std::string_view TypeName() const override { return "Identifier"; }
   // Takes the reporting context bound in the scene's container. Made by the package's root only.
   void Inject(engine::Container& container) override;
 

@@ -24,7 +24,6 @@ class Referrer : public engine::Component {
   static constexpr const char* referrer = "PREF_REFERRER";
   static constexpr float findReferTimeOut = 30;
 
-  std::string_view TypeName() const override { return "Referrer"; }
   // Takes the reporting context bound in the scene's container. Made by the package's root only.
   void Inject(engine::Container& container) override;
 

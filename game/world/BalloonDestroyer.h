@@ -21,8 +21,6 @@ class BalloonDestroyer : public engine::Component {
  public:
   static constexpr float kGrowSeconds = 0.7f;
 
-  std::string_view TypeName() const override { return "BalloonDestroyer"; }
-
   // Grows the trigger to `scale` (its local scale) with a quartic ease-out.
   void DoDestroy(const glm::vec3& scale);
 
