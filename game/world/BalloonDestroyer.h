@@ -28,7 +28,8 @@ class BalloonDestroyer : public engine::Component {
   engine::Ref<engine::Collider> _collider;
 
  protected:
-  // Runs inside the physics step: bursting and pushing here is safe (see PhysicsWorld).
+  // Runs after the physics step that found the contact: bursting and pushing here is safe (see
+  // PhysicsWorld).
   void OnTriggerEnter(const engine::Contact& contact) override;
 
  private:
