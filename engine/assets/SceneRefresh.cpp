@@ -58,9 +58,11 @@ class LiveTrees final : public ReferenceResolver {
     return nullptr;
   }
 
+  // By the registered names, past any override of TypeName(), as the scene was built.
   Component* FindComponent(const Object& object, std::string_view typeName) const override {
     for (const auto& component : object.GetComponents())
-      if (!component->IsDestroyed() && component->TypeName() == typeName) return component.get();
+      if (!component->IsDestroyed() && component->Component::TypeName() == typeName)
+        return component.get();
     return nullptr;
   }
 
@@ -128,7 +130,7 @@ struct SceneRefreshMatcher {
       const ComponentDesc& a = old.components[i];
       const ComponentDesc& b = now.components[i];
       if (a.type != b.type) return Fail(path, "a component was replaced or moved");
-      if (live->GetComponents()[i]->TypeName() != b.type->name)
+      if (live->GetComponents()[i]->Component::TypeName() != b.type->name)
         return Fail(path, "the running object's components differ from the file's");
       if (a.fields != b.fields || NamesAny(b.fields, changedAssets))
         plan.components_.push_back({Ref<Object>(live), i, b, path});

@@ -64,8 +64,11 @@ class Component : public Handled {
   virtual void OnLateUpdate() {}  // every frame, after tasks, tweens and animation
   virtual void OnDisable() {}     // each time it stops being active and enabled
   virtual void OnDestroy() {}     // once, when destroyed (also with its object)
-  // Physics contacts; the callbacks run inside the physics step: what they destroy is only
-  // marked, and objects they create join the scene normally.
+  // Physics contacts, from the physics world after the step that found them and before the next
+  // one (never while it steps), in the order PhysicsWorld.h gives. A hook may do what any frame
+  // hook may: what it destroys or deactivates is marked at once, takes no further contact and is
+  // freed at the end of the frame; what it creates joins the scene at once and the simulation at
+  // the next step. The Contact's raw pointers are valid during the call only.
   virtual void OnTriggerEnter(const Contact&) {}
   virtual void OnCollisionEnter(const Contact&) {}
 

@@ -161,9 +161,12 @@ void Scene::Frame(float realSeconds) {
   // Systems by index: one added during a phase (a lazily made tween system) joins at once.
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnInput(*this);
   const int steps = clock_.TakeFixedSteps();
-  for (int step = 0; step < steps; ++step)
+  for (int step = 0; step < steps; ++step) {
     for (size_t i = 0; i < systems_.size(); ++i)
       systems_[i]->OnFixedStep(*this, clock_.GetFixedStep());
+    // Each step's callbacks before the next step: what they stop or destroy takes no part in it.
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnAfterFixedStep(*this);
+  }
   RunStartAndUpdate();
   tasks_.Tick(clock_.Now());
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnAnimate(*this, clock_.Now());

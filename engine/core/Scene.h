@@ -1,9 +1,9 @@
 // The scene: owns every object, runs the frame in a fixed order, and defers freeing destroyed
 // objects to the end of the frame so that no iteration ever meets freed memory.
 //
-// Frame order: input → fixed physics steps (with their contact callbacks) → start and per-frame
-// hooks → timed tasks → animation (tweens, animators) → late hooks → render → removal of the
-// objects destroyed during the frame.
+// Frame order: input → fixed physics steps, each followed by the callbacks it held back (contacts)
+// → start and per-frame hooks → timed tasks → animation (tweens, animators) → late hooks →
+// render → removal of the objects destroyed during the frame.
 #pragma once
 
 #include <compare>
@@ -30,6 +30,10 @@ class SceneSystem {
   virtual ~SceneSystem() = default;
   virtual void OnInput(Scene&) {}
   virtual void OnFixedStep(Scene&, float /*step*/) {}
+  // After every system's OnFixedStep of the same step, before the next step: where a system
+  // hands out what its step found (the physics world's contact hooks). No system is inside its
+  // step here, so what runs from it may create, destroy, move and query as any frame hook may.
+  virtual void OnAfterFixedStep(Scene&) {}
   virtual void OnAnimate(Scene&, const FrameTime&) {}
   virtual void OnRender(Scene&) {}
   // Called the moment an object is marked destroyed (its components already are), so that a

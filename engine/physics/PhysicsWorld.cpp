@@ -140,6 +140,16 @@ struct Touch {
   btScalar distance;
 };
 
+// A pair that began touching in a step, as both of its colliders hear of it: what each is told
+// is taken when the step ends, and delivered after the step, once the world has stopped.
+struct Enter {
+  ColliderNode* first;  // the collider that joined the world first hears first
+  ColliderNode* second;
+  Contact toFirst;
+  Contact toSecond;
+  bool trigger;
+};
+
 // Every collider a moving collider's shape passes on its way, with how far along it met each.
 struct SweepCallback : btCollisionWorld::ConvexResultCallback {
   struct Hit {
@@ -226,7 +236,9 @@ struct PhysicsWorld::Impl {
   uint32_t nextSerial = 1;
   uint64_t stepIndex = 0;  // steps completed
   bool layersChanged = false;
-  bool dispatching = false;
+  // The new pairs of the last step, waiting for DispatchContacts (in delivery order).
+  std::vector<Enter> pending;
+  bool dispatching = false;  // contact hooks are running: no collider node may be freed
   bool leftDuringDispatch = false;
 
   Impl() {
@@ -546,8 +558,11 @@ struct PhysicsWorld::Impl {
     for (auto& b : bodies)
       if (b->dirty || layersChanged) Rebuild(*b);
     layersChanged = false;
-    // Only now: until the rebuilds above, old compounds still held these colliders' shapes.
-    if (colliderLeft) std::erase_if(colliders, [](const auto& c) { return c->dead; });
+    // Only now: until the rebuilds above, old compounds still held these colliders' shapes. Not
+    // while contact hooks run (a hook's ray cast syncs): the contacts still to be delivered hold
+    // these nodes, and read their dead flag; the sync after the hooks frees them.
+    if (colliderLeft && !dispatching)
+      std::erase_if(colliders, [](const auto& c) { return c->dead; });
   }
 
   // Pushes object transforms and scales into the simulation.
@@ -676,8 +691,11 @@ struct PhysicsWorld::Impl {
       }
       std::vector<size_t> order(hits.size());
       for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-      std::stable_sort(order.begin(), order.end(),
-                       [&](size_t x, size_t y) { return hits[x].fraction < hits[y].fraction; });
+      // Nearest first; hits at the same distance by the pair's ids, not the order found.
+      std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+        if (hits[x].fraction != hits[y].fraction) return hits[x].fraction < hits[y].fraction;
+        return PairKey(sweepers[x], hits[x].collider) < PairKey(sweepers[y], hits[y].collider);
+      });
       for (size_t i : order) {
         const uint64_t key = PairKey(sweepers[i], hits[i].collider);
         if (!index.try_emplace(key, touches.size()).second) continue;
@@ -692,10 +710,10 @@ struct PhysicsWorld::Impl {
     return ToGlm(b->kinematic ? b->rb->getLinearVelocity() : b->velocityBefore);
   }
 
-  void Deliver(const Touch& t, bool sideA, bool trigger) {
-    ColliderNode& self = sideA ? *t.a : *t.b;
-    ColliderNode& other = sideA ? *t.b : *t.a;
-    if (self.dead || other.dead) return;
+  // What `sideA`'s collider (else b's) is told of a new pair, as the step left the two.
+  Contact MakeContact(const Touch& t, bool sideA, bool trigger) const {
+    const ColliderNode& self = sideA ? *t.a : *t.b;
+    const ColliderNode& other = sideA ? *t.b : *t.a;
     Contact contact;
     contact.other = other.object;
     contact.otherRef = other.object;
@@ -709,6 +727,33 @@ struct PhysicsWorld::Impl {
       contact.normal = glm::normalize(contact.normal);
     contact.relativeVelocity = VelocityOf(self) - VelocityOf(other);
     contact.isTrigger = trigger;
+    return contact;
+  }
+
+  // Keeps the step's new pairs for DispatchContacts, in delivery order: first the pairs touching
+  // at the step's end, by their pair of ids; then those a sweep found (touches[swept..]), as
+  // Sweep ordered them: body by body in the order the bodies joined, nearest first.
+  void Buffer(const std::vector<Touch>& touches, std::vector<size_t> enters, size_t swept) {
+    const auto sweptFrom =
+        std::partition_point(enters.begin(), enters.end(), [swept](size_t i) { return i < swept; });
+    std::sort(enters.begin(), sweptFrom, [&](size_t x, size_t y) {
+      return PairKey(touches[x].a, touches[x].b) < PairKey(touches[y].a, touches[y].b);
+    });
+    pending.clear();
+    for (size_t i : enters) {
+      const Touch& t = touches[i];
+      const bool trigger = t.a->isTrigger || t.b->isTrigger;
+      if (!trigger && !IsDynamic(t.a) && !IsDynamic(t.b)) continue;
+      const bool aFirst = t.a->serial < t.b->serial;
+      pending.push_back({aFirst ? t.a : t.b, aFirst ? t.b : t.a, MakeContact(t, aFirst, trigger),
+                         MakeContact(t, !aFirst, trigger), trigger});
+    }
+  }
+
+  // The hooks of every enabled component of `self`'s object, while both colliders take part.
+  void Deliver(ColliderNode& self, const ColliderNode& other, const Contact& contact,
+               bool trigger) {
+    if (self.dead || other.dead) return;
     Object& object = *self.object;
     // By index and size each time round: a hook may add components.
     for (size_t i = 0; i < object.GetComponents().size(); ++i) {
@@ -723,16 +768,20 @@ struct PhysicsWorld::Impl {
     }
   }
 
-  void DispatchEnters(const std::vector<Touch>& touches, const std::vector<size_t>& enters) {
+  void DispatchContacts() {
+    if (pending.empty()) return;
+    // Taken out first: the hooks may do anything between steps, a ray cast included.
+    const std::vector<Enter> enters = std::move(pending);
+    pending.clear();
     dispatching = true;
-    for (size_t i : enters) {
-      const Touch& t = touches[i];
-      const bool trigger = t.a->isTrigger || t.b->isTrigger;
-      if (!trigger && !IsDynamic(t.a) && !IsDynamic(t.b)) continue;
-      Deliver(t, true, trigger);
-      Deliver(t, false, trigger);
+    leftDuringDispatch = false;
+    for (const Enter& e : enters) {
+      Deliver(*e.first, *e.second, e.toFirst, e.trigger);
+      Deliver(*e.second, *e.first, e.toSecond, e.trigger);
     }
     dispatching = false;
+    // What the hooks destroyed or deactivated leaves the simulation now.
+    if (leftDuringDispatch) SyncStructure();
   }
 
   void Step(float step) {
@@ -746,6 +795,7 @@ struct PhysicsWorld::Impl {
     std::vector<Touch> touches;
     std::unordered_map<uint64_t, size_t> index;
     CollectTouches(touches, index);
+    const size_t swept = touches.size();
     Sweep(touches, index);
     std::unordered_set<uint64_t> now;
     now.reserve(touches.size());
@@ -756,10 +806,7 @@ struct PhysicsWorld::Impl {
       if (!touching.contains(key)) enters.push_back(i);
     }
     touching.swap(now);
-    leftDuringDispatch = false;
-    DispatchEnters(touches, enters);
-    // What the callbacks destroyed or deactivated leaves the simulation now.
-    if (leftDuringDispatch) SyncStructure();
+    Buffer(touches, std::move(enters), swept);
   }
 };
 
@@ -811,7 +858,7 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const glm::vec3& origin, const g
                                                 TriggerQuery triggers) {
   const float length = glm::length(direction);
   if (!(length > 1e-12f) || !(maxDistance > 0) || std::isnan(length)) return std::nullopt;
-  if (!impl_->dispatching) impl_->Sync();
+  impl_->Sync();
   const float reach = std::min(maxDistance, kMaxRayDistance);
   const btVector3 from = ToBt(origin);
   const btVector3 to = ToBt(origin + direction / length * reach);
@@ -829,7 +876,7 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const glm::vec3& origin, const g
 }
 
 void PhysicsWorld::SyncTransforms() {
-  if (!impl_->dispatching) impl_->Sync();
+  impl_->Sync();
 }
 
 size_t PhysicsWorld::BodyCount() const {
@@ -844,6 +891,10 @@ size_t PhysicsWorld::ColliderCount() const {
 
 void PhysicsWorld::OnFixedStep(Scene&, float step) {
   impl_->Step(step);
+}
+
+void PhysicsWorld::OnAfterFixedStep(Scene&) {
+  impl_->DispatchContacts();
 }
 
 // Colliders and bodies, whatever their own type derives them to, join as the scene enables them.

@@ -37,9 +37,19 @@ enum class TriggerQuery { kInclude, kIgnore };
 // Static colliders never meet each other. A moving or growing static trigger still meets resting
 // (sleeping) bodies; a moving static solid does not push them: give moving solids a kinematic body.
 //
-// Callbacks run inside the fixed step. What they destroy or deactivate is ignored at once (no
-// further contacts that step); the simulation drops it after the callbacks. What they create or
-// change (kinematic, parent) joins at the next step.
+// Callbacks never run while the world steps: the step keeps its new pairs, each side's Contact
+// taken as the step left them, and hands them out from OnAfterFixedStep, which the scene calls
+// after each step and before the next one of the same frame (not once after all of a frame's
+// steps: what a hook stops or removes takes no part in the later steps, so a slow frame of
+// several steps plays as that many frames of one would). The order is fixed, whatever order
+// the simulation found the pairs in: first the pairs touching at the step's end, by their pair of
+// ids (each collider numbered as it joins the world; by the lower number, then the higher); then
+// the pairs a continuous body's sweep found on its way through the step, body by body in the
+// order the bodies joined, nearest first. Of each pair, the collider that joined first hears
+// first. The callbacks may do anything a frame hook may, ray casts included (they see every
+// change made so far). What they destroy or deactivate is ignored at once (no further contacts of
+// that step) and leaves the simulation after the callbacks; what they create or change
+// (kinematic, parent) joins at the next step.
 class PhysicsWorld : public SceneSystem {
  public:
   static constexpr int kLayerCount = 32;
@@ -63,8 +73,7 @@ class PhysicsWorld : public SceneSystem {
   // The nearest collider hit by the ray from `origin` along `direction` within `maxDistance`,
   // among colliders whose object's layer bit is set in `layerMask`. Triggers count unless asked
   // not to. A ray starting inside a collider does not hit that collider. Sees every change made
-  // to transforms and colliders so far (except from inside a contact callback, where it sees the
-  // world as the step left it).
+  // to transforms and colliders so far (from a contact callback too).
   std::optional<RaycastHit> Raycast(const glm::vec3& origin, const glm::vec3& direction,
                                     float maxDistance, uint32_t layerMask = kAllLayers,
                                     TriggerQuery triggers = TriggerQuery::kInclude);
@@ -78,6 +87,8 @@ class PhysicsWorld : public SceneSystem {
   size_t ColliderCount() const;
 
   void OnFixedStep(Scene& scene, float step) override;
+  // The contact callbacks of the step just taken (see above).
+  void OnAfterFixedStep(Scene& scene) override;
   void OnComponentEnabled(Component& component) override;
   // A destroyed collider or body was disabled first, so it has already left.
   void OnComponentDisabled(Component& component) override;

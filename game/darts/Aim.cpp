@@ -12,9 +12,9 @@
 namespace game {
 
 void Aim::Inject(engine::Container& container) {
-  _stageManager = &container.Resolve<StageManager>();
-  _camera = &container.Resolve<MainCam>();
-  _gameSettings = &container.Resolve<GameSettings>();
+  _stageManager.Resolve(container);
+  _camera.Resolve(container);
+  _gameSettings.Resolve(container);
 }
 
 void Aim::OnStart() {

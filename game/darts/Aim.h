@@ -9,6 +9,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/di/Required.h"
 #include "game/darts/AimState.h"
 
 namespace engine {
@@ -24,7 +25,6 @@ class StageManager;
 
 class Aim : public engine::Component {
  public:
-  std::string_view TypeName() const override { return "Aim"; }
   void Inject(engine::Container& container) override;
 
   bool IsIdle() const { return _aimState != AimState::move; }
@@ -57,9 +57,9 @@ class Aim : public engine::Component {
   // The dart writes the state when it lands.
   friend class Dart;
 
-  StageManager* _stageManager = nullptr;
-  MainCam* _camera = nullptr;
-  GameSettings* _gameSettings = nullptr;
+  engine::Required<StageManager> _stageManager;
+  engine::Required<MainCam> _camera;
+  engine::Required<GameSettings> _gameSettings;
   glm::vec3 _spawnPoint{0};
   AimState _aimState = AimState::idle;
 };

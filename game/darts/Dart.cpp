@@ -56,11 +56,11 @@ glm::quat Nlerp(const glm::quat& from, glm::quat to, float t) {
 }  // namespace
 
 void Dart::Inject(engine::Container& container) {
-  _resourceManager = &container.Resolve<ResourceManager>();
-  _thirdPartyManager = &container.Resolve<ThirdPartyManager>();
-  _gameManager = &container.Resolve<GameManager>();
+  _resourceManager.Resolve(container);
+  _thirdPartyManager.Resolve(container);
+  _gameManager.Resolve(container);
   _aim = container.TryResolve<Aim>();
-  _audio = &container.Resolve<AudioHandler>();
+  _audio.Resolve(container);
 }
 
 void Dart::Initialize(const glm::vec3& pos) {

@@ -11,6 +11,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/di/Required.h"
 #include "game/darts/DartStates.h"
 
 namespace engine {
@@ -40,7 +41,6 @@ class Dart : public engine::Component {
   static constexpr float kDartEndSeconds = 0.1f;
   static constexpr float kRemoveEffectScale = 8.0f;
 
-  std::string_view TypeName() const override { return "Dart"; }
   // The aim may be missing from a scene without touch play (tests of other parts, tools): the
   // landing then leaves no aim to reset.
   void Inject(engine::Container& container) override;
@@ -83,11 +83,11 @@ class Dart : public engine::Component {
   void _OnObstacle(engine::Object& touched);
   void _OnBalloon(engine::Object& touched);
 
-  ResourceManager* _resourceManager = nullptr;
-  ThirdPartyManager* _thirdPartyManager = nullptr;
-  GameManager* _gameManager = nullptr;
-  Aim* _aim = nullptr;
-  AudioHandler* _audio = nullptr;
+  engine::Required<ResourceManager> _resourceManager;
+  engine::Required<ThirdPartyManager> _thirdPartyManager;
+  engine::Required<GameManager> _gameManager;
+  Aim* _aim = nullptr;  // optional: without it a landing leaves no aim to reset
+  engine::Required<AudioHandler> _audio;
 
   float _flyTime = 0;
   bool _trollyEntered = false;

@@ -20,8 +20,6 @@ namespace game {
 
 class DartDisplay : public engine::Component {
  public:
-  std::string_view TypeName() const override { return "DartDisplay"; }
-
   glm::vec3 Position() const;
   void Position(const glm::vec3& position);
   // Empty once the dart has landed (the body then only follows its parent).
@@ -29,8 +27,8 @@ class DartDisplay : public engine::Component {
   glm::vec3 Foward() const;
   engine::Object* Rotater() const { return _dartModel.Get(); }
 
-  // Called with the other collider of every trigger contact of the body. It runs inside the
-  // physics step: what it destroys is only marked.
+  // Called with the other collider of every trigger contact of the body, after the physics step
+  // that found it: what it destroys is only marked.
   std::function<void(engine::Collider&)> onTriggerEnterCallback;
 
   // Designer-set (the template).

@@ -13,8 +13,6 @@ class Dart;
 
 class DartStoper : public engine::Component {
  public:
-  std::string_view TypeName() const override { return "DartStoper"; }
-
   // Designer-set (the template).
   engine::Ref<Dart> _dart;
 

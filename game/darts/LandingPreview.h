@@ -22,8 +22,6 @@ namespace game {
 
 class LandingPreview : public engine::Component {
  public:
-  std::string_view TypeName() const override { return "LandingPreview"; }
-
   // Shows `flight` up to `landing`.
   void Show(const ThrowModel::Flight& flight, const ThrowModel::Landing& landing);
   void Hide();

@@ -17,8 +17,6 @@ namespace game {
 
 class LineThrowGauge : public engine::Component {
  public:
-  std::string_view TypeName() const override { return "LineThrowGauge"; }
-
   // Moves the gauge; the trail records the movement.
   void SetPosition(const glm::vec3& pos);
   // Moves the gauge and forgets the trail: a new stroke begins.

@@ -32,12 +32,12 @@ bool InPlay(const GameManager& gameManager) {
 }  // namespace
 
 void UserInputHandler::Inject(engine::Container& container) {
-  _gameManager = &container.Resolve<GameManager>();
-  _thirdPartyManager = &container.Resolve<ThirdPartyManager>();
-  _resourceManager = &container.Resolve<ResourceManager>();
-  _aim = &container.Resolve<Aim>();
-  _mainCam = &container.Resolve<MainCam>();
-  _gameSettings = &container.Resolve<GameSettings>();
+  _gameManager.Resolve(container);
+  _thirdPartyManager.Resolve(container);
+  _resourceManager.Resolve(container);
+  _aim.Resolve(container);
+  _mainCam.Resolve(container);
+  _gameSettings.Resolve(container);
 }
 
 void UserInputHandler::OnCreate() {

@@ -16,6 +16,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/di/Container.h"
+#include "engine/di/Required.h"
 #include "engine/input/Finger.h"
 #include "engine/reactive/Subscription.h"
 #include "game/core/GameStates.h"
@@ -43,7 +44,6 @@ class UserInputHandler : public engine::Component, public engine::Initializable 
   static constexpr float kMarkerRemovalSeconds = 0.2f;
   static constexpr const char* kFlyTrigger = "Fly";
 
-  std::string_view TypeName() const override { return "UserInputHandler"; }
   void Inject(engine::Container& container) override;
   // Listens to the sub-game state (once, after composition).
   void Initialize() override;
@@ -69,12 +69,12 @@ class UserInputHandler : public engine::Component, public engine::Initializable 
   void _ShowLanding(const engine::Camera& camera, glm::vec2 screen);
   void _HideLanding();
 
-  GameManager* _gameManager = nullptr;
-  ThirdPartyManager* _thirdPartyManager = nullptr;
-  ResourceManager* _resourceManager = nullptr;
-  Aim* _aim = nullptr;
-  MainCam* _mainCam = nullptr;
-  GameSettings* _gameSettings = nullptr;
+  engine::Required<GameManager> _gameManager;
+  engine::Required<ThirdPartyManager> _thirdPartyManager;
+  engine::Required<ResourceManager> _resourceManager;
+  engine::Required<Aim> _aim;
+  engine::Required<MainCam> _mainCam;
+  engine::Required<GameSettings> _gameSettings;
   engine::Subscription _subStateSubscription;
 };
 

@@ -23,15 +23,17 @@ namespace game {
 
 class AudioHandler : public engine::Component {
  public:
-  // Clip asset ids.
+  // Clip asset ids, one named field per effect, read by field name from the settings file's
+  // "AudioHandler" record. Code that makes one names the fields too ({.dart_throw = ...}): ten
+  // strings given in a row would take a field added or moved without a word.
   struct Settings {
     std::string dart_throw;
     std::string dart_end;
     std::string explosion;
     std::string pop_1;
     std::string dart_remove;
-    std::string button;  // optional: the interface's press; none plays nothing
     // Optional (empty: that moment is silent).
+    std::string button;          // the interface's press
     std::string clear;           // a sub-stage or stage cleared
     std::string result_success;  // the result screen after a clear
     std::string result_fail;     // the result screen after a failure
@@ -43,7 +45,6 @@ class AudioHandler : public engine::Component {
   static constexpr int kPopSemitonesMax = 12;
   static float PopPitch(int combo);
 
-  std::string_view TypeName() const override { return "AudioHandler"; }
   void Inject(engine::Container& container) override;
 
   void Play_throw();

@@ -32,7 +32,6 @@ class MainCam : public engine::Component {
   // The shake's return to rest, seconds.
   static constexpr float kShakeBackDuration = 0.5f;
 
-  std::string_view TypeName() const override { return "MainCam"; }
   void Inject(engine::Container& container) override;
 
   // The camera; nullptr when the scene gave none.

@@ -16,7 +16,6 @@ namespace game {
 // Without a haptic service bound (a device without haptics) every trigger does nothing.
 class VibrationsHandler : public engine::Component {
  public:
-  std::string_view TypeName() const override { return "VibrationsHandler"; }
   void Inject(engine::Container& container) override;
 
   // The platform's own plain vibration, not through the haptic service.

@@ -23,7 +23,6 @@ class Accessor : public engine::Component {
   static constexpr const char* lastAccess = "PREF_LAST_ACCESS_DATE";
   static constexpr const char* kPath = "/client/access";
 
-  std::string_view TypeName() const override { return "Accessor"; }
   // Takes the reporting context bound in the scene's container (made by the package's root
   // only) and checks its server address once: an empty one logs a debug line, a refused one an
   // error line; either way no report is ever sent from this component.

@@ -34,7 +34,6 @@ class EveryDay : public Singleton<EveryDay> {
   static constexpr std::string_view kFullName = "Tavilo.EveryDay";
 
   EveryDay() = default;
-  std::string_view TypeName() const override { return kShortName; }
   // Takes the scene's ReportingContext; the container stops the composition when none is bound.
   void Inject(engine::Container& container) override;
 

@@ -15,11 +15,11 @@
 namespace Tavilo {
 
 void Identifier::Inject(engine::Container& container) {
-  services_ = &container.Resolve<ReportingContext>().services;
+  context_.Resolve(container);
 }
 
 std::string Identifier::ForVendor() const {
-  return services_->device.UniqueIdentifier();
+  return context_->services.device.UniqueIdentifier();
 }
 
 std::string Identifier::HashMd5(std::string_view strToEncrypt) {
@@ -29,29 +29,29 @@ std::string Identifier::HashMd5(std::string_view strToEncrypt) {
 }
 
 std::string Identifier::CustomUser() {
-  if (!services_->prefs.HasKey(Idcu)) {
-    const auto sinceEpoch = services_->utc.Now().time_since_epoch();
+  if (!context_->services.prefs.HasKey(Idcu)) {
+    const auto sinceEpoch = context_->services.utc.Now().time_since_epoch();
     // duration_cast truncates toward zero; the 32-bit width is part of the identifier's recipe.
     const auto seconds = static_cast<std::int32_t>(
         std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch).count());
     const std::string made = HashMd5(ForVendor() + std::to_string(seconds));
     // A store that cannot keep the value still gets this run a usable identifier.
-    if (!services_->prefs.SetString(Idcu, made)) return made;
+    if (!context_->services.prefs.SetString(Idcu, made)) return made;
   }
-  return services_->prefs.GetString(Idcu);
+  return context_->services.prefs.GetString(Idcu);
 }
 
 bool Identifier::TrackingEnabled() const {
-  return services_->prefs.GetInt(trackingEnabled, 1) == 1;
+  return context_->services.prefs.GetInt(trackingEnabled, 1) == 1;
 }
 
 void Identifier::TrackingEnabled(bool value) {
-  services_->prefs.SetInt(trackingEnabled, value ? 1 : 0);
+  context_->services.prefs.SetInt(trackingEnabled, value ? 1 : 0);
 }
 
 void Identifier::OnStart() {
   engine::Ref<Identifier> self(this);
-  const bool requested = services_->advertising.RequestAdvertisingIdentifierAsync(
+  const bool requested = context_->services.advertising.RequestAdvertisingIdentifierAsync(
       [self](std::string advertisingId, bool tracking, std::string errorMsg) {
         if (Identifier* identifier = self.Get()) {
           identifier->RequestAdvertisingIDCallback(std::move(advertisingId), tracking,

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/core/Component.h"
+#include "engine/di/Required.h"
 #include "game/reporting/Callbacks.h"
 #include "game/reporting/ReportingSetup.h"
 
@@ -18,7 +19,6 @@ class Identifier : public engine::Component {
   static constexpr const char* Idcu = "PREF_IDCU";
   static constexpr const char* trackingEnabled = "PREF_TRACKING_ENABLED";
 
-  std::string_view TypeName() const override { return "Identifier"; }
   // Takes the reporting context bound in the scene's container. Made by the package's root only.
   void Inject(engine::Container& container) override;
 
@@ -43,7 +43,7 @@ class Identifier : public engine::Component {
   void RequestAdvertisingIDCallback(std::string advertisingId, bool trackingEnabled,
                                     std::string errorMsg);
 
-  const ReportingServices* services_ = nullptr;  // the container's context, injected
+  engine::Required<const ReportingContext> context_;
   bool isIdentifierReady = false;
   std::optional<std::string> forAdvertising;
 };

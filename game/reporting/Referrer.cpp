@@ -12,12 +12,12 @@
 namespace Tavilo {
 
 void Referrer::Inject(engine::Container& container) {
-  services_ = &container.Resolve<ReportingContext>().services;
+  context_.Resolve(container);
 }
 
 std::optional<Tavilo::Network> Referrer::Network() const {
-  if (!services_->prefs.HasKey(referrer)) return std::nullopt;
-  const std::int64_t stored = services_->prefs.GetInt(referrer);
+  if (!context_->services.prefs.HasKey(referrer)) return std::nullopt;
+  const std::int64_t stored = context_->services.prefs.GetInt(referrer);
   // A value outside 32 bits (a tampered store) names no network rather than wrapping onto one.
   if (stored < std::numeric_limits<std::int32_t>::min() ||
       stored > std::numeric_limits<std::int32_t>::max()) {
@@ -28,7 +28,7 @@ std::optional<Tavilo::Network> Referrer::Network() const {
 
 void Referrer::Network(std::optional<Tavilo::Network> value) {
   if (!value) return;
-  services_->prefs.SetInt(referrer, static_cast<std::int32_t>(*value));
+  context_->services.prefs.SetInt(referrer, static_cast<std::int32_t>(*value));
 }
 
 bool Referrer::AlreadyHasReferrer() const {
@@ -63,12 +63,13 @@ engine::Task Referrer::FindFacebookRefer() {
   float timeOut = findReferTimeOut;
   LogDebug("[ Invoke ] Referrer.FindFacebookRefer");
   for (;;) {
-    if (services_->social.IsInitialized()) {
+    if (context_->services.social.IsInitialized()) {
       // Not waited for: the referrer is declared ready as soon as the request is made.
       engine::Ref<Referrer> self(this);
-      services_->social.FetchDeferredAppLinkData([self](const platform::AppLinkResult& result) {
-        if (Referrer* live = self.Get()) live->FetchAppLinkCallback(result);
-      });
+      context_->services.social.FetchDeferredAppLinkData(
+          [self](const platform::AppLinkResult& result) {
+            if (Referrer* live = self.Get()) live->FetchAppLinkCallback(result);
+          });
       co_return;
     }
     timeOut -= 1;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/core/Component.h"
+#include "engine/di/Required.h"
 #include "engine/tasks/Task.h"
 #include "game/reporting/Callbacks.h"
 #include "game/reporting/Network.h"
@@ -23,7 +24,6 @@ class Referrer : public engine::Component {
   static constexpr const char* referrer = "PREF_REFERRER";
   static constexpr float findReferTimeOut = 30;
 
-  std::string_view TypeName() const override { return "Referrer"; }
   // Takes the reporting context bound in the scene's container. Made by the package's root only.
   void Inject(engine::Container& container) override;
 
@@ -48,7 +48,7 @@ class Referrer : public engine::Component {
   engine::Task FindFacebookRefer();
   void FetchAppLinkCallback(const platform::AppLinkResult& result);
 
-  const ReportingServices* services_ = nullptr;  // the container's context, injected
+  engine::Required<const ReportingContext> context_;
   bool isReferrerReady = false;
 };
 

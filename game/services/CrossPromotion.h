@@ -24,7 +24,6 @@ namespace game {
 
 class CrossPromotion : public engine::Component, public engine::ClickReceiver {
  public:
-  std::string_view TypeName() const override { return "CrossPromotion"; }
   // The browser is optional: without one a tap opens nothing.
   void Inject(engine::Container& container) override;
 

@@ -26,7 +26,6 @@ class MaxMediation : public engine::Component, public engine::Initializable {
  public:
   static constexpr float kLoadRetrySeconds = 3.0f;
 
-  std::string_view TypeName() const override { return "MaxMediation"; }
   // Needs the hub, the ad SDK (platform::AdSdk) and the identifiers (platform::AdIdentifiers).
   void Inject(engine::Container& container) override;
   // Starts the ad SDK; called once by the container while the scene is composed.

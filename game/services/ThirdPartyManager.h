@@ -53,7 +53,6 @@ class ThirdPartyManager : public engine::Component {
     };
   };
 
-  std::string_view TypeName() const override { return "ThirdPartyManager"; }
   void Inject(engine::Container& container) override;
 
   // True while the player has switched sound / vibration off. Screens flip them; each change is

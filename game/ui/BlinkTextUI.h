@@ -21,8 +21,6 @@ class BlinkTextUI : public engine::Component {
   static constexpr float kFadedAlpha = 0.6f;
   static constexpr float kHalfBlinkSeconds = 0.9f;
 
-  std::string_view TypeName() const override { return "BlinkTextUI"; }
-
   // Designer-set.
   engine::Ref<engine::Text> _target;
 

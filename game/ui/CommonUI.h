@@ -18,7 +18,6 @@ class StageProgress;
 
 class CommonUI : public engine::Component, public engine::Initializable {
  public:
-  std::string_view TypeName() const override { return "CommonUI"; }
   void Inject(engine::Container& container) override;
   // Listens to the game state (once, after composition).
   void Initialize() override;

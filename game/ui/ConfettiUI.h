@@ -24,8 +24,6 @@ class ConfettiUI : public engine::Component {
  public:
   static constexpr float kShowerSeconds = 2.2f;  // new pieces start falling until then
 
-  std::string_view TypeName() const override { return "ConfettiUI"; }
-
  protected:
   void OnEnable() override;
   void OnUpdate() override;

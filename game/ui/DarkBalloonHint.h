@@ -34,7 +34,6 @@ class DarkBalloonHint : public engine::Component {
   // Reference pixels along the top that the progress bar takes: the label stays below them.
   static constexpr float kTopBand = 340.0f;
 
-  std::string_view TypeName() const override { return "DarkBalloonHint"; }
   void Inject(engine::Container& container) override;
 
   bool IsShowing() const;

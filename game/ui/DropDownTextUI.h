@@ -25,8 +25,6 @@ class DropDownTextUI : public engine::Component {
   static constexpr float kDrop = 50.0f;
   static constexpr float kRiseSeconds = 0.2f;
 
-  std::string_view TypeName() const override { return "DropDownTextUI"; }
-
   // Designer-set.
   engine::Ref<engine::RectTransform> _target;
 

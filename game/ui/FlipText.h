@@ -19,8 +19,6 @@ class FlipText : public engine::Component {
   static constexpr float kRiseSeconds = 0.8f;
   static constexpr float kFadeSeconds = 0.3f;
 
-  std::string_view TypeName() const override { return "FlipText"; }
-
   // Shows the count and plays the rise, the fade and the removal.
   void EffectText(int cnt);
 

@@ -22,7 +22,6 @@ class GameManager;
 
 class GameLoadingUI : public engine::Component {
  public:
-  std::string_view TypeName() const override { return "GameLoadingUI"; }
   void Inject(engine::Container& container) override;
 
   // Designer-set.

@@ -38,7 +38,6 @@ class InGameUI : public engine::Component, public engine::Initializable {
   static constexpr float kSubStageTitleEnd = 2.7f;
   static constexpr float kStageClearEnd = 3.0f;
 
-  std::string_view TypeName() const override { return "InGameUI"; }
   void Inject(engine::Container& container) override;
   // Listens to the game state (once, after composition).
   void Initialize() override;

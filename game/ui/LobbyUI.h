@@ -28,7 +28,6 @@ class LobbyUI : public engine::Component,
                 public engine::Initializable,
                 public engine::ClickReceiver {
  public:
-  std::string_view TypeName() const override { return "LobbyUI"; }
   void Inject(engine::Container& container) override;
   // Listens to the game state (once, after composition).
   void Initialize() override;

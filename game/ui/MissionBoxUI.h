@@ -18,8 +18,6 @@ namespace game {
 
 class MissionBoxUI : public engine::Component {
  public:
-  std::string_view TypeName() const override { return "MissionBoxUI"; }
-
   // Sets the title and the target, puts the box in its normal look and shows it.
   void Initialize(const std::string& title, int score);
   void DrawScore(int score);

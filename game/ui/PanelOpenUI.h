@@ -25,8 +25,6 @@ class PanelOpenUI : public engine::Component {
   static constexpr float kOpenSeconds = 0.25f;
   static constexpr float kCloseSeconds = 0.2f;
 
-  std::string_view TypeName() const override { return "PanelOpenUI"; }
-
   // Designer-set.
   engine::Ref<engine::Image> _dim;  // the layer that darkens the game behind the panel
   float _dimAlpha = 0.55f;          // its opacity once the panel is open

@@ -20,7 +20,6 @@ class PressFeedbackUI : public engine::Component {
   static constexpr float kDownSeconds = 0.06f;
   static constexpr float kUpSeconds = 0.18f;
 
-  std::string_view TypeName() const override { return "PressFeedbackUI"; }
   void Inject(engine::Container& container) override;
 
  protected:

@@ -38,7 +38,6 @@ class ResultUI : public engine::Component,
   static constexpr float kPopSeconds = 0.3f;  // each half of the pop
   static constexpr float kNextDelay = 0.1f;
 
-  std::string_view TypeName() const override { return "ResultUI"; }
   void Inject(engine::Container& container) override;
   // Listens to the game state and to rewarded videos that fail to display (once, after
   // composition).

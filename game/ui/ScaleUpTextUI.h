@@ -20,8 +20,6 @@ class ScaleUpTextUI : public engine::Component {
   static constexpr float kGrowth = 0.3f;
   static constexpr float kGrowSeconds = 0.2f;
 
-  std::string_view TypeName() const override { return "ScaleUpTextUI"; }
-
   // Designer-set.
   engine::Ref<engine::Text> _target;
 

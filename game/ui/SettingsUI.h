@@ -25,7 +25,6 @@ class SettingsUI : public engine::Component,
                    public engine::Initializable,
                    public engine::ClickReceiver {
  public:
-  std::string_view TypeName() const override { return "SettingsUI"; }
   void Inject(engine::Container& container) override;
   // Follows the hub's two switches; each subscription draws the current value at once.
   void Initialize() override;

@@ -22,8 +22,6 @@ class StageProgress : public engine::Component {
  public:
   static constexpr float kFillSeconds = 0.5f;
 
-  std::string_view TypeName() const override { return "StageProgress"; }
-
   // Both segments empty, numbers `startStage` and `startStage + 1`, in the pair's main colour.
   void InitalizeProgress(int startStage, const ColorPair& colorPair);
   // Tweens one segment's width to `percent` of the full width (index 0: the first segment,

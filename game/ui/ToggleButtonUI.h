@@ -20,8 +20,6 @@ class ToggleButtonUI : public engine::Component {
  public:
   static constexpr float kSlideSeconds = 0.3f;
 
-  std::string_view TypeName() const override { return "ToggleButtonUI"; }
-
   // Slides the ball to the mark of `isActive` (where that mark is now) and tints it, both over
   // the slide time. Tweens still running on the ball from an earlier draw go on.
   void Draw(bool isActive);

@@ -14,8 +14,6 @@ class AutoDestructParticle : public engine::Component {
  public:
   static constexpr float kCheckSeconds = 0.5f;
 
-  std::string_view TypeName() const override { return "AutoDestructParticle"; }
-
   // Designer-set.
   bool OnlyDeactivate = false;
 

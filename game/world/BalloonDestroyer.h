@@ -21,8 +21,6 @@ class BalloonDestroyer : public engine::Component {
  public:
   static constexpr float kGrowSeconds = 0.7f;
 
-  std::string_view TypeName() const override { return "BalloonDestroyer"; }
-
   // Grows the trigger to `scale` (its local scale) with a quartic ease-out.
   void DoDestroy(const glm::vec3& scale);
 
@@ -30,7 +28,8 @@ class BalloonDestroyer : public engine::Component {
   engine::Ref<engine::Collider> _collider;
 
  protected:
-  // Runs inside the physics step: bursting and pushing here is safe (see PhysicsWorld).
+  // Runs after the physics step that found the contact: bursting and pushing here is safe (see
+  // PhysicsWorld).
   void OnTriggerEnter(const engine::Contact& contact) override;
 
  private:

@@ -17,7 +17,6 @@ class BalloonDestroyer;
 
 class Bomb : public engine::Component {
  public:
-  std::string_view TypeName() const override { return "Bomb"; }
   void Inject(engine::Container& container) override;
 
   // `scale` is the world scale of what exploded, `position` where it was.

@@ -25,8 +25,6 @@ class MovePath : public engine::Component {
     glm::vec3 heading{0};  // horizontal unit direction of travel; zero where it has none
   };
 
-  std::string_view TypeName() const override { return "MovePath"; }
-
   // One pass over every leg.
   float LapSeconds() const;
   // Where the route is `seconds` into a lap (wrapped into the lap).

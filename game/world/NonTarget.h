@@ -18,8 +18,6 @@ class NonTarget : public engine::Component {
   // Velocity change of a blast push, away from the blast and upwards.
   static constexpr float kBlastPush = 30.0f;
 
-  std::string_view TypeName() const override { return "NonTarget"; }
-
   // A blast centred at `from`: a velocity change of (n.x, 1, n.z) × 30, n the unit vector from
   // `from` to the obstacle (none when they coincide: straight up). Without a body, nothing.
   void OnExplosion(const glm::vec3& from);

@@ -9,8 +9,6 @@ namespace game {
 
 class ObjectAutoDestroy : public engine::Component {
  public:
-  std::string_view TypeName() const override { return "ObjectAutoDestroy"; }
-
   // Designer-set, seconds of scaled time.
   float _time = 1.0f;
 

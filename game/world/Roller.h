@@ -19,8 +19,6 @@ class Roller : public engine::Component {
   static constexpr float kStartZ = -10.0f;
   static constexpr float kEndZ = 11.0f;
 
-  std::string_view TypeName() const override { return "Roller"; }
-
   // One sweep of `speed` seconds (the sweep's duration), the head painted with `mat`.
   void StartRemove(std::shared_ptr<const engine::Material> mat, float speed);
 

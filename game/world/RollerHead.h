@@ -22,7 +22,6 @@ class RollerHead : public engine::Component {
   // Per frame, not per second: the spin is a look, tied to the frame rate on purpose.
   static constexpr float kSpinDegreesPerFrame = 20.0f;
 
-  std::string_view TypeName() const override { return "RollerHead"; }
   void Inject(engine::Container& container) override;
 
   // Designer-set.

@@ -10,8 +10,6 @@ namespace game {
 
 class SpinObject : public engine::Component {
  public:
-  std::string_view TypeName() const override { return "SpinObject"; }
-
   // Designer-set.
   float _rotateSpeed = 15.0f;  // degrees per second of scaled game time
   RotateAxis _rotateAxis = RotateAxis::Y;

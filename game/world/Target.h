@@ -30,7 +30,6 @@ class Target : public engine::Component {
   // A balloon below this world height has left the playfield and bursts by itself.
   static constexpr float kFallHeight = -10.0f;
 
-  std::string_view TypeName() const override { return "Target"; }
   void Inject(engine::Container& container) override;
 
   BalloonTypes Type() const { return _type; }

@@ -20,8 +20,6 @@ class TargetExplosionParticle : public engine::Component {
   static constexpr float kMinScale = 1.0f;
   static constexpr float kMaxScale = 3.0f;
 
-  std::string_view TypeName() const override { return "TargetExplosionParticle"; }
-
   // Sizes the effect by the length of `scale` (clamped), places it just beyond `position` along
   // +z and gives both effects `color` as their start colour.
   void Draw(const glm::vec3& scale, const glm::vec3& position, const glm::vec4& color);

@@ -19,8 +19,6 @@ namespace game {
 
 class TargetSplashMask : public engine::Component {
  public:
-  std::string_view TypeName() const override { return "TargetSplashMask"; }
-
   // Places the splash at `position` with the sprite and colour, and grows it from nothing to a
   // quarter of `scale` over 0.15 s.
   void Draw(const glm::vec3& scale, const glm::vec3& position,

@@ -40,7 +40,6 @@ class Trolly : public engine::Component {
   // A carrier's blast is this much larger than the carrier.
   static constexpr float kBlastScale = 1.2f;
 
-  std::string_view TypeName() const override { return "Trolly"; }
   void Inject(engine::Container& container) override;
 
   TrollyTypes Type() const { return _type; }

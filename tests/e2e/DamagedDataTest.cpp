@@ -192,6 +192,18 @@ const std::vector<Damage>& Damages() {
        "settings.json",
        EditJson([](Json& s) { s["ResourceManager"]["stagePairs"][0]["subKey"] = 2; }),
        {"ResourceManager.stagePairs[0].subKey"}},
+      {"sound settings given by position, not by name",
+       "settings.json",
+       EditJson([](Json& s) {
+         Json ids = Json::array();
+         for (const auto& [field, id] : s["AudioHandler"].items()) ids.push_back(id);
+         s["AudioHandler"] = ids;
+       }),
+       {"AudioHandler", "expected an object"}},
+      {"a sound of play left out",
+       "settings.json",
+       EditJson([](Json& s) { s["AudioHandler"].erase("pop_1"); }),
+       {"AudioHandler.pop_1", "missing"}},
       {"missing settings record",
        "settings.json",
        EditJson([](Json& s) { s.erase("MainCam"); }),

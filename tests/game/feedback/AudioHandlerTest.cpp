@@ -68,8 +68,16 @@ class AudioHandlerTest : public ::testing::Test {
 
   std::unique_ptr<engine::AudioDevice> device;
   engine::AssetLibrary assets;
-  AudioHandler::Settings settings{"c_throw", "c_end",   "c_boom", "c_pop",  "c_remove",
-                                  "",        "c_clear", "c_win",  "c_lose", "c_dark"};
+  AudioHandler::Settings settings{.dart_throw = "c_throw",
+                                  .dart_end = "c_end",
+                                  .explosion = "c_boom",
+                                  .pop_1 = "c_pop",
+                                  .dart_remove = "c_remove",
+                                  .button = "",  // no press sound
+                                  .clear = "c_clear",
+                                  .result_success = "c_win",
+                                  .result_fail = "c_lose",
+                                  .dark_burst = "c_dark"};
   engine::Container container;
   engine::Scene scene;
   engine::AudioSource* source = nullptr;
@@ -189,10 +197,16 @@ TEST_F(AudioHandlerTest, TheRealClipsLoadAndPlay) {
   auto document = engine::LoadJsonFile(assetDir / "settings.json");
   ASSERT_TRUE(document) << document.Error().message;
   const engine::Json& record = (*document)["AudioHandler"];
-  settings = {record["dart_throw"], record["dart_end"],       record["explosion"],
-              record["pop_1"],      record["dart_remove"],    record["button"],
-              record["clear"],      record["result_success"], record["result_fail"],
-              record["dark_burst"]};
+  settings = {.dart_throw = record["dart_throw"],
+              .dart_end = record["dart_end"],
+              .explosion = record["explosion"],
+              .pop_1 = record["pop_1"],
+              .dart_remove = record["dart_remove"],
+              .button = record["button"],
+              .clear = record["clear"],
+              .result_success = record["result_success"],
+              .result_fail = record["result_fail"],
+              .dark_burst = record["dark_burst"]};
   AudioHandler& handler = MakeHandler();
   for (const Effect& effect : kEffects) {
     SCOPED_TRACE(effect.name);
