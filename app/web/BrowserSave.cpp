@@ -10,11 +10,17 @@ namespace app {
 namespace {
 
 // The page's side: IDBFS under the folder, one write-back at a time, one line per kind of fault.
+//
+// A guard around the toolchain's IDBFS, put in place once, before the first read: a write the
+// browser aborts (Chromium aborts a transaction that finds the storage full, without an error on
+// any request) is a failed write. IDBFS only listens for errors: its write would otherwise never
+// end, holding up every write after it.
 // clang-format off
 EM_JS(void, MountAndLoad, (const char* folderText), {
   const folder = UTF8ToString(folderText);
   const save = Module.popfieldSave =
-      {loaded: false, busy: false, again: false, failed: false, scheduled: false};
+      {loaded: false, busy: false, again: false, failed: false, scheduled: false,
+       reported: false, retryTimer: null, retryMs: 0};
   try {
     FS.mkdir(folder);
     FS.mount(IDBFS, {}, folder);
@@ -25,6 +31,35 @@ EM_JS(void, MountAndLoad, (const char* folderText), {
     save.loaded = true;
     return;
   }
+  if (!IDBFS.popfieldGuarded) {
+    IDBFS.popfieldGuarded = true;
+    const reconcile = IDBFS.reconcile;
+    IDBFS.reconcile = (src, dst, callback) => {
+      let answered = false;
+      const answer = (error) => {
+        if (answered) return;
+        answered = true;
+        callback(error);
+      };
+      /* IDBFS makes its one transaction inside this call: it is watched for an abort from the
+         moment it exists. */
+      const db = src.type === "remote" ? src.db : dst.db;
+      const own = Object.prototype.hasOwnProperty.call(db, "transaction");
+      const open = db.transaction;
+      db.transaction = function() {
+        const transaction = open.apply(this, arguments);
+        transaction.addEventListener("abort", () => answer(
+            transaction.error || new Error("the browser's storage gave up the write")));
+        return transaction;
+      };
+      try {
+        reconcile(src, dst, answer);
+      } finally {
+        if (own) db.transaction = open; else delete db.transaction;
+      }
+    };
+  }
+
   FS.syncfs(true, (error) => {
     if (error) {
       console.error("popfield: save: cannot read the browser's storage (" + error +
@@ -52,13 +87,34 @@ EM_JS(void, WriteBack, (int now), {
       save.again = true;
       return;
     }
+    if (save.retryTimer !== null) {
+      clearTimeout(save.retryTimer);
+      save.retryTimer = null;
+    }
     save.busy = true;
     FS.syncfs(false, (error) => {
       save.busy = false;
-      if (error && !save.reported) {
-        save.reported = true;
-        console.error("popfield: save: cannot write the browser's storage (" + error +
-                      "); progress will not be kept unless a later write succeeds");
+      if (error) {
+        if (!save.reported) {
+          save.reported = true;
+          console.error("popfield: save: cannot write the browser's storage (" + error +
+                        "); trying again, progress is not kept until a write succeeds");
+        }
+        /* A full storage may have room again later (the player freed some): the write is
+           tried again, less often the longer it fails, until one succeeds. */
+        save.retryMs = Math.min(save.retryMs ? save.retryMs * 2 : 1000, 30000);
+        if (!save.again) {
+          save.retryTimer = setTimeout(() => {
+            save.retryTimer = null;
+            write();
+          }, save.retryMs);
+        }
+      } else {
+        save.retryMs = 0;
+        if (save.reported) {
+          save.reported = false;
+          console.info("popfield: save: the browser's storage takes the save again");
+        }
       }
       if (save.again) {
         save.again = false;

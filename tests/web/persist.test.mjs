@@ -80,3 +80,110 @@ test('the stage and the sound switch survive a reload and a closed and reopened 
   assert.deepEqual(reopened.problems(), []);
   await reopened.close();
 });
+
+// The browser's storage of the save, as records of its one store, read and written in a page of
+// the game's own address that is not the game (its manifest), so that no game is running on it.
+const storeAt = (server) => `${server.url}manifest.webmanifest`;
+const inStore = (page, action, ...args) => page.page.evaluate(async (action, ...args) => {
+  if (action === 'clear') {
+    return new Promise((resolve, reject) => {
+      const request = indexedDB.deleteDatabase('/popfield');
+      request.onsuccess = () => resolve();
+      request.onerror = () => reject(request.error);
+    });
+  }
+  const db = await new Promise((resolve, reject) => {
+    const request = indexedDB.open('/popfield');
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+  const done = (transaction) => new Promise((resolve, reject) => {
+    transaction.oncomplete = resolve;
+    transaction.onabort = () => reject(transaction.error);
+  });
+  try {
+    const transaction = db.transaction('FILE_DATA', 'readwrite');
+    const store = transaction.objectStore('FILE_DATA');
+    let result;
+    if (action === 'keys') {
+      const request = store.getAllKeys();
+      request.onsuccess = () => { result = request.result.map((key) => JSON.stringify(key)); };
+    }
+    await done(transaction);
+    return result;
+  } finally {
+    db.close();
+  }
+}, action, ...args);
+
+// Opens the game on an empty save and turns its sound off, so that what it loads back later
+// shows in kept(): the sound off is the save's, read back; a new save has it on.
+async function soundOffSave(page) {
+  await page.goto(storeAt(game.server));
+  await inStore(page, 'clear');
+  await page.goto(address(game.server.url, {seed: 1}));
+  await inLobby(page);
+  await page.tap(controls.settings);
+  await page.waitGame(0.8);
+  await page.tap(controls.soundSwitch);
+  await page.waitGame(0.3);
+  await page.tap(controls.close);
+  await settle(page);
+  assert.deepEqual(await kept(page), {stage: 0, sound: false});
+}
+
+test('a write the browser aborts for want of space is said once and made again when there is space', async () => {
+  const page = await open(game.browser, '', {goto: false});
+  try {
+  await soundOffSave(page);
+  // The storage full, as a phone's browser says it: every request of a write succeeds, then
+  // the write as a whole is aborted with a quota error (no request fails).
+  await page.page.evaluateOnNewDocument(() => {
+    window.storageFull = false;
+    const pending = new WeakMap();
+    for (const name of ['put', 'delete']) {
+      const real = IDBObjectStore.prototype[name];
+      IDBObjectStore.prototype[name] = function(...args) {
+        const request = real.apply(this, args);
+        const transaction = this.transaction;
+        if (window.storageFull && transaction.mode === 'readwrite') {
+          pending.set(transaction, (pending.get(transaction) ?? 0) + 1);
+          request.addEventListener('success', () => {
+            pending.set(transaction, pending.get(transaction) - 1);
+            if (pending.get(transaction) > 0) return;
+            Object.defineProperty(transaction, 'error', {
+              value: new DOMException('The storage is full.', 'QuotaExceededError'),
+            });
+            transaction.abort();
+          });
+        }
+        return request;
+      };
+    }
+  });
+  await page.page.reload();
+  await inLobby(page);
+  page.console.length = 0;
+  await page.page.evaluate(() => { window.storageFull = true; });
+  await page.tap(controls.settings);
+  await page.waitGame(0.8);
+  await page.tap(controls.soundSwitch);
+  await page.waitGame(0.3);
+  await page.tap(controls.close);
+  await page.page.waitForFunction(() => Module.popfieldSave.reported, {timeout: 20000});
+  // Space again: the write is made again without the game asking.
+  await page.page.evaluate(() => { window.storageFull = false; });
+  await page.page.waitForFunction(() => {
+    const save = Module.popfieldSave;
+    return !save.busy && !save.scheduled && !save.again && !save.retryTimer && !save.reported;
+  }, {timeout: 30000, polling: 50});
+  const said = page.problems();
+  assert.equal(said.length, 1, said.join(' | '));
+  assert.match(said[0], /cannot write the browser's storage \(QuotaExceededError/);
+  await page.page.reload();
+  await inLobby(page);
+  assert.deepEqual(await kept(page), {stage: 0, sound: true}, 'the write made once there was space');
+  } finally {
+    await page.close();
+  }
+});
