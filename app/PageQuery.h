@@ -1,7 +1,9 @@
 // The page's options, given in its address's query ("?seed=7&autoplay=1&stages=2&trace=1"): the
 // same options as the program's --seed, --autoplay, --stages and --trace, checked by the same
 // rules. A page cannot refuse to start the way the program does, so an address with anything
-// wrong in it gets one line saying what, and the page plays with the defaults.
+// wrong in it gets one line saying what, and the page plays with the defaults. An option given
+// twice is wrong too: neither value is taken. The line quotes what the address held shortened
+// and with its control and non-ASCII bytes escaped.
 #pragma once
 
 #include <cstdint>

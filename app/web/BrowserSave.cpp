@@ -10,11 +10,22 @@ namespace app {
 namespace {
 
 // The page's side: IDBFS under the folder, one write-back at a time, one line per kind of fault.
+//
+// Two guards around the toolchain's IDBFS, put in place once, before the first read:
+// - a write the browser aborts (Chromium aborts a transaction that finds the storage full,
+//   without an error on any request) is a failed write: IDBFS only listens for errors, and its
+//   write would otherwise never end, holding up every write after it;
+// - the records are checked before IDBFS reads them: one it cannot take (no mode, no date, a
+//   key outside the folder, the folder itself, a file where its folder should be) would fail the
+//   whole read, or throw from a later write. Such a record is moved aside under a key of its own
+//   (["aside", time, its key], holding the record as it was, out of IDBFS's sight) and the rest
+//   is read as usual; one line names what was set aside.
 // clang-format off
 EM_JS(void, MountAndLoad, (const char* folderText), {
   const folder = UTF8ToString(folderText);
   const save = Module.popfieldSave =
-      {loaded: false, busy: false, again: false, failed: false, scheduled: false};
+      {loaded: false, busy: false, again: false, failed: false, scheduled: false,
+       reported: false, retryTimer: null, retryMs: 0, ignored: new Set()};
   try {
     FS.mkdir(folder);
     FS.mount(IDBFS, {}, folder);
@@ -25,13 +36,136 @@ EM_JS(void, MountAndLoad, (const char* folderText), {
     save.loaded = true;
     return;
   }
-  FS.syncfs(true, (error) => {
+  if (!IDBFS.popfieldGuarded) {
+    IDBFS.popfieldGuarded = true;
+    const reconcile = IDBFS.reconcile;
+    IDBFS.reconcile = (src, dst, callback) => {
+      let answered = false;
+      const answer = (error) => {
+        if (answered) return;
+        answered = true;
+        callback(error);
+      };
+      /* IDBFS makes its one transaction inside this call: it is watched for an abort from the
+         moment it exists. */
+      const db = src.type === "remote" ? src.db : dst.db;
+      const own = Object.prototype.hasOwnProperty.call(db, "transaction");
+      const open = db.transaction;
+      db.transaction = function() {
+        const transaction = open.apply(this, arguments);
+        transaction.addEventListener("abort", () => answer(
+            transaction.error || new Error("the browser's storage gave up the write")));
+        return transaction;
+      };
+      try {
+        reconcile(src, dst, answer);
+      } finally {
+        if (own) db.transaction = open; else delete db.transaction;
+      }
+    };
+    /* Records that could not be moved aside are left out of this visit's reads and writes. */
+    const remoteSet = IDBFS.getRemoteSet;
+    IDBFS.getRemoteSet = (mount, callback) => remoteSet(mount, (error, set) => {
+      const ignored = Module.popfieldSave ? Module.popfieldSave.ignored : null;
+      if (!error && ignored) ignored.forEach((key) => { delete set.entries[key]; });
+      callback(error, set);
+    });
+  }
+
+  /* A key or a name as one short line shows it: escaped, its first forty characters. */
+  const quote = (key) => {
+    const text = typeof key === "string" ? key : JSON.stringify(key) || String(key);
+    /* No backslash in this code: the toolchain's copy of it would not keep one. */
+    const backslash = String.fromCharCode(92);
+    let out = "";
+    for (let i = 0; i < Math.min(text.length, 40); ++i) {
+      const c = text[i];
+      const code = text.charCodeAt(i);
+      if (c === "'" || c === backslash) out += backslash + c;
+      else if (code < 0x20 || code > 0x7e) out += backslash + "u" + code.toString(16).padStart(4, "0");
+      else out += c;
+    }
+    return "'" + out + (text.length > 40 ? String.fromCharCode(0x2026) : "") + "'";
+  };
+  /* What keeps IDBFS from taking a record, or '' for a good one; `folders` holds the folders
+     taken so far (a folder's key comes before those of what it holds). */
+  const fault = (key, value, folders) => {
+    if (key === folder) return "the save folder itself";
+    if (typeof key !== "string" || !key.startsWith(folder + "/")) return "outside the save folder";
+    const parts = key.slice(folder.length + 1).split("/");
+    if (parts.some((part) => part === "" || part === "." || part === ".."))
+      return "not a plain name in the save folder";
+    if (value === null || typeof value !== "object") return "an empty record";
+    if (!(value.timestamp instanceof Date) || isNaN(value.timestamp.getTime()))
+      return "no valid time";
+    if (typeof value.mode !== "number") return "no mode";
+    if (!folders.has(key.slice(0, key.lastIndexOf("/")))) return "in a folder the save does not hold";
+    if (FS.isDir(value.mode)) {
+      folders.add(key);
+      return "";
+    }
+    if (!FS.isFile(value.mode)) return "neither a file nor a folder";
+    /* The file system writes some files from its byte views (Int8Array), others as Uint8Array. */
+    if (!ArrayBuffer.isView(value.contents) || value.contents instanceof DataView)
+      return "a file without contents";
+    return "";
+  };
+  const read = () => FS.syncfs(true, (error) => {
     if (error) {
       console.error("popfield: save: cannot read the browser's storage (" + error +
                     "); progress lasts for this visit only");
       save.failed = true;
     }
     save.loaded = true;
+  });
+  IDBFS.getDB(folder, (error, db) => {
+    /* A storage that cannot be opened is the read's to report. */
+    if (error) return read();
+    let transaction;
+    try {
+      transaction = db.transaction([IDBFS.DB_STORE_NAME], "readwrite");
+    } catch (e) {
+      return read();
+    }
+    const store = transaction.objectStore(IDBFS.DB_STORE_NAME);
+    const folders = new Set([folder]);
+    const bad = [];
+    store.openCursor().onsuccess = (event) => {
+      const cursor = event.target.result;
+      if (cursor) {
+        const aside = Array.isArray(cursor.key) && cursor.key[0] === "aside";
+        const why = aside ? "" : fault(cursor.key, cursor.value, folders);
+        if (why) bad.push({key: cursor.key, value: cursor.value, why});
+        return cursor.continue();
+      }
+      const when = Date.now();
+      bad.forEach((record) => {
+        store.put({setAside: record.why, key: record.key, record: record.value, when: new Date(when)},
+                  ["aside", when, record.key]);
+        store.delete(record.key);
+      });
+    };
+    const said = (how) => {
+      if (!bad.length) return;
+      const named = bad.slice(0, 5).map((record) => quote(record.key) + " (" + record.why + ")");
+      if (bad.length > 5) named.push("and " + (bad.length - 5) + " more");
+      console.warn("popfield: save: " + bad.length + " damaged record" + (bad.length > 1 ? "s" : "") +
+                   " of the browser's storage " + how + ": " + named.join(", ") +
+                   "; the rest of the save is loaded");
+    };
+    let settled = false;
+    transaction.oncomplete = () => {
+      settled = true;
+      said("set aside (kept apart, not loaded)");
+      read();
+    };
+    transaction.onabort = () => {
+      if (settled) return;
+      settled = true;
+      bad.forEach((record) => save.ignored.add(record.key));
+      said("could not be set aside; left out of this visit");
+      read();
+    };
   });
 });
 
@@ -52,13 +186,34 @@ EM_JS(void, WriteBack, (int now), {
       save.again = true;
       return;
     }
+    if (save.retryTimer !== null) {
+      clearTimeout(save.retryTimer);
+      save.retryTimer = null;
+    }
     save.busy = true;
     FS.syncfs(false, (error) => {
       save.busy = false;
-      if (error && !save.reported) {
-        save.reported = true;
-        console.error("popfield: save: cannot write the browser's storage (" + error +
-                      "); progress will not be kept unless a later write succeeds");
+      if (error) {
+        if (!save.reported) {
+          save.reported = true;
+          console.error("popfield: save: cannot write the browser's storage (" + error +
+                        "); trying again, progress is not kept until a write succeeds");
+        }
+        /* A full storage may have room again later (the player freed some): the write is
+           tried again, less often the longer it fails, until one succeeds. */
+        save.retryMs = Math.min(save.retryMs ? save.retryMs * 2 : 1000, 30000);
+        if (!save.again) {
+          save.retryTimer = setTimeout(() => {
+            save.retryTimer = null;
+            write();
+          }, save.retryMs);
+        }
+      } else {
+        save.retryMs = 0;
+        if (save.reported) {
+          save.reported = false;
+          console.info("popfield: save: the browser's storage takes the save again");
+        }
       }
       if (save.again) {
         save.again = false;

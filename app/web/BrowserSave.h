@@ -5,8 +5,10 @@
 //
 // Contract: Load once, before anything opens a file in the folder; the game may start when
 // IsLoaded() turns true (it does even when the browser keeps nothing: the save then lasts for the
-// visit only, which one line on the console says). Write-backs never overlap: one asked for
-// while another runs follows it. Main thread only.
+// visit only, which one line on the console says). A damaged record of the storage is set aside
+// (kept apart, one line names it) and the rest of the folder loaded. Write-backs never overlap:
+// one asked for while another runs follows it. One that fails (a full storage) is said once and
+// tried again, less and less often, until one succeeds. Main thread only.
 #pragma once
 
 #include <string>

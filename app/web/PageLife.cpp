@@ -36,8 +36,12 @@ EM_BOOL OnContextRestored(int, const void*, void* life) {
 }  // namespace
 
 PageLife::PageLife(platform::DesktopSocialSdk& social, engine::RenderSystem* render,
-                   FrameClock& clock, Note note)
-    : social_(social), render_(render), clock_(clock), note_(std::move(note)) {}
+                   FrameClock& clock, Note note, MakeRender makeRender)
+    : social_(social),
+      render_(render),
+      clock_(clock),
+      note_(std::move(note)),
+      makeRender_(std::move(makeRender)) {}
 
 void PageLife::Listen() {
   emscripten_set_visibilitychange_callback(this, EM_FALSE, OnVisibility);
@@ -46,6 +50,8 @@ void PageLife::Listen() {
   EmscriptenVisibilityChangeEvent now{};
   if (emscripten_get_visibility_status(&now) == EMSCRIPTEN_RESULT_SUCCESS && now.hidden)
     Visibility(false);
+  // The loss came before the game: it is told now, as one that comes later is.
+  if (!render_ && makeRender_ && note_) note_({{"event", "context"}, {"state", "lost"}});
 }
 
 void PageLife::Visibility(bool shown) {
@@ -70,9 +76,18 @@ void PageLife::ContextLost() {
 }
 
 void PageLife::ContextRestored() {
-  if (!render_ || !render_->IsContextLost()) return;
   std::string error;
-  if (!render_->ContextRestored(error)) {
+  bool drawing = false;
+  if (render_) {
+    if (!render_->IsContextLost()) return;
+    drawing = render_->ContextRestored(error);
+  } else {
+    // The game began without a renderer: it is made now.
+    if (!makeRender_) return;
+    render_ = makeRender_(error);
+    drawing = render_ != nullptr;
+  }
+  if (!drawing) {
     std::cerr << "popfield: the game cannot draw again after the browser restored its drawing "
                  "context: "
               << error << "\n";

@@ -90,11 +90,19 @@ bool Compose() {
   }
   engine::Window& window = *page->window;
   std::string renderError;
+  // A context lost before or while the renderer is made (its shaders then fail) stops nothing:
+  // the game starts undrawn and PageLife makes the renderer once the browser restores it.
+  bool renderLater = false;
   config.prepareScene = [&](engine::Scene& scene) {
     engine::UiSystem::Of(scene).SetScreenSize(window.DrawableSize());
     engine::TouchInput::Of(scene).Connect(window);
     auto render = engine::RenderSystem::Create(window, {config.assetDir}, renderError);
-    if (render) scene.AddSystem(std::move(render));
+    if (render) {
+      scene.AddSystem(std::move(render));
+    } else if (emscripten_is_webgl_context_lost(emscripten_webgl_get_current_context())) {
+      renderError.clear();
+      renderLater = true;
+    }
   };
   // Like a window, each visit plays new generated layouts, unless the address names a seed.
   const auto seed = page->options.seed.value_or(
@@ -111,12 +119,21 @@ bool Compose() {
       [](game::GameStates state) { ShowGameState(std::string(game::ToString(state)).c_str()); });
   page->play = std::make_unique<PagePlay>(*page->game, page->options, seed);
   engine::Scene& scene = page->game->GetScene();
-  page->life = std::make_unique<PageLife>(page->game->GetOutsideServices().Social(),
-                                          scene.GetSystem<engine::RenderSystem>(), page->clock,
-                                          [](const nlohmann::ordered_json& fields) {
-                                            if (Trace* trace = page->play->GetTrace())
-                                              trace->Write(fields);
-                                          });
+  PageLife::MakeRender makeRender;
+  if (renderLater) {
+    makeRender = [assetDir = config.assetDir](std::string& error) -> engine::RenderSystem* {
+      auto render = engine::RenderSystem::Create(*page->window, {assetDir}, error);
+      if (!render) return nullptr;
+      return &page->game->GetScene().AddSystem(std::move(render));
+    };
+  }
+  page->life = std::make_unique<PageLife>(
+      page->game->GetOutsideServices().Social(), scene.GetSystem<engine::RenderSystem>(),
+      page->clock,
+      [](const nlohmann::ordered_json& fields) {
+        if (Trace* trace = page->play->GetTrace()) trace->Write(fields);
+      },
+      std::move(makeRender));
   page->life->Listen();
   PageHaptics::Follow(page->game->GetHaptics());
   return true;
@@ -157,6 +174,10 @@ int Run(int argc, char** argv) {
     Fail(error);
     return 1;
   }
+  // A lost context is restored only when its loss was handled: until the game is composed (and
+  // PageLife listens), this keeps one lost while the page starts from being given up for good.
+  emscripten_set_webglcontextlost_callback(
+      "#canvas", nullptr, EM_FALSE, [](int, const void*, void*) -> EM_BOOL { return EM_TRUE; });
   TabLock::Request();
   // The browser's own drawing rhythm (requestAnimationFrame), with its timestamps. The first
   // frames only wait for this tab's turn with the save, then for the save.

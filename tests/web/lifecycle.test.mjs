@@ -143,6 +143,40 @@ test('a lost WebGL context is recovered, drawn again, with the stage kept', asyn
   await page.close();
 });
 
+test('a WebGL context lost while the page starts is waited for, and the game drawn once it is back', async () => {
+  const page = await open(game.browser, '', {goto: false});
+  // The context is lost as the game makes its first shader: while the page starts, before
+  // anything could be drawn.
+  await page.page.evaluateOnNewDocument(() => {
+    const source = WebGL2RenderingContext.prototype.shaderSource;
+    WebGL2RenderingContext.prototype.shaderSource = function(...args) {
+      if (!window.loseContext) {
+        window.loseContext = this.getExtension('WEBGL_lose_context');
+        window.loseContext.loseContext();
+      }
+      return source.apply(this, args);
+    };
+  });
+  await page.goto(address(game.server.url, {seed: 1, trace: 1}));
+  await page.waitForState('Lobby', {timeout: 30000});
+  await page.waitForTrace((l) => l.event === 'context' && l.state === 'lost',
+                          {what: 'the lost context\'s line', timeout: 10000});
+  assert.equal(await page.page.evaluate(() => document.getElementById('status').textContent), '',
+               'no failure is shown');
+  // The game runs meanwhile, undrawn.
+  await framesLater(page, 5);
+  const states = await page.gameStates();
+
+  await page.page.evaluate(() => window.loseContext.restoreContext());
+  await page.waitForTrace((l) => l.event === 'context' && l.state === 'restored',
+                          {what: 'the restored context\'s line', timeout: 10000});
+  await sleep(1000);
+  assert.ok(blackShare(await coloursAt(page, grid)) < 0.05, 'the lobby is drawn');
+  assert.deepEqual(await page.gameStates(), states, 'the game went on in its lobby');
+  assert.deepEqual(page.problems(), []);
+  await page.close();
+});
+
 test('the game keeps one speed at 60, 90 and 120 Hz and a stall is clamped', async () => {
   // The display's clock, played by the test: every animation frame is stamped `step` ms after
   // the previous one, however long it really took.

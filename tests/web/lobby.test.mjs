@@ -90,6 +90,29 @@ test('a bad option in the address is one message and the game starts with the de
   await page.close();
 });
 
+// What the address holds reaches the console escaped and shortened, and an option given twice
+// is refused as a bad one is (neither value is taken: no trace here either).
+test('the bad-option line quotes the address escaped and short, and a repeated option is refused', async () => {
+  const cases = [
+    {query: '?seed=1&seed=2&trace=1', says: /seed is given more than once; playing with the defaults/},
+    {query: `?trace=1&seed=%1B%5B2J%C3%A9${'9'.repeat(5000)}`,
+     says: /seed needs a whole number, got '\\x1b\[2J\\xc3\\xa99{34}\u2026'; playing/},
+  ];
+  for (const {query, says} of cases) {
+    const page = await open(game.browser, game.server.url + query);
+    try {
+      await page.waitForState('Lobby');
+      const said = page.problems();
+      assert.equal(said.length, 1, said.join('\n'));
+      assert.match(said[0], says);
+      assert.ok(said[0].length < 200, `one short line (${said[0].length} characters)`);
+      assert.deepEqual(await page.trace(), [], 'the defaults: no trace');
+    } finally {
+      await page.close();
+    }
+  }
+});
+
 // A phone with a notch and a gesture bar (47 and 34 CSS pixels, emulated through the DevTools
 // protocol): the interface keeps clear of them, so the lobby's settings button sits 47 pixels
 // lower than on a phone without them (its whole height lies above that place there), and a
