@@ -109,7 +109,7 @@ engine::LoadResult<std::unique_ptr<ComposedGame>> ComposedGame::Compose(
   // 4. Initialize on every initialisable binding, after all creation hooks.
   container.InitializeAll();
   // 5. The start hooks run in the first frame.
-  composed->gameManager_ = &container.Resolve<GameManager>();
+  composed->gameManager_.Resolve(container);
   return composed;
 }
 

@@ -27,6 +27,7 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Json.h"
 #include "engine/core/LoadResult.h"
+#include "engine/di/Required.h"
 
 namespace engine {
 class Container;
@@ -78,7 +79,7 @@ class ComposedGame {
   std::unique_ptr<CheckedRemoteSettings> remoteSettings_;
   std::unique_ptr<engine::Container> container_;
   std::unique_ptr<engine::Scene> scene_;  // declared last: goes first
-  GameManager* gameManager_ = nullptr;
+  engine::Required<GameManager> gameManager_;
   // The scene file as the running scene was built from it, and the roots it made, in file order.
   engine::Json sceneDocument_;
   std::vector<engine::Ref<engine::Object>> sceneRoots_;

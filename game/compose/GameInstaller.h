@@ -11,7 +11,6 @@ namespace game {
 
 class GameInstaller : public engine::Component, public engine::Installer {
  public:
-  std::string_view TypeName() const override { return "GameInstaller"; }
   void InstallBindings(engine::Container& container) override;
 };
 

@@ -34,7 +34,6 @@ class Stage : public engine::Component {
   static constexpr float kDartRemovalSeconds = 0.8f;
   static constexpr float kDartRemovalPause = 0.5f;
 
-  std::string_view TypeName() const override { return "Stage"; }
   // The services, the camera and the hub are required (the composition has made sure the scene
   // binds them); the progress bar and the in-game display are optional.
   void Inject(engine::Container& container) override;

@@ -53,7 +53,6 @@ class StageManager : public engine::Component {
   static constexpr float kMinSize = 1.0f;
   static constexpr float kMaxSize = 6.0f;
 
-  std::string_view TypeName() const override { return "StageManager"; }
   void Inject(engine::Container& container) override;
 
   Stage* ActiveStage() const { return _activeStage.Get(); }
