@@ -4,7 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -27,7 +27,8 @@ class DocumentBuilder {
   using string_t = Json::string_t;
   using binary_t = Json::binary_t;
 
-  explicit DocumentBuilder(Json& root) : root_(root) {}
+  DocumentBuilder(Json& root, JsonDuplicateKeys duplicates)
+      : root_(root), duplicates_(duplicates) {}
 
   bool null() { return Add(Json(nullptr)); }
   bool boolean(bool value) { return Add(Json(value)); }
@@ -36,14 +37,19 @@ class DocumentBuilder {
   bool number_float(number_float_t value, const string_t&) { return Add(Json(value)); }
   bool string(string_t& value) { return Add(Json(std::move(value))); }
   bool binary(binary_t& value) { return Add(Json::binary(std::move(value))); }
-  bool start_object(size_t) { return Open(); }
+  bool start_object(size_t) { return Open(true); }
   bool key(string_t& key) {
     Frame& top = open_.back();
-    if (!top.seen.insert(key).second) {
+    const auto [at, isNew] = top.seen.emplace(key, top.items.size());
+    if (isNew) {
+      top.keys.push_back(std::move(key));
+      top.replace.reset();
+    } else if (duplicates_ == JsonDuplicateKeys::LastWins) {
+      top.replace = at->second;  // in the place of the first, as the ordered object does
+    } else {
       duplicate = key;
       return false;
     }
-    top.keys.push_back(std::move(key));
     return true;
   }
   bool end_object() {
@@ -58,7 +64,7 @@ class DocumentBuilder {
                           std::make_move_iterator(members.end()));
     return Add(Json(std::move(object)));
   }
-  bool start_array(size_t) { return Open(); }
+  bool start_array(size_t) { return Open(false); }
   bool end_array() {
     Json::array_t items = std::move(open_.back().items);
     open_.pop_back();
@@ -78,28 +84,38 @@ class DocumentBuilder {
 
  private:
   struct Frame {
-    Json::array_t items;            // the values, in file order
-    std::vector<std::string> keys;  // an object's keys, one per value
-    std::unordered_set<std::string> seen;
+    bool object = false;
+    Json::array_t items;                           // the values, in file order
+    std::vector<std::string> keys;                 // an object's keys, one per value
+    std::unordered_map<std::string, size_t> seen;  // an object's keys and where their value is
+    std::optional<size_t> replace;  // the next value takes the place of an earlier one
   };
 
-  bool Open() {
+  bool Open(bool object) {
     if (open_.size() >= kMaxJsonDepth) {
       tooDeep = true;
       return false;
     }
-    open_.emplace_back();
+    open_.emplace_back().object = object;
     return true;
   }
   bool Add(Json&& value) {
-    if (open_.empty())
+    if (open_.empty()) {
       root_ = std::move(value);
-    else
-      open_.back().items.push_back(std::move(value));
+      return true;
+    }
+    Frame& top = open_.back();
+    if (top.object && top.replace) {
+      top.items[*top.replace] = std::move(value);
+      top.replace.reset();
+    } else {
+      top.items.push_back(std::move(value));
+    }
     return true;
   }
 
   Json& root_;
+  JsonDuplicateKeys duplicates_;
   std::vector<Frame> open_;
 };
 
@@ -183,10 +199,11 @@ void AppendExcerpt(const Json& value, std::string& out, size_t limit) {
 
 }  // namespace
 
-LoadResult<Json> ParseJson(std::string_view text, const std::string& file) {
+LoadResult<Json> ParseJson(std::string_view text, const std::string& file,
+                           JsonDuplicateKeys duplicates) {
   if (IsBlank(text)) return LoadError{file + ": the file is empty"};
   Json document;
-  DocumentBuilder builder(document);
+  DocumentBuilder builder(document, duplicates);
   try {
     if (Json::sax_parse(text.begin(), text.end(), &builder)) return document;
   } catch (const Json::exception& e) {

@@ -343,6 +343,15 @@ TEST(Json, AnObjectOfManyKeysKeepsTheirOrderAndFindsATwiceWrittenOne) {
   EXPECT_EQ(twice.Error().message, "many.json: the key \"k17\" is written twice in one object");
 }
 
+// A server's answer is read the way such JSON commonly is: a key written twice is its last value,
+// in the place of the first.
+TEST(Json, ADuplicateKeyCanBeTakenAsItsLastValue) {
+  const LoadResult<Json> answer = ParseJson(R"({"r": 1, "a": {"x": 1, "x": [2]}, "r": "last"})",
+                                            "answer", JsonDuplicateKeys::LastWins);
+  ASSERT_TRUE(answer) << answer.Error().message;
+  EXPECT_EQ(answer->dump(), R"({"r":"last","a":{"x":[2]}})");
+}
+
 TEST(Json, FilesThatCannotBeReadSaySo) {
   TempDir dir;
   const LoadResult<Json> missing = LoadJsonFile(dir.Path() / "missing.json");
