@@ -4,6 +4,7 @@
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,8 +36,8 @@ std::unique_ptr<FolderWatch> FolderWatch::Create(const fs::path& folder, const S
     if (watch->notifyFd_ < 0) watch->method_ = Method::Poll;
   }
   if (watch->method_ == Method::Notify) {
-    watch->WatchTree(folder);
-    if (watch->watchedDirs_.empty()) {
+    watch->rootWatch_ = watch->WatchTree(folder);
+    if (watch->rootWatch_ < 0 || !watch->RememberRoot()) {
       error = folder.generic_string() + ": cannot watch: " + std::strerror(errno);
       return nullptr;
     }
@@ -62,20 +63,24 @@ bool FolderWatch::Matches(const fs::path& name) const {
          text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
-void FolderWatch::WatchTree(const fs::path& dir) {
+int FolderWatch::WatchTree(const fs::path& dir) {
 #ifdef POPFIELD_HAS_INOTIFY
   // A rename over a file is a move into its folder; the other events cover writes in place,
   // new files and files taken away.
-  constexpr uint32_t kEvents =
-      IN_CLOSE_WRITE | IN_MODIFY | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE;
+  // A watched folder moved away keeps its watch (the kernel follows the folder, not its name):
+  // that is told too, so the tree can be watched again where it was.
+  constexpr uint32_t kEvents = IN_CLOSE_WRITE | IN_MODIFY | IN_MOVED_TO | IN_MOVED_FROM |
+                               IN_CREATE | IN_DELETE | IN_MOVE_SELF;
   const int wd = inotify_add_watch(notifyFd_, dir.c_str(), kEvents | IN_ONLYDIR);
-  if (wd < 0) return;
+  if (wd < 0) return -1;
   watchedDirs_[wd] = dir;
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
     if (it->is_directory(ec) && !it->is_symlink(ec)) WatchTree(it->path());
+  return wd;
 #else
   (void)dir;
+  return -1;
 #endif
 }
 
@@ -96,6 +101,17 @@ bool FolderWatch::ReadNotifications() {
       }
       if (event->mask & IN_IGNORED) {
         watchedDirs_.erase(event->wd);
+        // The watched folder itself is gone (deleted, or on a file system taken away).
+        if (event->wd == rootWatch_) {
+          rewatch_ = true;
+          changed = true;
+        }
+        continue;
+      }
+      // A folder of the tree moved away: the watches below it now look at files elsewhere.
+      if (event->mask & IN_MOVE_SELF) {
+        rewatch_ = true;
+        changed = true;
         continue;
       }
       const auto dir = watchedDirs_.find(event->wd);
@@ -112,6 +128,48 @@ bool FolderWatch::ReadNotifications() {
   }
 #endif
   return changed;
+}
+
+bool FolderWatch::RootStillWatched() const {
+#ifdef POPFIELD_HAS_INOTIFY
+  struct stat now {};
+  return rootWatch_ >= 0 && stat(folder_.c_str(), &now) == 0 && S_ISDIR(now.st_mode) &&
+         now.st_dev == rootDevice_ && now.st_ino == rootInode_;
+#else
+  return true;
+#endif
+}
+
+bool FolderWatch::Rewatch() {
+#ifdef POPFIELD_HAS_INOTIFY
+  // A new instance rather than the old one's watches taken off one by one: no late event of a
+  // folder no longer watched can be read as one of the new tree.
+  const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd < 0) return false;
+  close(notifyFd_);
+  notifyFd_ = fd;
+  watchedDirs_.clear();
+  rootWatch_ = -1;
+  std::error_code ec;
+  if (fs::is_directory(folder_, ec)) rootWatch_ = WatchTree(folder_);
+  if (!RememberRoot()) rootWatch_ = -1;
+  rewatch_ = rootWatch_ < 0;
+  return !rewatch_;
+#else
+  return false;
+#endif
+}
+
+bool FolderWatch::RememberRoot() {
+#ifdef POPFIELD_HAS_INOTIFY
+  struct stat now {};
+  if (stat(folder_.c_str(), &now) != 0) return false;
+  rootDevice_ = now.st_dev;
+  rootInode_ = now.st_ino;
+  return true;
+#else
+  return false;
+#endif
 }
 
 FolderWatch::Snapshot FolderWatch::TakeSnapshot() const {
@@ -131,6 +189,13 @@ bool FolderWatch::Poll(Clock::time_point now) {
   bool changed = false;
   if (method_ == Method::Notify) {
     changed = ReadNotifications();
+    // The folder deleted or moved away, and perhaps made again: its own events come late or
+    // never (not while a file in it is still open), so it is looked at, at the polling pace.
+    // What it holds once watched again may differ from what was read before: a change.
+    if (!nextPoll_ || now >= *nextPoll_) {
+      nextPoll_ = now + settings_.pollEvery;
+      if (rewatch_ || !RootStillWatched()) changed = Rewatch() || changed;
+    }
   } else if (!nextPoll_ || now >= *nextPoll_) {
     nextPoll_ = now + settings_.pollEvery;
     Snapshot snapshot = TakeSnapshot();

@@ -31,8 +31,10 @@ class FolderWatch {
     std::optional<Method> method;
   };
 
-  // Watches `folder` and everything below it, folders made later included. Nothing, with one
-  // line in `error`, when the folder cannot be watched.
+  // Watches `folder` and everything below it, folders made later included; should the folder be
+  // deleted or moved away, it is watched again once a folder of its name is there (a checkout,
+  // a copy back from a backup), and that counts as a change. Nothing, with one line in `error`,
+  // when the folder cannot be watched at first.
   static std::unique_ptr<FolderWatch> Create(const std::filesystem::path& folder,
                                              const Settings& settings, std::string& error);
   ~FolderWatch();
@@ -54,9 +56,14 @@ class FolderWatch {
 
   FolderWatch(std::filesystem::path folder, const Settings& settings, Method method);
   bool Matches(const std::filesystem::path& name) const;
-  // Notifications: watches `dir` and the folders below it.
-  void WatchTree(const std::filesystem::path& dir);
+  // Notifications: watches `dir` and the folders below it; the watch of `dir`, or -1.
+  int WatchTree(const std::filesystem::path& dir);
   bool ReadNotifications();
+  // Notifications: a fresh watch of the whole tree, once the folder is there. True if it is.
+  bool Rewatch();
+  // Notifications: whether the folder at the watched name is still the one watched.
+  bool RootStillWatched() const;
+  bool RememberRoot();
   Snapshot TakeSnapshot() const;
 
   std::filesystem::path folder_;
@@ -64,6 +71,10 @@ class FolderWatch {
   Method method_;
   int notifyFd_ = -1;
   std::map<int, std::filesystem::path> watchedDirs_;
+  int rootWatch_ = -1;            // the watch of `folder_` itself; -1 while it is not watched
+  std::uint64_t rootDevice_ = 0;  // which folder that is
+  std::uint64_t rootInode_ = 0;
+  bool rewatch_ = false;  // a folder of the tree moved or went: its watches look elsewhere now
   Snapshot snapshot_;
   std::optional<Clock::time_point> nextPoll_;
   std::optional<Clock::time_point> lastChange_;

@@ -4,17 +4,22 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
-#include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
 namespace {
 
-// Builds the document with the library's own builder and watches the keys on the way, one set
-// per open object, to catch a key written twice. (The library's callback parser could do the
-// same, but after every object it scans the whole enclosing list, so a list of n objects took
-// n * n steps: minutes for a long touch script.)
-class KeyWatchingBuilder {
+// Builds the document from the library's parse events, keeping its own stack of open arrays and
+// objects, and refuses nesting deeper than kMaxJsonDepth when the opening bracket is read, so
+// nothing that recurses over a document (copying, writing, comparing) ever sees a deeper one.
+// Members are gathered in plain lists and each array or object is made in one piece when it
+// closes: the ordered object's own insert looks for the key among all those before it (n * n
+// steps for an object of n keys), and growing its list of const keys copies each member's whole
+// value, recursively. Keys are checked against a set per open object, to catch a key written
+// twice. (The library's callback parser also scans the whole enclosing list after every object:
+// n * n steps for a long touch script.)
+class DocumentBuilder {
  public:
   using number_integer_t = Json::number_integer_t;
   using number_unsigned_t = Json::number_unsigned_t;
@@ -22,34 +27,49 @@ class KeyWatchingBuilder {
   using string_t = Json::string_t;
   using binary_t = Json::binary_t;
 
-  explicit KeyWatchingBuilder(Json& root) : dom_(root, false) {}
+  DocumentBuilder(Json& root, JsonDuplicateKeys duplicates)
+      : root_(root), duplicates_(duplicates) {}
 
-  bool null() { return dom_.null(); }
-  bool boolean(bool value) { return dom_.boolean(value); }
-  bool number_integer(number_integer_t value) { return dom_.number_integer(value); }
-  bool number_unsigned(number_unsigned_t value) { return dom_.number_unsigned(value); }
-  bool number_float(number_float_t value, const string_t& text) {
-    return dom_.number_float(value, text);
-  }
-  bool string(string_t& value) { return dom_.string(value); }
-  bool binary(binary_t& value) { return dom_.binary(value); }
-  bool start_object(size_t count) {
-    keys_.emplace_back();
-    return dom_.start_object(count);
-  }
+  bool null() { return Add(Json(nullptr)); }
+  bool boolean(bool value) { return Add(Json(value)); }
+  bool number_integer(number_integer_t value) { return Add(Json(value)); }
+  bool number_unsigned(number_unsigned_t value) { return Add(Json(value)); }
+  bool number_float(number_float_t value, const string_t&) { return Add(Json(value)); }
+  bool string(string_t& value) { return Add(Json(std::move(value))); }
+  bool binary(binary_t& value) { return Add(Json::binary(std::move(value))); }
+  bool start_object(size_t) { return Open(true); }
   bool key(string_t& key) {
-    if (!keys_.back().insert(key).second) {
+    Frame& top = open_.back();
+    const auto [at, isNew] = top.seen.emplace(key, top.items.size());
+    if (isNew) {
+      top.keys.push_back(std::move(key));
+      top.replace.reset();
+    } else if (duplicates_ == JsonDuplicateKeys::LastWins) {
+      top.replace = at->second;  // in the place of the first, as the ordered object does
+    } else {
       duplicate = key;
       return false;
     }
-    return dom_.key(key);
+    return true;
   }
   bool end_object() {
-    keys_.pop_back();
-    return dom_.end_object();
+    Frame top = std::move(open_.back());
+    open_.pop_back();
+    std::vector<std::pair<std::string, Json>> members;
+    members.reserve(top.items.size());
+    for (size_t i = 0; i < top.items.size(); ++i)
+      members.emplace_back(std::move(top.keys[i]), std::move(top.items[i]));
+    // Made at its final size in one go: no search for each key, no growth.
+    Json::object_t object(std::make_move_iterator(members.begin()),
+                          std::make_move_iterator(members.end()));
+    return Add(Json(std::move(object)));
   }
-  bool start_array(size_t count) { return dom_.start_array(count); }
-  bool end_array() { return dom_.end_array(); }
+  bool start_array(size_t) { return Open(false); }
+  bool end_array() {
+    Json::array_t items = std::move(open_.back().items);
+    open_.pop_back();
+    return Add(Json(std::move(items)));
+  }
   template <class Exception>
   bool parse_error(size_t position, const std::string&, const Exception& error) {
     errorByte = position;
@@ -58,13 +78,69 @@ class KeyWatchingBuilder {
   }
 
   std::optional<std::string> duplicate;  // the first key written twice
+  bool tooDeep = false;                  // an array or object opened past kMaxJsonDepth
   size_t errorByte = 0;                  // where the syntax error was found, as Position counts
   std::string errorText;
 
  private:
-  nlohmann::detail::json_sax_dom_parser<Json> dom_;
-  std::vector<std::set<std::string>> keys_;
+  struct Frame {
+    bool object = false;
+    Json::array_t items;                           // the values, in file order
+    std::vector<std::string> keys;                 // an object's keys, one per value
+    std::unordered_map<std::string, size_t> seen;  // an object's keys and where their value is
+    std::optional<size_t> replace;  // the next value takes the place of an earlier one
+  };
+
+  bool Open(bool object) {
+    if (open_.size() >= kMaxJsonDepth) {
+      tooDeep = true;
+      return false;
+    }
+    open_.emplace_back().object = object;
+    return true;
+  }
+  bool Add(Json&& value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return true;
+    }
+    Frame& top = open_.back();
+    if (top.object && top.replace) {
+      top.items[*top.replace] = std::move(value);
+      top.replace.reset();
+    } else {
+      top.items.push_back(std::move(value));
+    }
+    return true;
+  }
+
+  Json& root_;
+  JsonDuplicateKeys duplicates_;
+  std::vector<Frame> open_;
 };
+
+// The 1-based offset of the bracket that opens the first array or object nested deeper than
+// `limit` (0 if none), read over the raw text: brackets inside strings do not count.
+size_t TooDeepByte(std::string_view text, size_t limit) {
+  size_t depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return i + 1;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return 0;
+}
 
 // "line 3, column 7" of the byte at 1-based offset `byte`, as nlohmann counts it (the last byte
 // it read).
@@ -123,10 +199,11 @@ void AppendExcerpt(const Json& value, std::string& out, size_t limit) {
 
 }  // namespace
 
-LoadResult<Json> ParseJson(std::string_view text, const std::string& file) {
+LoadResult<Json> ParseJson(std::string_view text, const std::string& file,
+                           JsonDuplicateKeys duplicates) {
   if (IsBlank(text)) return LoadError{file + ": the file is empty"};
   Json document;
-  KeyWatchingBuilder builder(document);
+  DocumentBuilder builder(document, duplicates);
   try {
     if (Json::sax_parse(text.begin(), text.end(), &builder)) return document;
   } catch (const Json::exception& e) {
@@ -137,6 +214,11 @@ LoadResult<Json> ParseJson(std::string_view text, const std::string& file) {
     const std::string key =
         Json(*builder.duplicate).dump(-1, ' ', false, Json::error_handler_t::replace);
     return LoadError{file + ": the key " + key + " is written twice in one object"};
+  }
+  if (builder.tooDeep) {
+    return LoadError{file + ": " + Position(text, TooDeepByte(text, kMaxJsonDepth)) +
+                     ": arrays and objects nested deeper than " + std::to_string(kMaxJsonDepth) +
+                     " levels"};
   }
   return LoadError{file + ": " + Position(text, builder.errorByte) + ": " +
                    Reason(builder.errorText)};

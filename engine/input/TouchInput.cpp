@@ -173,6 +173,9 @@ bool TouchInput::Apply(const ScriptedTouch& touch) {
         it->second.finger.screenPosition = touch.position;
         return true;
       } else {
+        const auto touching = std::count_if(tracked_.begin(), tracked_.end(),
+                                            [](const auto& entry) { return !entry.second.wentUp; });
+        if (static_cast<size_t>(touching) >= kMaxFingers) return true;  // not seen at all
         Tracked tracked;
         tracked.wentDown = true;
         Finger& f = tracked.finger;

@@ -10,6 +10,11 @@
 // same frame, so a quick tap is never lost. Handlers run on the main thread inside OnInput; a
 // touch they push waits for the next frame.
 //
+// At most kMaxFingers fingers touch at once, the mouse finger included, as a phone's screen
+// tracks about ten: a finger that comes down while that many are down is ignored, as such a
+// screen ignores it, from its down to its up (its moves and up are those of a finger not down),
+// whether it came from SDL, a script or code. A lifted finger frees its place for the next.
+//
 // Positions are pixels of the drawable area, origin top-left, y down: the unit of the camera's
 // viewport and of the interface layer's screen. Events pushed with SDL_PushEvent do not change
 // SDL's mouse state, so nothing here reads it: the fingers are what the events said.
@@ -37,6 +42,7 @@ class Window;
 class TouchInput : public SceneSystem {
  public:
   using Handler = std::function<void(const Finger&)>;
+  static constexpr size_t kMaxFingers = 10;
 
   explicit TouchInput(Scene& scene) : scene_(scene) {}
   ~TouchInput() override;
@@ -58,7 +64,8 @@ class TouchInput : public SceneSystem {
   Subject<Finger>& FingerUpSubject() { return fingerUp_; }
 
   // Touches from code (the bot, tests): applied at the start of the next frame, in order. A
-  // down for a finger already down moves it; a move or up for a finger not down is dropped.
+  // down for a finger already down moves it; a move or up for a finger not down is dropped, and
+  // so is a down while kMaxFingers are down.
   void PushDown(int finger, glm::vec2 screen) { Push({0, screen, TouchAction::Down, finger}); }
   void PushMove(int finger, glm::vec2 screen) { Push({0, screen, TouchAction::Move, finger}); }
   void PushUp(int finger, glm::vec2 screen) { Push({0, screen, TouchAction::Up, finger}); }

@@ -3,25 +3,60 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <limits>
+#include <memory>
 
 #include "engine/core/Log.h"
 
 namespace engine {
 
-bool LoadImageFile(const std::filesystem::path& file, ImagePixels& out, std::string& error) {
+bool LoadImageFile(const std::filesystem::path& file, ImagePixels& out, std::string& error,
+                   int maxSide) {
+  const std::string name = file.string();
+  auto cannotRead = [&](const std::string& why) {
+    error = name + ": cannot read the image (" + why + ")";
+    return false;
+  };
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return cannotRead(std::string("cannot open: ") + std::strerror(errno));
+  // Read up to the limit whatever the file claims to be: a device or a pipe has no size.
+  std::string bytes;
+  std::vector<char> chunk(64 * 1024);
+  while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+    bytes.append(chunk.data(), static_cast<size_t>(in.gcount()));
+    if (bytes.size() > kMaxImageFileBytes) {
+      error = name + ": larger than " + std::to_string(kMaxImageFileBytes >> 20) +
+              " MB; image files over that size are refused";
+      return false;
+    }
+  }
+  if (in.bad()) return cannotRead(std::string("cannot read: ") + std::strerror(errno));
+  if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
+    return cannotRead("too large");
+  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+  const int length = static_cast<int>(bytes.size());
+  auto why = [] {
+    const char* reason = stbi_failure_reason();
+    return std::string(reason ? reason : "unknown reason");
+  };
+  // The header's dimensions first: the decoder would allocate whatever they ask for.
   int w = 0, h = 0, channels = 0;
-  unsigned char* pixels = stbi_load(file.string().c_str(), &w, &h, &channels, 4);
-  if (!pixels) {
-    const char* why = stbi_failure_reason();
-    error = file.string() + ": cannot read the image (" + (why ? why : "unknown reason") + ")";
+  if (!stbi_info_from_memory(data, length, &w, &h, &channels)) return cannotRead(why());
+  if (w > maxSide || h > maxSide) {
+    error = name + ": " + std::to_string(w) + " x " + std::to_string(h) +
+            " pixels; images larger than " + std::to_string(maxSide) + " on a side are refused";
     return false;
   }
+  std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+      stbi_load_from_memory(data, length, &w, &h, &channels, 4), stbi_image_free);
+  if (!pixels) return cannotRead(why());
   out.size = {w, h};
-  out.rgba.assign(pixels, pixels + static_cast<size_t>(w) * h * 4);
-  stbi_image_free(pixels);
+  out.rgba.assign(pixels.get(), pixels.get() + static_cast<size_t>(w) * h * 4);
   return true;
 }
 
@@ -46,6 +81,9 @@ Texture TextureCache::Upload(const ImagePixels& image, bool mipmaps) {
 }
 
 TextureCache::TextureCache(std::filesystem::path assetDir) : assetDir_(std::move(assetDir)) {
+  GLint glMax = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &glMax);
+  if (glMax > 0) maxSide_ = std::min(maxSide_, static_cast<int>(glMax));
   white_ = Upload({std::vector<unsigned char>(4 * 4 * 4, 255), {4, 4}}, false);
   constexpr int kDisc = 64;
   ImagePixels disc{std::vector<unsigned char>(kDisc * kDisc * 4, 255), {kDisc, kDisc}};
@@ -72,7 +110,7 @@ const Texture& TextureCache::Get(const std::string& file) {
   if (auto it = byFile_.find(file); it != byFile_.end()) return it->second;
   ImagePixels image;
   std::string error;
-  if (!LoadImageFile(assetDir_ / file, image, error)) {
+  if (!LoadImageFile(assetDir_ / file, image, error, maxSide_)) {
     LogF(LogLevel::Warning, "popfield: %s\n", error.c_str());
     failures_.push_back(file);
     return byFile_.emplace(file, white_).first->second;

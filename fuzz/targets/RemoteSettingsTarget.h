@@ -11,12 +11,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/assets/Json.h"
 #include "engine/net/HttpClient.h"
 #include "fuzz/targets/FuzzCheck.h"
 #include "platform/remote/HttpRemoteSettings.h"
@@ -91,10 +95,26 @@ struct ExpectedSettings {
   std::int32_t interval = 0;
 };
 
+// How deep arrays and objects nest in `json` (a number or a string is 0), without recursion.
+inline size_t NestingDepth(const nlohmann::json& json) {
+  size_t deepest = 0;
+  std::vector<std::pair<const nlohmann::json*, size_t>> open = {{&json, 0}};
+  while (!open.empty()) {
+    const auto [value, above] = open.back();
+    open.pop_back();
+    if (!value->is_structured()) continue;
+    deepest = std::max(deepest, above + 1);
+    for (const nlohmann::json& member : *value) open.emplace_back(&member, above + 1);
+  }
+  return deepest;
+}
+
 inline ExpectedSettings ExpectedFrom(std::string_view body) {
   ExpectedSettings expected;
   const nlohmann::json json = nlohmann::json::parse(body, nullptr, false);
   if (json.is_discarded() || !json.is_object()) return expected;
+  // The game reads no JSON nested deeper than its data files may be.
+  if (NestingDepth(json) > engine::kMaxJsonDepth) return expected;
   if (auto it = json.find("UserKey"); it != json.end()) {
     if (!it->is_string()) return expected;
     expected.hasUserKey = true;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "engine/assets/Json.h"
 #include "engine/core/Log.h"
 #include "engine/net/UrlPolicy.h"
 
@@ -17,7 +18,7 @@ void Warn(const std::string& message) {
   engine::LogF(engine::LogLevel::Warning, "[remote-settings] %s\n", message.c_str());
 }
 
-std::optional<std::int32_t> AsInt32(const nlohmann::json& value) {
+std::optional<std::int32_t> AsInt32(const engine::Json& value) {
   constexpr auto kMin = std::numeric_limits<std::int32_t>::min();
   constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
   if (value.is_number_unsigned()) {
@@ -35,7 +36,7 @@ std::optional<std::int32_t> AsInt32(const nlohmann::json& value) {
 
 }  // namespace
 
-std::optional<HttpRemoteSettings::Value> HttpRemoteSettings::Convert(const nlohmann::json& json,
+std::optional<HttpRemoteSettings::Value> HttpRemoteSettings::Convert(const engine::Json& json,
                                                                      RemoteValueType type) {
   if (type == RemoteValueType::String) {
     if (!json.is_string()) return std::nullopt;
@@ -114,16 +115,19 @@ void HttpRemoteSettings::OnResponse(const engine::HttpResponse& response) {
     return;
   }
 
-  const nlohmann::json body = nlohmann::json::parse(response.body, nullptr, false);
-  if (body.is_discarded() || !body.is_object()) {
+  // Through the data files' parser: an answer nested past its depth limit is refused whole. A
+  // key written twice is taken as its last value, as servers' JSON is commonly read.
+  const engine::LoadResult<engine::Json> parsed =
+      engine::ParseJson(response.body, "answer", engine::JsonDuplicateKeys::LastWins);
+  if (!parsed || !parsed->is_object()) {
     Warn("answer is not a JSON object; settings unchanged");
     Complete(false, false, kBadBodyResponse);
     return;
   }
   std::map<std::string, Value> received;
   for (const auto& [key, type] : schema_) {
-    auto it = body.find(key);
-    if (it == body.end()) continue;
+    auto it = parsed->find(key);
+    if (it == parsed->end()) continue;
     std::optional<Value> value = Convert(*it, type);
     if (!value) {
       Warn("\"" + key + "\" is not " +

@@ -51,7 +51,7 @@ class HttpRemoteSettings : public RemoteSettings {
  private:
   using Value = std::variant<std::string, std::int32_t>;
 
-  static std::optional<Value> Convert(const nlohmann::json& json, RemoteValueType type);
+  static std::optional<Value> Convert(const nlohmann::ordered_json& json, RemoteValueType type);
   void OnResponse(const engine::HttpResponse& response);
   void Complete(bool updated, bool changed, int code);
 

@@ -66,6 +66,13 @@ void RemoveComponent(Json& object, const std::string& type) {
 
 const std::vector<Damage>& Damages() {
   static const std::vector<Damage> damages = {
+      {"nested past the depth limit, then another key",
+       "settings.json",
+       [](std::string text) {
+         const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+         return text.insert(text.find('{') + 1, "\"deep\": " + deep + ",");
+       },
+       {"line 1", "nested deeper than 512 levels"}},
       {"missing field",
        "settings.json",
        EditJson([](Json& s) { s["MainCam"].erase("shakeForce"); }),

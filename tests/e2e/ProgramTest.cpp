@@ -265,6 +265,11 @@ TEST(Program, FilesThatCannotServeGiveOneLineAndExitCode2) {
       write("never.json", R"([{"t": 1e308, "x": 270, "y": 700, "action": "down"}])");
   // A good empty script, only far too long.
   const std::string huge = write("huge.json", "[" + std::string((16 << 20) + 1, ' ') + "]");
+  // Nested 100,000 deep, then another key: building such a document once overflowed the stack.
+  const std::string deepText = "{\"ads\": " + std::string(100000, '[') + std::string(100000, ']') +
+                               ", \"packageName\": \"x\"}";
+  const std::string deep = write("deep.json", deepText);
+  const std::string deepScript = write("deep_script.json", "[" + deepText + "]");
   const BadFileCase cases[] = {
       {"empty data folder", {"--data-dir", ""}, "--data-dir needs a name"},
       {"empty trace name", {"--trace", ""}, "--trace needs a name"},
@@ -294,6 +299,12 @@ TEST(Program, FilesThatCannotServeGiveOneLineAndExitCode2) {
       {"script too large",
        {"--script", huge, "--frames", "1"},
        "huge.json: larger than 16 MB; files over that size are refused"},
+      {"config nested too deep",
+       {"--config", deep},
+       "deep.json: line 1, column 520: arrays and objects nested deeper than 512 levels"},
+      {"script nested too deep",
+       {"--script", deepScript},
+       "deep_script.json: line 1, column 520: arrays and objects nested deeper than 512 levels"},
   };
   for (const BadFileCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -123,6 +123,58 @@ TEST(Watch, PicksUpAnEditedStageSurvivesADamagedFileAndLoadsItsFix) {
   EXPECT_GT(fixed.value("t", 0.0), refused.value("t", 0.0));
 }
 
+// A settings file saved nested 100,000 deep is a damaged file like any other, not the end of the
+// run; and the whole asset folder deleted and copied back is watched again: an edit after it
+// still reaches the stage shown.
+TEST(Watch, SurvivesADeeplyNestedFileAndWatchesTheFolderMadeAgain) {
+  testsupport::TempDir dir;
+  const fs::path assets = dir / "assets";
+  fs::copy(kAssets, assets, fs::copy_options::recursive);
+  const fs::path trace = dir / "trace.jsonl";
+  auto run = std::async(std::launch::async, [&] {
+    return testsupport::RunPopfield(
+        {"--headless", "--watch", "--seconds", "12", "--trace", trace.string(), "--data-dir",
+         (dir / "data").string()},
+        {"POPFIELD_ASSET_DIR=" + testsupport::ShellQuote(assets.string())});
+  });
+  size_t at = 0;
+  ASSERT_FALSE(WaitForLine(
+                   trace, [](const Json& l) { return l.value("game", "") == "Lobby"; }, at)
+                   .is_null());
+
+  const std::string good = ReadWholeFile(assets / "settings.json");
+  Save(assets / "settings.json",
+       "{\"deep\": " + std::string(100000, '[') + std::string(100000, ']') + ", \"more\": 1}");
+  const Json deep = WaitForLine(
+      trace, [](const Json& l) { return IsReload(l, false); }, at);
+  ASSERT_FALSE(deep.is_null()) << "no reload seen (did the run end?)";
+  EXPECT_NE(deep.value("error", "").find("nested deeper than 512 levels"), std::string::npos)
+      << deep.dump();
+
+  // Taken away whole (the reload then fails for the missing files), and copied back.
+  fs::remove_all(assets);
+  ASSERT_FALSE(WaitForLine(
+                   trace, [](const Json& l) { return IsReload(l, false); }, at)
+                   .is_null());
+  fs::copy(kAssets, assets, fs::copy_options::recursive);
+  ASSERT_FALSE(WaitForLine(
+                   trace, [](const Json& l) { return IsReload(l, true); }, at)
+                   .is_null())
+      << "the copy put back was not read";
+
+  const fs::path stage = assets / "templates/stages/stage_0_0.json";
+  Json edited = Json::parse(ReadWholeFile(stage));
+  edited["children"][0]["children"].erase(0);
+  Save(stage, edited.dump(2));
+  const Json picked = WaitForLine(
+      trace, [](const Json& l) { return IsReload(l, true); }, at);
+  ASSERT_FALSE(picked.is_null()) << "an edit in the folder made again was not picked up";
+  EXPECT_EQ(picked.value("targets", -1), 2) << picked.dump();
+
+  const testsupport::ProgramResult result = run.get();
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+}
+
 // In a window the line goes to the developer overlay, which opens for it (no --dev here), and
 // standard error stays free of it.
 TEST(Watch, InAWindowADamagedFilesLineShowsInTheDeveloperOverlay) {

@@ -281,6 +281,77 @@ TEST(Json, ADuplicateKeyIsFoundAmongManyObjects) {
   EXPECT_EQ(twice.Error().message, "many.json: the key \"t\" is written twice in one object");
 }
 
+std::string Repeat(std::string_view piece, size_t times) {
+  std::string text;
+  text.reserve(piece.size() * times);
+  for (size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+TEST(Json, NestingDeeperThanTheLimitIsOneLineAtTheBracketThatGoesTooDeep) {
+  constexpr size_t kDeep = 100000;
+  const std::string tooDeep = ": arrays and objects nested deeper than 512 levels";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string message;  // empty: the text parses
+  };
+  const Case cases[] = {
+      {"deep arrays", Repeat("[", kDeep) + Repeat("]", kDeep), "line 1, column 513" + tooDeep},
+      {"deep objects", Repeat(R"({"x":)", kDeep) + "1" + Repeat("}", kDeep),
+       "line 1, column 2561" + tooDeep},
+      // Another key after the deep value: the object of two keys is where building copied.
+      {"deep then another key", "{\n\"a\":" + Repeat("[", kDeep) + Repeat("]", kDeep) + ",\"b\":1}",
+       "line 2, column 516" + tooDeep},
+      {"deep and never closed", Repeat("[{\"k\":", kDeep), "line 1, column 1537" + tooDeep},
+      {"an earlier syntax error wins", "[1,," + Repeat("[", kDeep), "line 1, column 4: syntax"},
+      {"exactly the limit", Repeat("[", 512) + Repeat("]", 512), ""},
+      {"brackets in strings do not count", "[\"\\\"" + Repeat("[", 1000) + "\"]", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const LoadResult<Json> parsed = ParseJson(c.text, "deep.json");
+    if (c.message.empty()) {
+      EXPECT_TRUE(parsed) << parsed.Error().message;
+      continue;
+    }
+    ASSERT_FALSE(parsed);
+    EXPECT_THAT(parsed.Error().message, ::testing::StartsWith("deep.json: " + c.message));
+    EXPECT_EQ(parsed.Error().message.find('\n'), std::string::npos);
+  }
+}
+
+TEST(Json, AnObjectOfManyKeysKeepsTheirOrderAndFindsATwiceWrittenOne) {
+  // Keys written in an order no sorting gives back; 80,000 of them, read in one pass.
+  constexpr int kKeys = 80000;
+  std::string text = "{";
+  for (int i = kKeys - 1; i >= 0; --i)
+    text += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ",";
+  const LoadResult<Json> many = ParseJson(text + R"("last": {"n": [1, 2]}})", "many.json");
+  ASSERT_TRUE(many) << many.Error().message;
+  ASSERT_EQ(many->size(), size_t{kKeys + 1});
+  int expected = kKeys - 1;
+  for (auto it = many->begin(); expected >= 0; ++it, --expected) {
+    ASSERT_EQ(it.key(), "k" + std::to_string(expected));
+    ASSERT_EQ(it.value(), expected);
+  }
+  EXPECT_EQ(many->at("last"), Json::parse(R"({"n": [1, 2]})"));
+  EXPECT_EQ(many->find("k40000")->get<int>(), 40000);
+
+  const LoadResult<Json> twice = ParseJson(text + R"("k17": 0})", "many.json");
+  ASSERT_FALSE(twice);
+  EXPECT_EQ(twice.Error().message, "many.json: the key \"k17\" is written twice in one object");
+}
+
+// A server's answer is read the way such JSON commonly is: a key written twice is its last value,
+// in the place of the first.
+TEST(Json, ADuplicateKeyCanBeTakenAsItsLastValue) {
+  const LoadResult<Json> answer = ParseJson(R"({"r": 1, "a": {"x": 1, "x": [2]}, "r": "last"})",
+                                            "answer", JsonDuplicateKeys::LastWins);
+  ASSERT_TRUE(answer) << answer.Error().message;
+  EXPECT_EQ(answer->dump(), R"({"r":"last","a":{"x":[2]}})");
+}
+
 TEST(Json, FilesThatCannotBeReadSaySo) {
   TempDir dir;
   const LoadResult<Json> missing = LoadJsonFile(dir.Path() / "missing.json");

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../../support/TempDir.h"
 
@@ -103,6 +104,71 @@ TEST_P(FolderWatchTest, AChangeWhileSettlingStartsTheSettleTimeAgain) {
   EXPECT_FALSE(watch->Poll(t0 + 250ms)) << "150 ms after the second save";
   EXPECT_TRUE(watch->Poll(t0 + 400ms));
   EXPECT_FALSE(watch->Poll(t0 + 800ms));
+}
+
+// The watched folder, or one below it, taken away and made again (a checkout, a copy back from a
+// backup): the watch goes on in the new folder. Each step is followed by a Poll, as frames
+// would; a step may do several things between two frames.
+TEST_P(FolderWatchTest, GoesOnWatchingAFolderTakenAwayAndMadeAgain) {
+  const fs::path backup = dir_.Path().parent_path() / (dir_.Path().filename().string() + ".bak");
+  using Step = std::function<void(const fs::path&)>;
+  const Step takeAway = [](const fs::path& dir) { fs::remove_all(dir); };
+  const Step makeAgain = [](const fs::path& dir) {
+    fs::create_directories(dir / "templates");
+    Write(dir / "settings.json", "{}");
+  };
+  struct Remake {
+    const char* name;
+    std::vector<Step> steps;
+    fs::path edited;  // below the folder: the file written after the remake has settled
+  };
+  const Remake remakes[] = {
+      {"deleted, a frame, made again", {takeAway, makeAgain}, "settings.json"},
+      {"deleted and made again between two frames",
+       {[&](const fs::path& dir) {
+         takeAway(dir);
+         makeAgain(dir);
+       }},
+       "settings.json"},
+      {"moved away and an edited copy put in its place",
+       {[&](const fs::path& dir) {
+         fs::rename(dir, backup);
+         fs::copy(backup, dir, fs::copy_options::recursive);
+         Write(dir / "settings.json", "{\"copied\": 1}");
+       }},
+       "templates/stage.json"},
+      {"a subfolder deleted, a frame, made again",
+       {[](const fs::path& dir) { fs::remove_all(dir / "templates"); },
+        [](const fs::path& dir) { fs::create_directories(dir / "templates"); }},
+       "templates/stage.json"},
+  };
+  for (const Remake& r : remakes) {
+    SCOPED_TRACE(r.name);
+    fs::remove_all(backup);
+    makeAgain(dir_.Path());
+    auto watch = Watch();
+    ASSERT_TRUE(watch);
+    // A file of the folder kept open, as a running game keeps its sounds: the deleted folder
+    // then lives on unseen until the file is closed.
+    std::ifstream held(dir_.Path() / "settings.json");
+    ASSERT_TRUE(held);
+    auto now = FolderWatch::Clock::now();
+    bool reported = false;
+    for (const Step& step : r.steps) {
+      step(dir_.Path());
+      reported = watch->Poll(now) || reported;
+      now += 50ms;
+    }
+    for (int i = 0; i < 10; ++i, now += 100ms) reported = watch->Poll(now) || reported;
+    EXPECT_TRUE(reported) << "the remake itself is a change";
+    ASSERT_TRUE(fs::is_directory(dir_.Path() / "templates"));
+
+    Write(dir_.Path() / r.edited, "{\"edited\": true}");
+    EXPECT_FALSE(watch->Poll(now));
+    EXPECT_TRUE(watch->Poll(now + 250ms)) << "an edit in the folder made again";
+    EXPECT_FALSE(watch->Poll(now + 500ms));
+  }
+  fs::remove_all(backup);
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, FolderWatchTest,

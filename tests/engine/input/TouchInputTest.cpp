@@ -2,6 +2,7 @@
 // scripted touches, each turned into the finger events of the frames they belong to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -284,6 +285,48 @@ TEST_F(TouchInputTest, ScriptTimeIsGameTime) {
   Frames(8);
   ASSERT_FALSE(events_.empty());
   EXPECT_EQ(events_.front().frame, 6u);
+}
+
+// A touch screen tracks a few fingers: the ones that come down while the limit is held are not
+// seen at all, from their down to their up, and a lifted finger frees its place for the next. A
+// script holding thousands of fingers then costs no more a frame than a hand.
+TEST_F(TouchInputTest, FingersBeyondTheLimitAreIgnoredAsATouchScreenWould) {
+  constexpr int kHeld = 5000;
+  std::string text = R"([{"t": 0, "x": 1, "y": 1, "action": "down"})";
+  for (int finger = 1; finger <= kHeld; ++finger)
+    text += R"(, {"t": 0.01, "x": 2, "y": 2, "action": "down", "finger": )" +
+            std::to_string(finger) + "}";
+  // Finger 3 lifts, and a finger coming down after that takes its place; an ignored finger's
+  // moves and up are not seen either.
+  text += R"(, {"t": 0.5, "x": 3, "y": 3, "action": "up", "finger": 3})";
+  text += R"(, {"t": 0.5, "x": 4, "y": 4, "action": "move", "finger": 4000})";
+  text += R"(, {"t": 0.6, "x": 5, "y": 5, "action": "down", "finger": 9000})";
+  text += R"(, {"t": 0.7, "x": 6, "y": 6, "action": "up", "finger": 4000}])";
+  auto script = ParseTouchScript(text, "crowd.json");
+  ASSERT_TRUE(script) << script.Error().message;
+  input_.PlayScript(*script);
+
+  size_t mostInAFrame = 0;
+  size_t heldInAFrame = 0;
+  uint64_t frame = 0;
+  input_.OnFingerSet([&](const Finger&) {
+    if (scene_.Time().frame != frame) heldInAFrame = 0;
+    frame = scene_.Time().frame;
+    mostInAFrame = std::max(mostInAFrame, ++heldInAFrame);
+  });
+  Frames(180);  // 3 s of play
+  EXPECT_FALSE(input_.IsScriptPlaying());
+  EXPECT_EQ(mostInAFrame, TouchInput::kMaxFingers);
+  // The first to come down are the ones tracked: the mouse finger and fingers 1 to 9 (the
+  // limit counts the mouse), then 9000 in the place of 3.
+  std::vector<int> held;
+  for (const Finger& finger : input_.Fingers()) held.push_back(finger.index);
+  EXPECT_EQ(held, (std::vector<int>{0, 1, 2, 4, 5, 6, 7, 8, 9, 9000}));
+  // At most a hand's worth of finger events a frame, for the whole run.
+  EXPECT_LE(events_.size(), TouchInput::kMaxFingers * 180);
+  EXPECT_EQ(std::count_if(events_.begin(), events_.end(),
+                          [](const Event& e) { return e.finger == 4000; }),
+            0);
 }
 
 }  // namespace

@@ -118,6 +118,8 @@ TEST_F(HttpRemoteSettingsTest, BadBodiesAreFailedFetchesWithOneWarningAndNothing
       R"({"UserKey": "x", "InterstitialInterval": 2147483648})",
       R"({"UserKey": "x", "InterstitialInterval": -2147483649})",
       R"({"UserKey": null})",
+      // Nested past the depth limit, under a key the schema does not even read.
+      R"({"UserKey": "x", "deep": )" + std::string(1000, '[') + std::string(1000, ']') + "}",
   };
   for (const std::string& body : bodies) {
     testing::internal::CaptureStderr();
