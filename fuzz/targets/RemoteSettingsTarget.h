@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/assets/Json.h"
+#include "engine/core/Json.h"
 #include "engine/net/HttpClient.h"
 #include "fuzz/targets/FuzzCheck.h"
 #include "platform/remote/HttpRemoteSettings.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "engine/assets/Json.h"
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/net/UrlPolicy.h"
 
