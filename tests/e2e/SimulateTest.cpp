@@ -431,11 +431,31 @@ std::vector<pid_t> LiveProcessesWith(const std::string& text) {
 }
 
 // Waits, up to `limit`, for `done`; what `done` says at the end.
+// True as soon as `done` holds (asked once per turn, so a state that comes and goes is not
+// asked twice with two answers), false when the limit passes first.
 bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done() && std::chrono::steady_clock::now() < deadline)
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return done();
+  }
+}
+
+// No process names `text` for a whole second: a worker the run was starting as it was killed
+// comes up after it, finds its parent gone and ends by itself, which takes a moment under the
+// sanitizers.
+bool NoneLeftWith(const std::string& text) {
+  const auto none = [&] { return LiveProcessesWith(text).empty(); };
+  for (int settled = 0; settled < 100;) {
+    if (!WaitFor(none, std::chrono::seconds(30))) return false;
+    settled = 0;
+    while (settled < 100 && none()) {
+      ++settled;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  return true;
 }
 
 bool EmptyFolder(const fs::path& dir) {
@@ -484,8 +504,7 @@ TEST(Simulate, AKilledRunKeepsItsFinishedPlaysAndResumesToTheUninterruptedReport
     EXPECT_EQ(sim.Wait(), 128 + SIGKILL);
   }
   // Its workers end with it.
-  EXPECT_TRUE(WaitFor([&] { return LiveProcessesWith("--data-dir " + tmp.string()).empty(); },
-                      std::chrono::seconds(30)));
+  EXPECT_TRUE(NoneLeftWith("--data-dir " + tmp.string()));
   const int journaled = static_cast<int>(Lines(ReadWholeFile(journal)).size());
   EXPECT_GE(journaled, 2) << ReadWholeFile(err);
   // A line cut off as the run was killed while writing it.
