@@ -48,15 +48,15 @@ void ThrowHint::Inject(engine::Container& container) {
 }
 
 void ThrowHint::OnCreate() {
-  _Hide();
+  Hide();
   _subscription = _gameManager->subGameStateSubject.Subscribe([this](SubGameStates state) {
     if (state == SubGameStates::InGame_Play)
-      _OnPlay();
+      OnPlay();
     else
-      _Hide();
+      Hide();
   });
   _gameSubscription = _gameManager->gameStateSubject.Subscribe([this](GameStates state) {
-    if (state != GameStates::InGame) _Hide();
+    if (state != GameStates::InGame) Hide();
   });
 }
 
@@ -65,7 +65,7 @@ bool ThrowHint::IsShowing() const {
   return _showing && root && root->GetObject().IsActiveInHierarchy();
 }
 
-void ThrowHint::_OnPlay() {
+void ThrowHint::OnPlay() {
   // A save from before the hint has no key; its player has thrown already if the save has gone
   // past the first stage.
   if (_dataManager->ThrowHintShown() || _dataManager->CurrentStage() > 0) return;
@@ -74,10 +74,10 @@ void ThrowHint::_OnPlay() {
   _showing = true;
   _time = 0;
   root->GetObject().SetActive(true);
-  _Animate(0);
+  Animate(0);
 }
 
-void ThrowHint::_Hide() {
+void ThrowHint::Hide() {
   _showing = false;
   if (engine::RectTransform* root = _root.Get()) root->GetObject().SetActive(false);
 }
@@ -89,13 +89,13 @@ void ThrowHint::OnUpdate() {
   // The first burst: the player has it. Stored at once, so a game closed now keeps it.
   if (stage->Progress() > 0) {
     _dataManager->ThrowHintShown(true);
-    _Hide();
+    Hide();
     return;
   }
-  _Animate(GetScene().Time().deltaTime);
+  Animate(GetScene().Time().deltaTime);
 }
 
-bool ThrowHint::_FindGoal(glm::vec2& goal, float& scale) const {
+bool ThrowHint::FindGoal(glm::vec2& goal, float& scale) const {
   const engine::RectTransform* hand = _hand.Get();
   const engine::Camera* camera = _mainCam->Camera();
   const Stage* stage = _gameManager->ActiveStage();
@@ -123,7 +123,7 @@ bool ThrowHint::_FindGoal(glm::vec2& goal, float& scale) const {
   return best < std::numeric_limits<float>::max();
 }
 
-void ThrowHint::_Animate(float dt) {
+void ThrowHint::Animate(float dt) {
   engine::RectTransform* hand = _hand.Get();
   if (!hand) return;
   // While the player holds or throws a dart the hand steps aside, and starts afresh after.
@@ -134,7 +134,7 @@ void ThrowHint::_Animate(float dt) {
   glm::vec2 goal;
   float scale = 1;
   if (_time <= dt || _from == _to) {
-    if (!_FindGoal(goal, scale)) {
+    if (!FindGoal(goal, scale)) {
       hand->GetObject().SetActive(false);
       return;
     }

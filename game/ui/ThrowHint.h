@@ -53,12 +53,12 @@ class ThrowHint : public engine::Component {
   void OnUpdate() override;
 
  private:
-  void _OnPlay();
-  void _Hide();
+  void OnPlay();
+  void Hide();
   // Where on the screen (reference pixels) the hand drags to: the balloon nearest the bottom
   // middle of the screen, the one a player reaches first. Nothing when none is in play.
-  bool _FindGoal(glm::vec2& goal, float& scale) const;
-  void _Animate(float dt);
+  bool FindGoal(glm::vec2& goal, float& scale) const;
+  void Animate(float dt);
 
   engine::Required<GameManager> _gameManager;
   engine::Required<DataManager> _dataManager;
