@@ -13,6 +13,9 @@
   with a darker lip along its bottom and a soft drop shadow; the game tints it and draws it
   nine-sliced (borders 40, 40, 40, 44), so the corners keep their radius at any size.
 - ui_disc.png (64 x 64): the same look as a disc (switch knobs, stage markers).
+- hint_hand.png (128 x 160): a hand pointing up with its index finger, white with a dark
+  outline and a soft shadow, for the first stage's throw hint; the fingertip's centre is at
+  (52, 19), which the game uses as the picture's pivot so that the tip lands where it points.
 
 The output is deterministic: running the script again writes the same bytes.
 
@@ -306,6 +309,50 @@ def rounded_shape(width, height, radius, inset, lip, shadow, slope=0.7):
     return pixels
 
 
+def _capsule(px, py, ax, ay, bx, by, radius):
+    """Signed distance from (px, py) to a capsule of `radius` around the segment a-b."""
+    vx, vy = bx - ax, by - ay
+    t = min(max(((px - ax) * vx + (py - ay) * vy) / (vx * vx + vy * vy or 1e-9), 0.0), 1.0)
+    return math.hypot(px - ax - vx * t, py - ay - vy * t) - radius
+
+
+def pointing_hand(width=128, height=160):
+    """A hand pointing up: the index finger raised, three fingers curled on the palm, the thumb
+    along its side; white, outlined in the interface's ink, with a soft shadow below right."""
+    ink = (38, 52, 96)
+    outline = 5.0
+    parts = [
+        (52, 19, 52, 80, 12.0),     # index finger, tip at (52, 19)
+        (74, 70, 74, 92, 11.5),     # middle finger, curled
+        (94, 76, 94, 96, 10.5),     # ring finger, curled
+        (110, 84, 110, 100, 9.0),   # little finger, curled
+        (34, 100, 20, 78, 10.5),    # thumb, along the side
+        (64, 104, 86, 112, 26.0),   # palm
+        (70, 124, 78, 134, 20.0),   # wrist
+    ]
+
+    def distance(x, y):
+        return min(_capsule(x, y, *part) for part in parts)
+
+    pixels = bytearray(width * height * 4)
+    for py in range(height):
+        for px in range(width):
+            x, y = px + 0.5, py + 0.5
+            d = distance(x, y)
+            shadow = 0.28 * (1 - smoothstep(-2.0, 6.0, distance(x - 4, y - 5) - outline))
+            layers = [((0, 0, 0), shadow)]
+            layers.append((ink, 1 - smoothstep(outline - 0.8, outline + 0.8, d)))
+            # The creases between the curled fingers, drawn in ink over the white.
+            face = 1 - smoothstep(-0.8, 0.8, d)
+            crease = min(abs(x - 63.0), abs(x - 84.5), abs(x - 102.5))
+            if 72 < y < 94 and crease < 1.4:
+                face *= 0.25
+            layers.append(((255, 255, 255), face))
+            i = (py * width + px) * 4
+            pixels[i:i + 4] = composite(layers)
+    return pixels
+
+
 def splash_sheet():
     """The four splashes side by side, two by two, so that the game draws them from one texture
     (sprites.json names each one's quarter). Each blob keeps a clear margin of 20 pixels or more,
@@ -334,6 +381,7 @@ def main():
               rounded_shape(96, 96, 30, (4, 2, 4, 10), 7, 6))
     write_png(os.path.join(out_dir, "ui_disc.png"), 64, 64,
               rounded_shape(64, 64, 28, (4, 2, 4, 6), 4, 3))
+    write_png(os.path.join(out_dir, "hint_hand.png"), 128, 160, pointing_hand())
 
 
 if __name__ == "__main__":

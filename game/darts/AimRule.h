@@ -35,8 +35,9 @@ class AimRule {
   static constexpr float kRayLength = 30.0f;
 
   // How far above the finger the held dart sits, as a fraction of the screen's width (so the
-  // same on a phone of any pixel density): about a fingertip's width and half a dart's length.
-  static constexpr float kHeldAboveFinger = 0.26f;
+  // same on a phone of any pixel density): just clear of a fingertip, and no further, so that a
+  // player who lines the dart up on a balloon lets go close to it.
+  static constexpr float kHeldAboveFinger = 0.21f;
 
   // Where the throw gauge is under a finger at `screen` pixels.
   static glm::vec3 HeldPoint(const engine::Camera& camera, glm::vec2 screen);

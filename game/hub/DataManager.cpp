@@ -19,6 +19,7 @@ constexpr std::string_view kDisabledHaptic = "disabledHaptic";
 constexpr std::string_view kIsShowCount = "isShowCount";
 constexpr std::string_view kRvShowCount = "rvShowCount";
 constexpr std::string_view kDarkHintShown = "darkHintShown";
+constexpr std::string_view kThrowHintShown = "throwHintShown";
 
 // The stage number and the advert counts are counted up by one where they are used. Held at or
 // below kCountLimit, whatever a forged or damaged save holds, the next count is still a number.
@@ -109,6 +110,13 @@ bool DataManager::DarkHintShown() const {
 }
 void DataManager::DarkHintShown(bool value) {
   store_->SetBool(kDarkHintShown, value);
+}
+
+bool DataManager::ThrowHintShown() const {
+  return store_->GetBool(kThrowHintShown, false);
+}
+void DataManager::ThrowHintShown(bool value) {
+  store_->SetBool(kThrowHintShown, value);
 }
 
 int32_t DataManager::ISShowCount() {

@@ -49,6 +49,10 @@ class DataManager : public engine::Injectable, public engine::Initializable {
   // The player has been shown which balloons to spare (absent until then).
   bool DarkHintShown() const;
   void DarkHintShown(bool value);
+  // The player's first dart has burst a balloon, so the throw needs no more showing (absent
+  // until then).
+  bool ThrowHintShown() const;
+  void ThrowHintShown(bool value);
 
   bool HasKey(std::string_view key) const;
 

@@ -20,6 +20,7 @@
 #include "game/ui/ScaleUpTextUI.h"
 #include "game/ui/SettingsUI.h"
 #include "game/ui/StageProgress.h"
+#include "game/ui/ThrowHint.h"
 #include "game/ui/ToggleButtonUI.h"
 
 namespace game {
@@ -64,6 +65,12 @@ void RegisterUiComponents(engine::ComponentRegistry& registry) {
                                        r.ReadRef("_backdrop", c._backdrop);
                                        r.ReadRef("_text", c._text);
                                      });
+  registry.Register<ThrowHint>("ThrowHint", [](ThrowHint& c, engine::FieldReader& r) {
+    r.ReadRef("_root", c._root);
+    r.ReadRef("_hand", c._hand);
+    r.ReadRef("_handImage", c._handImage);
+    r.ReadRef("_caption", c._caption);
+  });
   registry.Register<MissionBoxUI>("MissionBoxUI", [](MissionBoxUI& c, engine::FieldReader& r) {
     r.ReadRef("_title", c._title);
     r.ReadRef("_score", c._score);

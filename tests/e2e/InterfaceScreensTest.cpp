@@ -222,11 +222,14 @@ TEST_P(InterfaceLayout, TheResultShowsTheStageItsDartsAndItsBestComboAndAFailure
   auto has = [](const std::vector<std::string>& texts, const std::string& entry) {
     return std::find(texts.begin(), texts.end(), entry) != texts.end();
   };
-  // The bot clears stage 0 with five darts and a best combo of four (seed 1).
+  // The bot clears stage 0 with a best combo of four (seed 1), in seven darts on the smaller
+  // screen and five on the taller, where its strokes and releases fall on other pixels.
   const std::vector<std::string> result = textsOf("result");
+  const std::string darts = size.y == 960 ? "7" : "5";
   EXPECT_TRUE(has(result, "Canvas/Result/Success/Stage/Value=0"))
       << ::testing::PrintToString(result);
-  EXPECT_TRUE(has(result, "Canvas/Result/Success/Darts/Value=5"));
+  EXPECT_TRUE(has(result, "Canvas/Result/Success/Darts/Value=" + darts))
+      << ::testing::PrintToString(result);
   EXPECT_TRUE(has(result, "Canvas/Result/Success/Combo/Value=4"));
   const std::vector<std::string> failure = textsOf("failure");
   EXPECT_TRUE(has(failure, "Canvas/Result/Fail/Reason=You hit a dark balloon"))
