@@ -46,6 +46,14 @@ void LandingPreview::Show(const ThrowModel::Flight& flight, const ThrowModel::La
   }
 }
 
+std::vector<glm::vec3> LandingPreview::DotPositions() const {
+  std::vector<glm::vec3> shown;
+  for (const engine::Ref<engine::Object>& ref : dots_)
+    if (const engine::Object* dot = ref.Get(); dot && dot->IsActiveSelf())
+      shown.push_back(dot->GetWorldPosition());
+  return shown;
+}
+
 void LandingPreview::Hide() {
   shown_ = false;
   if (engine::Object* marker = _marker.Get()) marker->SetActive(false);

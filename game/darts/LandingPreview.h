@@ -30,6 +30,8 @@ class LandingPreview : public engine::Component {
   bool IsShown() const { return shown_; }
   // Where the mark lies (while shown).
   const glm::vec3& LandingPoint() const { return landingPoint_; }
+  // The world places of the arc's dots that are shown now, from the release on.
+  std::vector<glm::vec3> DotPositions() const;
 
   // Designer-set (the scene): the mark laid flat on the landing point, and the arc's dots.
   engine::Ref<engine::Object> _marker;

@@ -84,8 +84,9 @@ void UserInputHandler::OnFingerSet(const engine::Finger& finger) {
 }
 
 void UserInputHandler::OnFingerUp(const engine::Finger& finger) {
-  if (finger.IsOverInterface() || !InPlay(*_gameManager)) return;
+  // With no finger down nothing is aimed, whether this release throws or not.
   _HideLanding();
+  if (finger.IsOverInterface() || !InPlay(*_gameManager)) return;
   Dart* dart = _gameManager->ActiveDart();
   // No dart is held when play began after the finger came down: nothing is thrown, and the next
   // touch picks one up.

@@ -317,5 +317,28 @@ TEST_F(TouchPlay, TheLandingPreviewGoesWhenPlayStops) {
   EXPECT_FALSE(Preview()->IsShown());
 }
 
+// A release that throws nothing (over an interface button) leaves no mark and no arc behind with
+// no finger down; the next touch on the playfield shows them again for the same held dart.
+TEST_F(TouchPlay, TheLandingPreviewGoesWhenAReleaseThrowsNothing) {
+  Blocker();
+  Play();
+  Drag(kDown, kEnd, 4);
+  ASSERT_NE(Preview(), nullptr);
+  ASSERT_NE(Held(), nullptr);
+  ASSERT_TRUE(Preview()->IsShown());
+  Touches().PushMove(0, {270, 480});
+  Frame();
+  Lift({270, 480});
+  EXPECT_EQ(Count("throw"), 0u);
+  EXPECT_FALSE(Preview()->IsShown()) << "no mark left on screen with no finger down";
+  EXPECT_TRUE(Preview()->DotPositions().empty()) << "no dot of the arc either";
+  RunFrames(3);
+  EXPECT_FALSE(Preview()->IsShown());
+  Dart* held = Held();
+  Drag(kDown, kEnd, 4);
+  EXPECT_EQ(Held(), held) << "the same dart, still held";
+  EXPECT_TRUE(Preview()->IsShown()) << "the next touch shows it again";
+}
+
 }  // namespace
 }  // namespace game::testing
