@@ -116,10 +116,8 @@ void UserInputHandler::_ShowLanding(const engine::Camera& camera, glm::vec2 scre
   flight.from = display->Position();
   flight.gravity = physics.GetGravity().y;
   flight.velocity = ThrowModel::Aim(flight.from, target, flight.gravity).velocity;
-  if (const auto landing = ThrowModel::FindLanding(physics, flight))
-    preview->Show(flight, *landing);
-  else
-    preview->Hide();
+  const auto landing = ThrowModel::FindLanding(physics, flight);
+  preview->Show(flight, landing, _mainCam->GetObject().GetWorldPosition());
 }
 
 void UserInputHandler::_HideLanding() {
