@@ -26,15 +26,15 @@ void DarkBalloonHint::Inject(engine::Container& container) {
 }
 
 void DarkBalloonHint::OnCreate() {
-  _Hide();
+  Hide();
   _subscription = _gameManager->subGameStateSubject.Subscribe([this](SubGameStates state) {
     if (state == SubGameStates::InGame_Play)
-      _OnPlay();
+      OnPlay();
     else
-      _Hide();
+      Hide();
   });
   _gameSubscription = _gameManager->gameStateSubject.Subscribe([this](GameStates state) {
-    if (state != GameStates::InGame) _Hide();
+    if (state != GameStates::InGame) Hide();
   });
 }
 
@@ -43,7 +43,7 @@ bool DarkBalloonHint::IsShowing() const {
   return label && label->GetObject().IsActiveInHierarchy();
 }
 
-void DarkBalloonHint::_OnPlay() {
+void DarkBalloonHint::OnPlay() {
   if (_dataManager->DarkHintShown()) return;
   const Stage* stage = _gameManager->ActiveStage();
   if (!stage) return;
@@ -57,33 +57,33 @@ void DarkBalloonHint::_OnPlay() {
   if (!dark || !label) return;
   // Stored before it shows: a game closed during the hint has shown it.
   _dataManager->DarkHintShown(true);
-  _PlaceOver(*dark);
+  PlaceOver(*dark);
   label->GetObject().SetActive(true);
   if (const engine::Image* backdrop = _backdrop.Get(); backdrop && _backdropAlpha < 0)
     _backdropAlpha = backdrop->color.a;
-  _SetAlpha(1);
+  SetAlpha(1);
   if (_sequence.IsActive()) _sequence.Kill();
   _sequence = engine::Tweens(GetScene()).NewSequence(this);
   _sequence.AppendInterval(kShowSeconds - kFadeSeconds)
       .Append(engine::Tweens(GetScene())
-                  .DoFloat([this] { return _alpha; }, [this](float a) { _SetAlpha(a); }, 0,
+                  .DoFloat([this] { return _alpha; }, [this](float a) { SetAlpha(a); }, 0,
                            kFadeSeconds, this))
-      .AppendCallback([this] { _Hide(); });
+      .AppendCallback([this] { Hide(); });
 }
 
-void DarkBalloonHint::_SetAlpha(float alpha) {
+void DarkBalloonHint::SetAlpha(float alpha) {
   _alpha = alpha;
   if (engine::Text* text = _text.Get()) text->color.a = alpha;
   if (engine::Image* backdrop = _backdrop.Get())
     backdrop->color.a = alpha * std::max(_backdropAlpha, 0.0f);
 }
 
-void DarkBalloonHint::_Hide() {
+void DarkBalloonHint::Hide() {
   if (_sequence.IsActive()) _sequence.Kill();
   if (engine::RectTransform* label = _label.Get()) label->GetObject().SetActive(false);
 }
 
-void DarkBalloonHint::_PlaceOver(const Target& balloon) {
+void DarkBalloonHint::PlaceOver(const Target& balloon) {
   engine::RectTransform* label = _label.Get();
   const engine::Camera* camera = _mainCam->Camera();
   if (!label || !camera) return;

@@ -49,12 +49,12 @@ class DarkBalloonHint : public engine::Component {
   void OnCreate() override;
 
  private:
-  void _OnPlay();
-  void _Hide();
+  void OnPlay();
+  void Hide();
   // The label's alpha, backdrop and text together (the backdrop keeps its own translucency).
-  void _SetAlpha(float alpha);
+  void SetAlpha(float alpha);
   // Puts the label beside `balloon` on the screen, above it where there is room.
-  void _PlaceOver(const Target& balloon);
+  void PlaceOver(const Target& balloon);
 
   engine::Required<GameManager> _gameManager;
   engine::Required<DataManager> _dataManager;
