@@ -212,6 +212,22 @@ MeshData MakeCapsule(int segments, int capRings) {
   return mesh;
 }
 
+MeshData MakeRing(int segments, int tubeSegments) {
+  MeshData mesh;
+  // The tube's cross-section runs anticlockwise in the (radius, y) plane, so that its outward
+  // normal is on the same side as a profile running up the outside of a cylinder.
+  const float tube = kRingTube * 0.5f, centre = 0.5f - tube;
+  std::vector<glm::vec2> profile, normals;
+  for (int i = 0; i <= tubeSegments; ++i) {
+    const float angle = 2 * kPi * static_cast<float>(i) / static_cast<float>(tubeSegments);
+    const glm::vec2 n(std::cos(angle), std::sin(angle));
+    profile.push_back(glm::vec2(centre, 0) + n * tube);
+    normals.push_back(n);
+  }
+  Revolve(mesh, profile, normals, segments);
+  return mesh;
+}
+
 std::optional<MeshData> MakeBuiltInMesh(std::string_view name) {
   if (name == "sphere") return MakeSphere(kSphereFrequency);
   if (name == "box") return MakeBox();
@@ -219,6 +235,7 @@ std::optional<MeshData> MakeBuiltInMesh(std::string_view name) {
   if (name == "cone") return MakeCone();
   if (name == "plane") return MakePlane();
   if (name == "capsule") return MakeCapsule();
+  if (name == "ring") return MakeRing();
   return std::nullopt;
 }
 

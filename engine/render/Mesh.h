@@ -1,8 +1,9 @@
 // The built-in shapes as vertex data, built once by the renderer: each fills the unit cube
 // around the origin (sphere of radius 0.5; box of edge 1; cylinder and cone of radius 0.5 and
 // height 1 along y, the cone's tip up; capsule 0.5 across and 1 high along y; plane the 1 x 1
-// square in the xz plane, facing +y). Triangles wind anticlockwise seen from outside, in a
-// right-handed frame (the normal is (b - a) x (c - a)).
+// square in the xz plane, facing +y; ring a thin torus round y, 1 across and kRingTube thick).
+// Triangles wind anticlockwise seen from outside, in a right-handed frame (the normal is (b - a) x
+// (c - a)).
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,10 @@ MeshData MakeCylinder(int segments = 24);
 MeshData MakeCone(int segments = 24);
 MeshData MakePlane();
 MeshData MakeCapsule(int segments = 20, int capRings = 6);
+// How thick the ring's tube is (its outer edge is at radius 0.5): a ring around a round shape
+// reads as a mark on it without hiding it.
+inline constexpr float kRingTube = 0.08f;
+MeshData MakeRing(int segments = 48, int tubeSegments = 12);
 
 // The built-in mesh of that name ("sphere", "box", ...), or nothing.
 std::optional<MeshData> MakeBuiltInMesh(std::string_view name);

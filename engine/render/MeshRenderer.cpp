@@ -6,8 +6,8 @@
 namespace engine {
 
 namespace {
-constexpr std::array<std::string_view, 6> kBuiltIn = {"sphere", "box",   "cylinder",
-                                                      "cone",   "plane", "capsule"};
+constexpr std::array<std::string_view, 7> kBuiltIn = {"sphere", "box",     "cylinder", "cone",
+                                                      "plane",  "capsule", "ring"};
 }  // namespace
 
 std::span<const std::string_view> MeshRenderer::BuiltInMeshes() {

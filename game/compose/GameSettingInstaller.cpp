@@ -31,6 +31,9 @@ void LoadColorPair(engine::FieldReader& r, ColorPair& pair) {
 void LoadGameSettings(engine::FieldReader& r, GameSettings::Settings& s) {
   r.Require("swipeDelta", s.swipeDelta);
   r.Require("screenDelta", s.screenDelta);
+  r.Read("aimAboveFinger", s.aimAboveFinger);
+  r.Check(s.aimAboveFinger >= 0 && s.aimAboveFinger <= 1, "aimAboveFinger",
+          "must be between 0 and 1 (a share of the screen's width)");
   r.Require("interstitialInterval", s.interstitialInterval);
   if (const auto fault = GameSettings::InterstitialIntervalFault(s.interstitialInterval))
     r.Fail("interstitialInterval", *fault);

@@ -18,6 +18,9 @@ class GameSettings : public engine::Injectable {
   struct Settings {
     float swipeDelta = 1.0f;
     float screenDelta = 10.0f;
+    // How far above the finger on screen a release aims from, as a share of the screen's width
+    // (the same on a phone of any pixel density), so that the finger never hides what it aims at.
+    float aimAboveFinger = 0.0f;
     int32_t interstitialInterval = 30;
     std::vector<ColorPair> colorPairs;
   };
@@ -33,6 +36,7 @@ class GameSettings : public engine::Injectable {
 
   float SwipeDelta() const { return _settings->swipeDelta; }
   float ScreenDelta() const { return _settings->screenDelta; }
+  float AimAboveFinger() const { return _settings->aimAboveFinger; }
   int32_t InterstitialInterval() const { return _settings->interstitialInterval; }
   // The pair for a stage number, in rotation through the list. The settings must hold at least
   // one pair: an empty list is a fault of the data.

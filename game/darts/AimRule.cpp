@@ -22,9 +22,16 @@ glm::vec3 AimRule::Stroke(const glm::vec3& oldest, const glm::vec3& latest) {
   return stroke;
 }
 
+glm::vec2 AimRule::AimedScreenPoint(const engine::Camera& camera, glm::vec2 screen,
+                                    const GameSettings& settings) {
+  const float above = settings.AimAboveFinger() * static_cast<float>(camera.ViewportSize().x);
+  return screen - glm::vec2(0, above);
+}
+
 glm::vec3 AimRule::ReleasePoint(const engine::Camera& camera, glm::vec2 screen,
                                 const GameSettings& settings) {
-  const glm::vec3 v = camera.ScreenToWorldPoint(screen, settings.ScreenDelta());
+  const glm::vec3 v =
+      camera.ScreenToWorldPoint(AimedScreenPoint(camera, screen, settings), settings.ScreenDelta());
   return glm::vec3(v.x, 0, v.z);
 }
 

@@ -5,10 +5,12 @@
 // A release at a screen point after a stroke aims at
 //   (v.x, 0, v.z) + stroke × SwipeDelta,   v = the world point under the release, ScreenDelta
 //                                              in front of the camera along its view,
-// where the stroke is the flattened path of the finger's point kHeldDepth in front of the camera
-// (the throw gauge follows it). The held dart floats at that depth too, a little above the
-// finger on screen so that the finger never hides it. The ray from the camera through that point
-// then picks the balloon or obstacle in the line of sight (CastAimRay).
+// with the release taken AimAboveFinger (a share of the screen's width) above the finger, so
+// that what a throw hits is never under the fingertip, and where the stroke is the flattened path
+// of the finger's point kHeldDepth in front of the camera (the throw gauge follows it). The held
+// dart floats at that depth too, a little above the finger on screen so that the finger never hides
+// it. The ray from the camera through that point then picks the balloon or obstacle in the line of
+// sight (CastAimRay).
 //
 // Pure functions of their arguments: no scene state is read beyond the camera and, for the ray,
 // the physics world.
@@ -46,8 +48,11 @@ class AimRule {
   // The stroke a release throws along, from the oldest point of the recent path to the latest:
   // horizontal, so that only its direction and length on the playfield count.
   static glm::vec3 Stroke(const glm::vec3& oldest, const glm::vec3& latest);
+  // The screen point a finger at `screen` aims from: AimAboveFinger above it.
+  static glm::vec2 AimedScreenPoint(const engine::Camera& camera, glm::vec2 screen,
+                                    const GameSettings& settings);
   // The playfield point a release at `screen` starts from: the world point ScreenDelta in front
-  // of the camera, dropped onto y = 0.
+  // of the camera under AimedScreenPoint, dropped onto y = 0.
   static glm::vec3 ReleasePoint(const engine::Camera& camera, glm::vec2 screen,
                                 const GameSettings& settings);
   // The aim `stroke` (scaled by SwipeDelta) away from `from`.

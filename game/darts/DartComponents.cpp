@@ -41,6 +41,9 @@ void RegisterDartComponents(engine::ComponentRegistry& registry) {
   registry.Register<LandingPreview>(
       "LandingPreview", [](LandingPreview& c, engine::FieldReader& r) {
         r.ReadRef("_marker", c._marker);
+        r.ReadRef("_ring", c._ring);
+        r.Read("_ringSize", c._ringSize);
+        r.Check(c._ringSize > 0 && c._ringSize <= 4, "_ringSize", "must be above 0 and at most 4");
         r.Read("_dotCount", c._dotCount);
         r.Check(c._dotCount >= 0 && c._dotCount <= 64, "_dotCount", "must be between 0 and 64");
         r.Read("_dotSize", c._dotSize);

@@ -10,9 +10,12 @@
 #include <glm/glm.hpp>
 #include <optional>
 
+#include "engine/core/Handle.h"
+
 namespace engine {
+class Object;
 class PhysicsWorld;
-}
+}  // namespace engine
 
 namespace game {
 
@@ -35,8 +38,18 @@ class ThrowModel {
   // downward gravity there is no arc: the dart is let go where it is (zero speed and time).
   static Launch Aim(const glm::vec3& from, const glm::vec3& to, float gravity);
 
-  // One flight: the parabola from a launch, and where a balloon that drops darts straight down
-  // (Target::isDownDir) turned it into a vertical fall, if one did.
+  // The first balloon or obstacle a flight meets: what a dart on it bursts first or sticks in.
+  struct Meeting {
+    engine::Ref<engine::Object> object;  // the balloon's Target object, or the obstacle's collider
+    bool balloon = false;                // else an obstacle
+    glm::vec3 point{0};
+    glm::vec3 normal{0};  // of the surface met, away from it
+    float seconds = 0;    // of flight until then
+  };
+
+  // One flight: the parabola from a launch, where a balloon that drops darts straight down
+  // (Target::isDownDir) turned it into a vertical fall, if one did, and the first balloon or
+  // obstacle it meets, if any.
   struct Flight {
     glm::vec3 from{0};
     glm::vec3 velocity{0};
@@ -45,6 +58,7 @@ class ThrowModel {
     float dropTime = 0;  // seconds of flight when the drop began
     glm::vec3 dropPoint{0};
     float dropSpeed = 0;  // vertical speed kept at the drop
+    std::optional<Meeting> first;
 
     // Where the dart is `seconds` after the launch.
     glm::vec3 At(float seconds) const;
@@ -56,8 +70,9 @@ class ThrowModel {
   };
   // Follows `flight` until it meets the playfield or an obstacle (what a dart's tip stops on). A
   // balloon on the way that drops darts straight down sends the rest of the flight vertically
-  // from where the arc meets it, as it does a real dart; `flight` then records that drop.
-  // Nothing, when the flight meets nothing within kMaxLandingSeconds.
+  // from where the arc meets it, as it does a real dart; `flight` then records that drop, and
+  // the first balloon (one not yet burst) or obstacle on the way. Nothing, when the flight comes
+  // down on nothing within kMaxLandingSeconds (it may still have met a balloon).
   static std::optional<Landing> FindLanding(engine::PhysicsWorld& physics, Flight& flight);
 };
 

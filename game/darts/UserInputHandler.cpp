@@ -84,8 +84,9 @@ void UserInputHandler::OnFingerSet(const engine::Finger& finger) {
 }
 
 void UserInputHandler::OnFingerUp(const engine::Finger& finger) {
-  if (finger.IsOverInterface() || !InPlay(*_gameManager)) return;
+  // With no finger down nothing is aimed, whether this release throws or not.
   HideLanding();
+  if (finger.IsOverInterface() || !InPlay(*_gameManager)) return;
   Dart* dart = _gameManager->ActiveDart();
   // No dart is held when play began after the finger came down: nothing is thrown, and the next
   // touch picks one up.
@@ -115,10 +116,8 @@ void UserInputHandler::ShowLanding(const engine::Camera& camera, glm::vec2 scree
   flight.from = display->Position();
   flight.gravity = physics.GetGravity().y;
   flight.velocity = ThrowModel::Aim(flight.from, target, flight.gravity).velocity;
-  if (const auto landing = ThrowModel::FindLanding(physics, flight))
-    preview->Show(flight, *landing);
-  else
-    preview->Hide();
+  const auto landing = ThrowModel::FindLanding(physics, flight);
+  preview->Show(flight, landing, _mainCam->GetObject().GetWorldPosition());
 }
 
 void UserInputHandler::HideLanding() {

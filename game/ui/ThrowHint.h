@@ -36,7 +36,6 @@ class ThrowHint : public engine::Component {
   static constexpr float kDragLength = 520.0f;
   static constexpr float kBottomMargin = 260.0f;
 
-  std::string_view TypeName() const override { return "ThrowHint"; }
   void Inject(engine::Container& container) override;
 
   bool IsShowing() const;

@@ -198,8 +198,9 @@ TEST_F(LiveEditingTest, AChangedBalloonTemplateReachesNewBalloons) {
   }
 }
 
-// A scene object keeps its own material (the landing mark's face, and the preview's arc dots name
-// it too); an edit of that material's record reaches them, though the scene file did not change.
+// A scene object keeps its own material (the landing mark's face, and the preview's ring face and
+// arc dots name it too); an edit of that material's record reaches them, though the scene file did
+// not change.
 TEST_F(LiveEditingTest, AChangedMaterialReachesTheSceneObjectsNamingIt) {
   EditJson(assets_ / "materials.json", [](Json& list) {
     for (Json& material : list["materials"])
@@ -207,7 +208,7 @@ TEST_F(LiveEditingTest, AChangedMaterialReachesTheSceneObjectsNamingIt) {
   });
   const auto reload = game_->ReloadDesignerData();
   ASSERT_TRUE(reload) << reload.Error().message;
-  EXPECT_EQ(reload->sceneComponents, 2u);
+  EXPECT_EQ(reload->sceneComponents, 3u);
   engine::Object* face = game_->GetScene().Find("Input/Landing Preview/Mark/Face");
   ASSERT_TRUE(face);
   auto* renderer = face->GetComponent<engine::MeshRenderer>();

@@ -48,7 +48,8 @@ TEST(MeshTest, EveryBuiltInShapeFacesOutwardsAndFitsTheUnitCube) {
     }
     EXPECT_GE(low.x, -0.5f - 1e-5f);
     EXPECT_LE(high.y, 0.5f + 1e-5f);
-    EXPECT_NEAR(high.y - low.y, name == "plane" ? 0.0f : 1.0f, 1e-5f);
+    const float height = name == "plane" ? 0.0f : name == "ring" ? kRingTube : 1.0f;
+    EXPECT_NEAR(high.y - low.y, height, 1e-5f);
     int inward = 0, disagreeing = 0;
     for (size_t i = 0; i < mesh->indices.size(); i += 3) {
       const MeshVertex& a = mesh->vertices.at(mesh->indices[i]);
@@ -57,8 +58,12 @@ TEST(MeshTest, EveryBuiltInShapeFacesOutwardsAndFitsTheUnitCube) {
       const glm::vec3 face = glm::cross(b.position - a.position, c.position - a.position);
       if (glm::length(face) < 1e-9f) continue;  // a sliver at a pole
       const glm::vec3 centre = (a.position + b.position + c.position) / 3.0f;
-      // Every shape is convex around the origin; the plane faces up.
-      const glm::vec3 outwards = name == "plane" ? glm::vec3(0, 1, 0) : centre;
+      // Every shape but the ring is convex around the origin; the plane faces up; the ring's
+      // tube is convex around the circle through its middle.
+      glm::vec3 outwards = name == "plane" ? glm::vec3(0, 1, 0) : centre;
+      if (name == "ring")
+        outwards =
+            centre - glm::normalize(glm::vec3(centre.x, 0, centre.z)) * (0.5f - kRingTube * 0.5f);
       if (glm::dot(face, outwards) <= 0) ++inward;
       if (glm::dot(face, a.normal + b.normal + c.normal) <= 0) ++disagreeing;
     }

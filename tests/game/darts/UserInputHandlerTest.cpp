@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "DartFixture.h"
 #include "engine/animation/Animator.h"
@@ -55,6 +57,13 @@ class TouchPlay : public DartGame {
     blocker.AddComponent<engine::Image>();
   }
   LandingPreview* Preview() { return Input()._landingPreview.Get(); }
+  // A finger held still at `at` long enough for the stroke to age out of the gauge (its trail
+  // lasts 0.25 s): what the preview shows is then the throw a release there makes.
+  void HoldAt(glm::vec2 at) {
+    Touches().PushDown(0, at);
+    Frame();
+    RunSeconds(0.4f);
+  }
   engine::Object* Marker() {
     for (engine::Object* root : Scene().GetRoots())
       if (root->GetName() == "AimMarker") return root;
@@ -87,8 +96,10 @@ TEST_F(TouchPlay, TheHeldDartFollowsTheFingerAndTheReleaseThrowsAlongTheStroke) 
   const glm::vec3 end = Camera().ScreenToWorldPoint(kEnd, AimRule::kHeldDepth);
   glm::vec3 stroke = end - start;
   stroke.y = 0;
-  const glm::vec3 v =
-      Camera().ScreenToWorldPoint(kEnd, Container().Resolve<GameSettings>().ScreenDelta());
+  // The release is taken the designer's share of the screen's width above the finger.
+  const GameSettings& settings = Container().Resolve<GameSettings>();
+  const glm::vec2 aimed = kEnd - glm::vec2(0, settings.AimAboveFinger() * 540);
+  const glm::vec3 v = Camera().ScreenToWorldPoint(aimed, settings.ScreenDelta());
   const glm::vec3 expected =
       glm::vec3(v.x, 0, v.z) + stroke * Container().Resolve<GameSettings>().SwipeDelta();
   Lift(kEnd);
@@ -124,8 +135,9 @@ TEST_F(TouchPlay, AQuickTapThrowsStraightAtTheReleasePointAndTheDartLands) {
     ASSERT_EQ(Count("throw"), 1u);
     Dart* dart = Held();
     ASSERT_NE(dart, nullptr);
-    const glm::vec3 v =
-        Camera().ScreenToWorldPoint(c.at, Container().Resolve<GameSettings>().ScreenDelta());
+    const GameSettings& settings = Container().Resolve<GameSettings>();
+    const glm::vec2 aimed = c.at - glm::vec2(0, settings.AimAboveFinger() * 540);
+    const glm::vec3 v = Camera().ScreenToWorldPoint(aimed, settings.ScreenDelta());
     EXPECT_LT(glm::distance(TheAim().GetObject().GetWorldPosition(), glm::vec3(v.x, 0, v.z)), 1e-3f)
         << "no stroke: the aim is the release point on the ground";
     const engine::Ref<Dart> thrown(dart);
@@ -315,6 +327,185 @@ TEST_F(TouchPlay, TheLandingPreviewGoesWhenPlayStops) {
   EXPECT_TRUE(Preview()->IsShown());
   Manager().subGameStateSubject.Emit(SubGameStates::InGame_Prepare);  // a clear celebration
   EXPECT_FALSE(Preview()->IsShown());
+}
+
+// A release that throws nothing (over an interface button) leaves no mark and no arc behind with
+// no finger down; the next touch on the playfield shows them again for the same held dart.
+TEST_F(TouchPlay, TheLandingPreviewGoesWhenAReleaseThrowsNothing) {
+  Blocker();
+  Play();
+  Drag(kDown, kEnd, 4);
+  ASSERT_NE(Preview(), nullptr);
+  ASSERT_NE(Held(), nullptr);
+  ASSERT_TRUE(Preview()->IsShown());
+  Touches().PushMove(0, {270, 480});
+  Frame();
+  Lift({270, 480});
+  EXPECT_EQ(Count("throw"), 0u);
+  EXPECT_FALSE(Preview()->IsShown()) << "no mark left on screen with no finger down";
+  EXPECT_TRUE(Preview()->DotPositions().empty()) << "no dot of the arc either";
+  RunFrames(3);
+  EXPECT_FALSE(Preview()->IsShown());
+  Dart* held = Held();
+  Drag(kDown, kEnd, 4);
+  EXPECT_EQ(Held(), held) << "the same dart, still held";
+  EXPECT_TRUE(Preview()->IsShown()) << "the next touch shows it again";
+}
+
+// The throw the preview marks is the throw the dart flies: for each finger place at one scene
+// (the first stage's three balloons and an obstacle of the test's own), the marked balloon is the
+// one the flown dart bursts first, the marked obstacle the one it sticks in, and with nothing
+// marked the ground mark lies where its tip comes down.
+TEST_F(TouchPlay, TheFirstHitMarkIsWhatTheThrownDartMeetsFirst) {
+  Play();
+  Stage* stage = Manager().ActiveStage();
+  ASSERT_NE(stage, nullptr);
+  ASSERT_EQ(stage->Targets().size(), 3u);
+  const GameSettings& settings = Container().Resolve<GameSettings>();
+  // The finger whose held-still release aims at `ground`, by a few corrections of the aim rule.
+  auto fingerFor = [&](const glm::vec3& ground) {
+    glm::vec2 finger(Camera().WorldToScreenPoint(ground));
+    for (int i = 0; i < 12; ++i)
+      finger +=
+          glm::vec2(Camera().WorldToScreenPoint(ground)) -
+          glm::vec2(Camera().WorldToScreenPoint(AimRule::ReleasePoint(Camera(), finger, settings)));
+    return finger;
+  };
+  const glm::vec3 eye = Container().Resolve<MainCam>().GetObject().GetWorldPosition();
+  auto behind = [&](const glm::vec3& p) { return eye + (p - eye) * (eye.y / (eye.y - p.y)); };
+  // An obstacle on the left of the open playfield near the player, clear of the balloons.
+  const glm::vec3 blockAt(-1.5f, 0.4f, -1.8f);
+  NonTarget& block = Obstacle(blockAt, {1.2f, 0.8f, 1.2f}, "Test Block");
+
+  enum class Aimed { kMiddle, kLeft, kShortOfMiddle, kObstacle, kGround };
+  struct Case {
+    const char* name;
+    Aimed aimed;
+  };
+  const Case cases[] = {
+      {"aimed through the middle balloon", Aimed::kMiddle},
+      {"aimed through the left balloon", Aimed::kLeft},
+      // Straight below the middle balloon on screen, the first finger whose aim ray misses it:
+      // the arc, coming down more steeply than the line of sight, still meets it.
+      {"aimed at the ground just short of the middle balloon", Aimed::kShortOfMiddle},
+      {"aimed at the obstacle", Aimed::kObstacle},
+      {"aimed at open playfield", Aimed::kGround},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::Object& left = stage->Targets()[0]->GetObject();
+    engine::Object& middle = stage->Targets()[1]->GetObject();
+    glm::vec2 finger = fingerFor(behind(middle.GetWorldPosition()));
+    engine::Object* expected = &middle;
+    switch (c.aimed) {
+      case Aimed::kMiddle:
+        break;
+      case Aimed::kLeft:
+        finger = fingerFor(behind(left.GetWorldPosition()));
+        expected = &left;
+        break;
+      case Aimed::kShortOfMiddle:
+        while (
+            TheAim().TargetThrough(AimRule::AimPoint(Camera(), finger, glm::vec3(0), settings)).y >
+            0.01f)
+          finger.y += 4;
+        break;
+      case Aimed::kObstacle:
+        finger = fingerFor(blockAt);
+        expected = &block.GetObject();
+        break;
+      case Aimed::kGround:
+        finger = fingerFor({1.6f, 0, -1.6f});
+        expected = nullptr;
+        break;
+    }
+    ASSERT_GT(finger.y, 0);
+    ASSERT_LT(finger.y, 960);
+    HoldAt(finger);
+    LandingPreview* preview = Preview();
+    ASSERT_TRUE(preview && preview->IsShown());
+    EXPECT_EQ(preview->MarkedObject(), expected)
+        << "marked " << (preview->MarkedObject() ? preview->MarkedObject()->GetName() : "nothing");
+    const glm::vec3 mark = preview->LandingPoint();
+    const engine::Ref<Dart> thrown(Held());
+    ASSERT_TRUE(thrown);
+    std::vector<std::pair<engine::Ref<engine::Object>, bool>> balloons;
+    for (Target* t : stage->Targets()) balloons.emplace_back(t->GetObject(), t->IsInactived());
+    events_.clear();
+    Lift(finger);
+    engine::Object* first = nullptr;
+    for (int i = 0; i < 240 && Count("land") == 0; ++i) {
+      for (auto& [balloon, burst] : balloons) {
+        const Target* t = balloon ? balloon->GetComponent<Target>() : nullptr;
+        if (!burst && (!t || t->IsInactived())) {
+          burst = true;
+          if (!first) first = balloon.Get();
+        }
+      }
+      Frame();
+    }
+    ASSERT_EQ(Count("land"), 1u);
+    ASSERT_TRUE(thrown);
+    // A dart meets the obstacle when it sticks in it or its tip comes down on it.
+    const auto* tip = thrown->Display()->GetObject().GetComponentInChildren<DartStoper>();
+    ASSERT_NE(tip, nullptr);
+    const glm::vec3 landed = tip->GetObject().GetWorldPosition();
+    const glm::vec3 off = glm::abs(landed - blockAt) - glm::vec3(0.6f, 0.4f, 0.6f);
+    if (!first && glm::all(glm::lessThan(off, glm::vec3(0.15f)))) first = &block.GetObject();
+    for (engine::Object* o = thrown->GetObject().GetParent(); o && !first; o = o->GetParent())
+      if (o == &block.GetObject()) first = o;
+    EXPECT_EQ(first, expected) << "the dart met "
+                               << (first ? first->GetName() : std::string("nothing"));
+    if (!expected) {
+      EXPECT_LT(glm::distance(glm::vec2(landed.x, landed.z), glm::vec2(mark.x, mark.z)), 0.12f);
+    }
+    // The next case starts from a fresh stage.
+    Manager().gameStateSubject.Emit(GameStates::Lobby);
+    Frame();
+    Play();
+    stage = Manager().ActiveStage();
+    ASSERT_NE(stage, nullptr);
+  }
+}
+
+// Wherever on the playfield the finger is held (down to the bottom edge) the arc reads: most of
+// its dots are on screen and not behind the held dart. The aim starts under the finger (a tap on
+// a balloon throws at it), so the mark's distance from the finger is only printed: it is
+// `aimAboveFinger` times the screen's width, a designer setting that is 0 by default.
+TEST_F(TouchPlay, TheArcShowsWhereverTheFingerIsHeld) {
+  constexpr float kDotClear = 10;  // a dot this far from the dart's line on screen is seen
+  const glm::vec2 places[] = {{270, 930}, {60, 900},  {480, 880}, {270, 800},
+                              {150, 720}, {400, 650}, {270, 560}};
+  for (const glm::vec2 at : places) {
+    SCOPED_TRACE("finger at " + std::to_string(at.x) + ", " + std::to_string(at.y));
+    Manager().gameStateSubject.Emit(GameStates::Lobby);
+    Frame();
+    Play();
+    HoldAt(at);
+    LandingPreview* preview = Preview();
+    ASSERT_TRUE(preview && preview->IsShown());
+    const glm::vec2 mark(Camera().WorldToScreenPoint(preview->MarkPoint()));
+    // The held dart on screen: from its tip through its middle to as far again behind.
+    ASSERT_NE(Held(), nullptr);
+    const auto* tip = Held()->Display()->GetObject().GetComponentInChildren<DartStoper>();
+    ASSERT_NE(tip, nullptr);
+    const glm::vec2 front(Camera().WorldToScreenPoint(tip->GetObject().GetWorldPosition()));
+    const glm::vec2 middle(Camera().WorldToScreenPoint(Held()->Display()->Position()));
+    const glm::vec2 back = middle + (middle - front);
+    int seen = 0;
+    const std::vector<glm::vec3> dots = preview->DotPositions();
+    for (const glm::vec3& dot : dots) {
+      const glm::vec2 d(Camera().WorldToScreenPoint(dot));
+      const glm::vec2 along = back - front;
+      const float f = glm::clamp(glm::dot(d - front, along) / glm::dot(along, along), 0.0f, 1.0f);
+      const bool onScreen = d.x >= 0 && d.x <= 540 && d.y >= 0 && d.y <= 960;
+      seen += onScreen && glm::distance(d, front + along * f) >= kDotClear ? 1 : 0;
+    }
+    std::printf("finger %.0f,%.0f: mark %.0f px away, %d of %zu dots seen\n", at.x, at.y,
+                glm::distance(mark, at), seen, dots.size());
+    EXPECT_GE(seen, 5) << "of " << dots.size();
+    Lift(at);
+  }
 }
 
 }  // namespace
