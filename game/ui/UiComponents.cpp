@@ -63,6 +63,7 @@ void RegisterUiComponents(engine::ComponentRegistry& registry) {
                                        r.ReadRef("_label", c._label);
                                        r.ReadRef("_backdrop", c._backdrop);
                                        r.ReadRef("_text", c._text);
+                                       r.ReadRef("_rings", c._rings);
                                      });
   registry.Register<MissionBoxUI>("MissionBoxUI", [](MissionBoxUI& c, engine::FieldReader& r) {
     r.ReadRef("_title", c._title);
