@@ -67,7 +67,7 @@ void Dart::Initialize(const glm::vec3& pos) {
   DartDisplay* display = _dartDisplay.Get();
   if (!display) return;
   // The body belongs to this dart's own tree, so it never calls back into a destroyed dart.
-  display->onTriggerEnterCallback = [this](engine::Collider& other) { _OnTriggerEnter(other); };
+  display->onTriggerEnterCallback = [this](engine::Collider& other) { OnTriggerEnter(other); };
   display->Position(pos);
 }
 
@@ -77,15 +77,15 @@ void Dart::SetPosition(const glm::vec3& pos) {
 
 void Dart::ThrowDart(const glm::vec3& to) {
   _audio->Play_throw();
-  _Throw(to);
+  Throw(to);
 }
 
 void Dart::ThrowDart(const glm::vec3& from, const glm::vec3& to) {
   SetPosition(from);
-  _Throw(to);
+  Throw(to);
 }
 
-void Dart::_Throw(const glm::vec3& to) {
+void Dart::Throw(const glm::vec3& to) {
   DartDisplay* display = _dartDisplay.Get();
   if (!display) return;
   engine::Object& body = display->GetObject();
@@ -94,7 +94,7 @@ void Dart::_Throw(const glm::vec3& to) {
   heading.y = 0;
   // Straight down there is no horizontal heading: the body keeps its turn and gets no speed.
   if (glm::dot(heading, heading) > 0) body.LookAt(from + heading, kWorldUp);
-  const float speed = _GetForce(from, to);
+  const float speed = GetForce(from, to);
   if (engine::RigidBody* rigidbody = display->Rigidbody()) {
     if (speed > 0)
       rigidbody->AddForce(display->Foward() * speed, engine::ForceMode::kVelocityChange);
@@ -105,7 +105,7 @@ void Dart::_Throw(const glm::vec3& to) {
   PlayEvents::Of(GetScene()).thrown.Emit(engine::Unit{});
 }
 
-float Dart::_GetForce(const glm::vec3& from, const glm::vec3& to) {
+float Dart::GetForce(const glm::vec3& from, const glm::vec3& to) {
   const float g = engine::PhysicsWorld::Of(GetScene()).GetGravity().y;
   const ThrowModel::Launch launch = ThrowModel::Aim(from, to, g);
   _flyTime = launch.flyTime;
@@ -130,22 +130,22 @@ void Dart::OnLateUpdate() {
   }
 }
 
-void Dart::_OnTriggerEnter(engine::Collider& other) {
+void Dart::OnTriggerEnter(engine::Collider& other) {
   if (_dartState != DartStates::Fly) return;
   engine::Object& touched = other.GetObject();
   switch (touched.GetLayer()) {
     case Layers::kObstacle:
-      _OnObstacle(touched);
+      OnObstacle(touched);
       break;
     case Layers::kBalloon:
-      _OnBalloon(touched);
+      OnBalloon(touched);
       break;
     default:
       break;
   }
 }
 
-void Dart::_OnObstacle(engine::Object& touched) {
+void Dart::OnObstacle(engine::Object& touched) {
   // From now on the dart moves with the obstacle it is stuck in.
   if (NonTarget* obstacle = FindInAncestors<NonTarget>(touched, true))
     GetObject().SetParent(&obstacle->GetObject(), true);
@@ -157,7 +157,7 @@ void Dart::_OnObstacle(engine::Object& touched) {
   }
 }
 
-void Dart::_OnBalloon(engine::Object& touched) {
+void Dart::OnBalloon(engine::Object& touched) {
   Target* target = touched.GetComponent<Target>();
   if (!target) return;
   // Told before the burst, so that listeners hear it ahead of the clear or failure it leads to.

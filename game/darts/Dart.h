@@ -77,11 +77,11 @@ class Dart : public engine::Component {
 
  private:
   // Steps 3 to 6 of a throw, from wherever the body is now.
-  void _Throw(const glm::vec3& to);
-  float _GetForce(const glm::vec3& from, const glm::vec3& to);
-  void _OnTriggerEnter(engine::Collider& other);
-  void _OnObstacle(engine::Object& touched);
-  void _OnBalloon(engine::Object& touched);
+  void Throw(const glm::vec3& to);
+  float GetForce(const glm::vec3& from, const glm::vec3& to);
+  void OnTriggerEnter(engine::Collider& other);
+  void OnObstacle(engine::Object& touched);
+  void OnBalloon(engine::Object& touched);
 
   ResourceManager* _resourceManager = nullptr;
   ThirdPartyManager* _thirdPartyManager = nullptr;

@@ -48,14 +48,14 @@ void UserInputHandler::OnCreate() {
 
 void UserInputHandler::Initialize() {
   _subStateSubscription = _gameManager->subGameStateSubject.Subscribe(
-      [this](SubGameStates state) { _OnChangeSubGameState(state); });
+      [this](SubGameStates state) { OnChangeSubGameState(state); });
 }
 
-void UserInputHandler::_OnChangeSubGameState(SubGameStates state) {
+void UserInputHandler::OnChangeSubGameState(SubGameStates state) {
   if (state == SubGameStates::InGame_Play)
     _aim->Activate();
   else
-    _HideLanding();
+    HideLanding();
 }
 
 void UserInputHandler::OnFingerSet(const engine::Finger& finger) {
@@ -79,13 +79,13 @@ void UserInputHandler::OnFingerSet(const engine::Finger& finger) {
   if (gauge) gauge->SetPosition(p);
   if (Dart* dart = _gameManager->ActiveDart()) {
     dart->SetPosition(AimRule::HeldDartPoint(*camera, finger.ScreenPosition()));
-    _ShowLanding(*camera, finger.ScreenPosition());
+    ShowLanding(*camera, finger.ScreenPosition());
   }
 }
 
 void UserInputHandler::OnFingerUp(const engine::Finger& finger) {
   if (finger.IsOverInterface() || !InPlay(*_gameManager)) return;
-  _HideLanding();
+  HideLanding();
   Dart* dart = _gameManager->ActiveDart();
   // No dart is held when play began after the finger came down: nothing is thrown, and the next
   // touch picks one up.
@@ -97,11 +97,11 @@ void UserInputHandler::OnFingerUp(const engine::Finger& finger) {
   _aim->MoveAim(from, gauge ? gauge->GetLineDistance() : glm::vec3(0));
   const glm::vec3 target = _aim->GetPosition();
   dart->ThrowDart(target);
-  _OnFlyDart();
+  OnFlyDart();
   _thirdPartyManager->TriggerMediumImpact();
 }
 
-void UserInputHandler::_ShowLanding(const engine::Camera& camera, glm::vec2 screen) {
+void UserInputHandler::ShowLanding(const engine::Camera& camera, glm::vec2 screen) {
   LandingPreview* preview = _landingPreview.Get();
   const Dart* dart = _gameManager->ActiveDart();
   const DartDisplay* display = dart ? dart->Display() : nullptr;
@@ -121,11 +121,11 @@ void UserInputHandler::_ShowLanding(const engine::Camera& camera, glm::vec2 scre
     preview->Hide();
 }
 
-void UserInputHandler::_HideLanding() {
+void UserInputHandler::HideLanding() {
   if (LandingPreview* preview = _landingPreview.Get()) preview->Hide();
 }
 
-void UserInputHandler::_OnFlyDart() {
+void UserInputHandler::OnFlyDart() {
   const Dart* dart = _gameManager->ActiveDart();
   float ft = dart ? dart->FlyTime() : 0.0f;
   _aim->OnThrow();

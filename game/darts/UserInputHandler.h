@@ -62,12 +62,12 @@ class UserInputHandler : public engine::Component, public engine::Initializable 
   void OnCreate() override;
 
  private:
-  void _OnChangeSubGameState(SubGameStates state);
-  void _OnFlyDart();
+  void OnChangeSubGameState(SubGameStates state);
+  void OnFlyDart();
   // Shows where the held dart would land if the finger at `screen` were lifted now, by the same
   // steps a release takes.
-  void _ShowLanding(const engine::Camera& camera, glm::vec2 screen);
-  void _HideLanding();
+  void ShowLanding(const engine::Camera& camera, glm::vec2 screen);
+  void HideLanding();
 
   GameManager* _gameManager = nullptr;
   ThirdPartyManager* _thirdPartyManager = nullptr;

@@ -23,11 +23,11 @@ void MainCam::OnCreate() {
   if (!_camera) _camera = GetObject().GetComponent<engine::Camera>();
   originPos = GetObject().GetWorldPosition();
   stateSubscription_ = _gameManager->gameStateSubject.Subscribe(
-      [this](GameStates state) { _OnGameStateChange(state); });
-  _SetCameraFOV();
+      [this](GameStates state) { OnGameStateChange(state); });
+  SetCameraFOV();
 }
 
-void MainCam::_OnGameStateChange(GameStates state) {
+void MainCam::OnGameStateChange(GameStates state) {
   // A shake still running goes on and ends at rest by itself.
   if (state == GameStates::InGame) GetObject().SetWorldPosition(originPos);
 }
@@ -46,7 +46,7 @@ float MainCam::FittedFieldOfView(float distance, float fieldOfView, float aspect
   return 2.0f * glm::degrees(std::atan(halfSlope));
 }
 
-void MainCam::_SetCameraFOV() {
+void MainCam::SetCameraFOV() {
   engine::Camera* camera = Camera();
   if (!camera) return;
   if (fittedAspect_ == 0) designerFieldOfView_ = camera->fieldOfView;
@@ -58,7 +58,7 @@ void MainCam::_SetCameraFOV() {
 
 void MainCam::OnLateUpdate() {
   if (const engine::Camera* camera = Camera(); camera && camera->Aspect() != fittedAspect_)
-    _SetCameraFOV();
+    SetCameraFOV();
 }
 
 void MainCam::ShakeCamera() {

@@ -55,8 +55,8 @@ class MainCam : public engine::Component {
   void OnLateUpdate() override;
 
  private:
-  void _OnGameStateChange(GameStates state);
-  void _SetCameraFOV();
+  void OnGameStateChange(GameStates state);
+  void SetCameraFOV();
 
   engine::Required<const Settings> _settings;
   engine::Required<GameManager> _gameManager;

@@ -39,11 +39,11 @@ void DataManager::Inject(engine::Container& container) {
 
 void DataManager::Initialize() {
   remoteSettings_->AddCompletionHandler([this](bool updated, bool changed, int response) {
-    _OnRemoteSettingsCompleted(updated, changed, response);
+    OnRemoteSettingsCompleted(updated, changed, response);
   });
 }
 
-void DataManager::_OnRemoteSettingsCompleted(bool, bool, int serverResponse) {
+void DataManager::OnRemoteSettingsCompleted(bool, bool, int serverResponse) {
   if (serverResponse != 200) return;
   if (remoteSettings_->HasKey("UserKey")) UserKey(remoteSettings_->GetString("UserKey"));
   if (remoteSettings_->HasKey("InterstitialInterval"))

@@ -53,8 +53,8 @@ class DataManager : public engine::Injectable, public engine::Initializable {
   bool HasKey(std::string_view key) const;
 
  private:
-  void _OnRemoteSettingsCompleted(bool wasUpdatedFromServer, bool settingsChanged,
-                                  int serverResponse);
+  void OnRemoteSettingsCompleted(bool wasUpdatedFromServer, bool settingsChanged,
+                                 int serverResponse);
   int32_t CountStoringZero(std::string_view key);
 
   engine::Required<GameSettings> _gameSettings;

@@ -9,9 +9,9 @@
 namespace game {
 
 GameManager::GameManager()
-    : stateSubscription_(gameStateSubject.Subscribe([this](GameStates s) { _OnStateChange(s); })),
+    : stateSubscription_(gameStateSubject.Subscribe([this](GameStates s) { OnStateChange(s); })),
       subStateSubscription_(
-          subGameStateSubject.Subscribe([this](SubGameStates s) { _OnSubStateChange(s); })) {}
+          subGameStateSubject.Subscribe([this](SubGameStates s) { OnSubStateChange(s); })) {}
 
 void GameManager::Inject(engine::Container& container) {
   _dataManager.Resolve(container);
@@ -37,7 +37,7 @@ Dart* GameManager::ActiveDart() const {
   return stage ? stage->ActiveDart() : nullptr;
 }
 
-void GameManager::_BeginStage() {
+void GameManager::BeginStage() {
   _subStageIdx = 0;
   colorPairStage_ = CurrentStage();
   _activeColorPair = &_gameSettings->GetColorPair(colorPairStage_);
@@ -58,18 +58,18 @@ bool GameManager::OnDesignerDataChanged() {
   return true;
 }
 
-void GameManager::_OnStateChange(GameStates state) {
+void GameManager::OnStateChange(GameStates state) {
   _gameState = state;
   switch (state) {
     case GameStates::Lobby:
-      _BeginStage();
+      BeginStage();
       break;
     case GameStates::InGame:
       subGameStateSubject.Emit(SubGameStates::InGame_Prepare);
       _thirdPartyManager->TriggerSelection();
       break;
     case GameStates::InGameNext:
-      _BeginStage();
+      BeginStage();
       gameStateSubject.Emit(GameStates::InGame);
       break;
     case GameStates::GameLoading:
@@ -78,7 +78,7 @@ void GameManager::_OnStateChange(GameStates state) {
   }
 }
 
-void GameManager::_OnSubStateChange(SubGameStates state) {
+void GameManager::OnSubStateChange(SubGameStates state) {
   _subGameState = state;
   switch (state) {
     case SubGameStates::InGame_Success:

@@ -51,9 +51,9 @@ class GameManager : public engine::Injectable {
   bool OnDesignerDataChanged();
 
  private:
-  void _OnStateChange(GameStates state);
-  void _OnSubStateChange(SubGameStates state);
-  void _BeginStage();
+  void OnStateChange(GameStates state);
+  void OnSubStateChange(SubGameStates state);
+  void BeginStage();
 
   engine::Required<DataManager> _dataManager;
   engine::Required<StageManager> _stageManager;

@@ -31,66 +31,66 @@ void ResourceManager::Inject(engine::Container& container) {
   scene_.Resolve(container);
 }
 
-engine::Object& ResourceManager::_Instantiate(const TemplateRef& prefab) const {
+engine::Object& ResourceManager::Instantiate(const TemplateRef& prefab) const {
   assert(prefab && "a catalogue template is missing from the settings");
   // The scene's injector is the container's: the copy is injected before its creation hooks.
   return prefab->Instantiate(*scene_);
 }
 
 template <class T>
-T& ResourceManager::_InstantiateFor(const TemplateRef& prefab) const {
-  engine::Object& copy = _Instantiate(prefab);
+T& ResourceManager::InstantiateFor(const TemplateRef& prefab) const {
+  engine::Object& copy = Instantiate(prefab);
   T* component = copy.GetComponent<T>();
   assert(component && "the template lacks the component its catalogue entry promises");
   return *component;
 }
 
 engine::Object& ResourceManager::AimSprite() const {
-  return _Instantiate(_settings->aimSprite);
+  return Instantiate(_settings->aimSprite);
 }
 engine::Object& ResourceManager::DartHitParticle() const {
-  return _Instantiate(_settings->dartHitParticle);
+  return Instantiate(_settings->dartHitParticle);
 }
 engine::Object& ResourceManager::DartRemoveParticle() const {
-  return _Instantiate(_settings->dartRemoveParticle);
+  return Instantiate(_settings->dartRemoveParticle);
 }
 engine::Object& ResourceManager::SplashDisappearParticle() const {
-  return _Instantiate(_settings->splashDisappearParticle);
+  return Instantiate(_settings->splashDisappearParticle);
 }
 game::TargetSplashMask& ResourceManager::TargetSplashMask() const {
-  return _InstantiateFor<game::TargetSplashMask>(_settings->targetSplashMask);
+  return InstantiateFor<game::TargetSplashMask>(_settings->targetSplashMask);
 }
 game::TargetExplosionParticle& ResourceManager::TargetExplosionParticle() const {
-  return _InstantiateFor<game::TargetExplosionParticle>(_settings->targetExplosionParticle);
+  return InstantiateFor<game::TargetExplosionParticle>(_settings->targetExplosionParticle);
 }
 game::Bomb& ResourceManager::Bomb() const {
-  return _InstantiateFor<game::Bomb>(_settings->bomb);
+  return InstantiateFor<game::Bomb>(_settings->bomb);
 }
 Stage& ResourceManager::EmptyStage() const {
-  return _InstantiateFor<Stage>(_settings->emptyStage);
+  return InstantiateFor<Stage>(_settings->emptyStage);
 }
 Target& ResourceManager::BasicTarget() const {
-  return _InstantiateFor<Target>(_settings->basicTarget);
+  return InstantiateFor<Target>(_settings->basicTarget);
 }
 Target& ResourceManager::BombTarget() const {
-  return _InstantiateFor<Target>(_settings->bombTarget);
+  return InstantiateFor<Target>(_settings->bombTarget);
 }
 Target& ResourceManager::DarkTarget() const {
-  return _InstantiateFor<Target>(_settings->darkTarget);
+  return InstantiateFor<Target>(_settings->darkTarget);
 }
 game::Trolly& ResourceManager::Trolly() const {
-  return _InstantiateFor<game::Trolly>(_settings->trolly);
+  return InstantiateFor<game::Trolly>(_settings->trolly);
 }
 game::Trolly& ResourceManager::Tank() const {
-  return _InstantiateFor<game::Trolly>(_settings->tank);
+  return InstantiateFor<game::Trolly>(_settings->tank);
 }
 game::Trolly& ResourceManager::AirPlane() const {
-  return _InstantiateFor<game::Trolly>(_settings->airPlane);
+  return InstantiateFor<game::Trolly>(_settings->airPlane);
 }
 
 Stage* ResourceManager::GetStage(int key, int subKey) const {
   for (const StagePair& pair : _settings->stagePairs) {
-    if (pair.key == key && pair.subKey == subKey) return &_InstantiateFor<Stage>(pair.stagePrefab);
+    if (pair.key == key && pair.subKey == subKey) return &InstantiateFor<Stage>(pair.stagePrefab);
   }
   return nullptr;
 }
@@ -100,21 +100,21 @@ SpriteRef ResourceManager::GetRandomSplashSprite() const {
 }
 
 engine::Object& ResourceManager::GetRandomMovePath() const {
-  return _Instantiate(PickRandom(_settings->movePathPrefaps));
+  return Instantiate(PickRandom(_settings->movePathPrefaps));
 }
 
 engine::Object& ResourceManager::GetRandomSkyMovePath() const {
-  return _Instantiate(PickRandom(_settings->skyMovePathPrefaps));
+  return Instantiate(PickRandom(_settings->skyMovePathPrefaps));
 }
 
 NonTarget& ResourceManager::GetRandomNonTarget() const {
-  return _InstantiateFor<NonTarget>(PickRandom(_settings->nontargets));
+  return InstantiateFor<NonTarget>(PickRandom(_settings->nontargets));
 }
 
 Dart& ResourceManager::GetDart(int idx) const {
   const auto& looks = _settings->dartPrefabList;
   assert(!looks.empty() && "the settings must hold at least one dart look");
-  return _InstantiateFor<Dart>(looks[static_cast<size_t>(idx) % looks.size()]);
+  return InstantiateFor<Dart>(looks[static_cast<size_t>(idx) % looks.size()]);
 }
 
 }  // namespace game

@@ -91,9 +91,9 @@ class ResourceManager : public engine::Injectable {
   Dart& GetDart(int idx) const;
 
  private:
-  engine::Object& _Instantiate(const TemplateRef& prefab) const;
+  engine::Object& Instantiate(const TemplateRef& prefab) const;
   template <class T>
-  T& _InstantiateFor(const TemplateRef& prefab) const;
+  T& InstantiateFor(const TemplateRef& prefab) const;
 
   engine::Required<const Settings> _settings;
   engine::Required<engine::Container> _diContainer;

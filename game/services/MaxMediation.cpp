@@ -25,47 +25,47 @@ void MaxMediation::Inject(engine::Container& container) {
   identifiers_.Resolve(container);
   // The earliest moment the build settings can reach the component.
   _sdkKey = identifiers_->sdkKey;
-  _SetAdUnitIds();
+  SetAdUnitIds();
 }
 
-void MaxMediation::_SetAdUnitIds() {
+void MaxMediation::SetAdUnitIds() {
   _interstitialAdUnitId = identifiers_->interstitialAdUnitId;
   _rewardAdUnitId = identifiers_->rewardAdUnitId;
   _bannerAdUnitId = identifiers_->bannerAdUnitId;
 }
 
 void MaxMediation::Initialize() {
-  _SetAdUnitIds();
+  SetAdUnitIds();
   sdk_->AddInitializedHandler(
       [ref = engine::Ref<MaxMediation>(this)](const platform::AdSdkConfiguration&) {
-        if (MaxMediation* self = ref.Get()) self->_OnSdkInitialized();
+        if (MaxMediation* self = ref.Get()) self->OnSdkInitialized();
       });
   sdk_->SetSdkKey(_sdkKey);
   sdk_->Initialize();
 }
 
-void MaxMediation::_OnSdkInitialized() {
-  _InitializeInterstitialAds();
-  _InitializeRewardedAds();
+void MaxMediation::OnSdkInitialized() {
+  InitializeInterstitialAds();
+  InitializeRewardedAds();
   _initialized = true;
 }
 
-void MaxMediation::_InitializeInterstitialAds() {
-  sdk_->AddInterstitialLoadedHandler(Guarded(this, &MaxMediation::_OnInterstitialLoadedEvent));
-  sdk_->AddInterstitialLoadFailedHandler(Guarded(this, &MaxMediation::_OnInterstitialFailedEvent));
+void MaxMediation::InitializeInterstitialAds() {
+  sdk_->AddInterstitialLoadedHandler(Guarded(this, &MaxMediation::OnInterstitialLoadedEvent));
+  sdk_->AddInterstitialLoadFailedHandler(Guarded(this, &MaxMediation::OnInterstitialFailedEvent));
   sdk_->AddInterstitialDisplayFailedHandler(
-      Guarded(this, &MaxMediation::_InterstitialFailedToDisplayEvent));
-  sdk_->AddInterstitialHiddenHandler(Guarded(this, &MaxMediation::_OnInterstitialDismissedEvent));
+      Guarded(this, &MaxMediation::InterstitialFailedToDisplayEvent));
+  sdk_->AddInterstitialHiddenHandler(Guarded(this, &MaxMediation::OnInterstitialDismissedEvent));
 }
 
-void MaxMediation::_InitializeRewardedAds() {
-  sdk_->AddRewardedLoadedHandler(Guarded(this, &MaxMediation::_OnRewardedAdLoadedEvent));
-  sdk_->AddRewardedHiddenHandler(Guarded(this, &MaxMediation::_OnRewardedAdDismissedEvent));
-  sdk_->AddRewardedLoadFailedHandler(Guarded(this, &MaxMediation::_OnRewardedAdFailedEvent));
+void MaxMediation::InitializeRewardedAds() {
+  sdk_->AddRewardedLoadedHandler(Guarded(this, &MaxMediation::OnRewardedAdLoadedEvent));
+  sdk_->AddRewardedHiddenHandler(Guarded(this, &MaxMediation::OnRewardedAdDismissedEvent));
+  sdk_->AddRewardedLoadFailedHandler(Guarded(this, &MaxMediation::OnRewardedAdFailedEvent));
   sdk_->AddRewardedDisplayFailedHandler(
-      Guarded(this, &MaxMediation::_OnRewardedAdFailedToDisplayEvent));
+      Guarded(this, &MaxMediation::OnRewardedAdFailedToDisplayEvent));
   sdk_->AddRewardedReceivedRewardHandler(
-      Guarded(this, &MaxMediation::_OnRewardedAdReceivedRewardEvent));
+      Guarded(this, &MaxMediation::OnRewardedAdReceivedRewardEvent));
 }
 
 void MaxMediation::LoadInterstitial() {
@@ -109,42 +109,41 @@ void MaxMediation::HideBanner() {
 
 // Each kind has a single ad unit, so no handler looks at its arguments.
 
-void MaxMediation::_OnInterstitialLoadedEvent(const std::string&) {}
+void MaxMediation::OnInterstitialLoadedEvent(const std::string&) {}
 
-void MaxMediation::_OnInterstitialFailedEvent(const std::string&, int) {
+void MaxMediation::OnInterstitialFailedEvent(const std::string&, int) {
   SomeUtils::timer(*this, kLoadRetrySeconds, [this] { LoadInterstitial(); });
 }
 
-void MaxMediation::_InterstitialFailedToDisplayEvent(const std::string&, int) {
+void MaxMediation::InterstitialFailedToDisplayEvent(const std::string&, int) {
   LoadInterstitial();
   // The result screen waits for the close of an advert that will never close: the hub lets the
   // game go on instead.
   _thirdPartyManager->OnInterstitialFailedToDisplay();
 }
 
-void MaxMediation::_OnInterstitialDismissedEvent(const std::string&) {
+void MaxMediation::OnInterstitialDismissedEvent(const std::string&) {
   LoadInterstitial();
   _thirdPartyManager->OnInterstitialShown();
 }
 
-void MaxMediation::_OnRewardedAdLoadedEvent(const std::string&) {}
+void MaxMediation::OnRewardedAdLoadedEvent(const std::string&) {}
 
-void MaxMediation::_OnRewardedAdDismissedEvent(const std::string&) {
+void MaxMediation::OnRewardedAdDismissedEvent(const std::string&) {
   LoadRewardedAd();
   _thirdPartyManager->OnRewardVideoShown();
 }
 
-void MaxMediation::_OnRewardedAdFailedEvent(const std::string&, int) {
+void MaxMediation::OnRewardedAdFailedEvent(const std::string&, int) {
   SomeUtils::timer(*this, kLoadRetrySeconds, [this] { LoadRewardedAd(); });
 }
 
-void MaxMediation::_OnRewardedAdFailedToDisplayEvent(const std::string&, int) {
+void MaxMediation::OnRewardedAdFailedToDisplayEvent(const std::string&, int) {
   LoadRewardedAd();
   _thirdPartyManager->OnRewardVideoFailedToDisplay();
 }
 
 // The skip is granted on the close alone, whether or not a reward was reported.
-void MaxMediation::_OnRewardedAdReceivedRewardEvent(const std::string&, const platform::AdReward&) {
-}
+void MaxMediation::OnRewardedAdReceivedRewardEvent(const std::string&, const platform::AdReward&) {}
 
 }  // namespace game

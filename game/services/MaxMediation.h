@@ -48,22 +48,22 @@ class MaxMediation : public engine::Component, public engine::Initializable {
   void ShowBanner();
   // Hides the banner; BannerShown stays true.
   void HideBanner();
-  void _InitializeRewardedAds();
+  void InitializeRewardedAds();
 
  private:
-  void _SetAdUnitIds();
-  void _OnSdkInitialized();
-  void _InitializeInterstitialAds();
-  void _OnInterstitialLoadedEvent(const std::string& adUnitId);
-  void _OnInterstitialFailedEvent(const std::string& adUnitId, int errorCode);
-  void _InterstitialFailedToDisplayEvent(const std::string& adUnitId, int errorCode);
-  void _OnInterstitialDismissedEvent(const std::string& adUnitId);
-  void _OnRewardedAdLoadedEvent(const std::string& adUnitId);
-  void _OnRewardedAdDismissedEvent(const std::string& adUnitId);
-  void _OnRewardedAdFailedEvent(const std::string& adUnitId, int errorCode);
-  void _OnRewardedAdFailedToDisplayEvent(const std::string& adUnitId, int errorCode);
-  void _OnRewardedAdReceivedRewardEvent(const std::string& adUnitId,
-                                        const platform::AdReward& reward);
+  void SetAdUnitIds();
+  void OnSdkInitialized();
+  void InitializeInterstitialAds();
+  void OnInterstitialLoadedEvent(const std::string& adUnitId);
+  void OnInterstitialFailedEvent(const std::string& adUnitId, int errorCode);
+  void InterstitialFailedToDisplayEvent(const std::string& adUnitId, int errorCode);
+  void OnInterstitialDismissedEvent(const std::string& adUnitId);
+  void OnRewardedAdLoadedEvent(const std::string& adUnitId);
+  void OnRewardedAdDismissedEvent(const std::string& adUnitId);
+  void OnRewardedAdFailedEvent(const std::string& adUnitId, int errorCode);
+  void OnRewardedAdFailedToDisplayEvent(const std::string& adUnitId, int errorCode);
+  void OnRewardedAdReceivedRewardEvent(const std::string& adUnitId,
+                                       const platform::AdReward& reward);
 
   engine::Required<ThirdPartyManager> _thirdPartyManager;
   engine::Required<platform::AdSdk> sdk_;

@@ -42,7 +42,7 @@ void ThirdPartyManager::OnCreate() {
     }
   }
   stateSubscription_ = _gameManager->gameStateSubject.Subscribe(
-      [this](GameStates state) { _OnGameStateChange(state); });
+      [this](GameStates state) { OnGameStateChange(state); });
 }
 
 void ThirdPartyManager::InitCallback() {
@@ -64,18 +64,18 @@ void ThirdPartyManager::OnStart() {
     _dataManager->DisabledSound(value);
     if (audioHandler_) audioHandler_->SetSoundDisabled(value);
   });
-  _ResetIsTimer();
+  ResetIsTimer();
 }
 
 void ThirdPartyManager::OnUpdate() {
   _remainedIsTime -= GetScene().Time().deltaTime;
 }
 
-void ThirdPartyManager::_ResetIsTimer() {
+void ThirdPartyManager::ResetIsTimer() {
   _remainedIsTime = static_cast<float>(_dataManager->InterstitialInterval());
 }
 
-void ThirdPartyManager::_OnGameStateChange(GameStates state) {
+void ThirdPartyManager::OnGameStateChange(GameStates state) {
   if (state != GameStates::Lobby && state != GameStates::InGameNext) return;
   const int32_t stage = _gameManager->CurrentStage();
   if (stage < 0 || !_maxMediation) return;
@@ -108,14 +108,14 @@ bool ThirdPartyManager::IsRewardReady() const {
 
 void ThirdPartyManager::OnInterstitialShown() {
   interstitialOnScreen_ = false;
-  _ResetIsTimer();
+  ResetIsTimer();
   _gameManager->gameStateSubject.Emit(GameStates::InGameNext);
   FBShowInterstitialLog(_gameManager->CurrentStage());
 }
 
 void ThirdPartyManager::OnRewardVideoShown() {
   rewardOnScreen_ = false;
-  _ResetIsTimer();
+  ResetIsTimer();
   FBShowRvSkipLog(_gameManager->CurrentStage());
   _gameManager->CurrentStage(_gameManager->CurrentStage() + 1);
   _gameManager->gameStateSubject.Emit(GameStates::Lobby);
@@ -138,38 +138,38 @@ void ThirdPartyManager::OnRewardVideoFailedToDisplay() {
 }
 
 void ThirdPartyManager::FBGameTryLog(int32_t stage) {
-  _LogEvent(FBLogConst::GameTry,
-            {{std::string(FBLogConst::ParamKey::ID), _dataManager->UserKey()},
-             {std::string(FBLogConst::ParamKey::STAGE), std::to_string(stage)}});
+  LogEvent(FBLogConst::GameTry,
+           {{std::string(FBLogConst::ParamKey::ID), _dataManager->UserKey()},
+            {std::string(FBLogConst::ParamKey::STAGE), std::to_string(stage)}});
 }
 
 void ThirdPartyManager::FBClearStageLog(int32_t stage) {
-  _LogEvent(FBLogConst::ClearStage,
-            {{std::string(FBLogConst::ParamKey::ID), _dataManager->UserKey()},
-             {std::string(FBLogConst::ParamKey::STAGE), std::to_string(stage)}});
+  LogEvent(FBLogConst::ClearStage,
+           {{std::string(FBLogConst::ParamKey::ID), _dataManager->UserKey()},
+            {std::string(FBLogConst::ParamKey::STAGE), std::to_string(stage)}});
 }
 
 void ThirdPartyManager::FBShowInterstitialLog(int32_t stage) {
   _dataManager->ISShowCount(_dataManager->ISShowCount() + 1);
-  _LogEvent(FBLogConst::IS, {{std::string(FBLogConst::ParamKey::ID), _dataManager->UserKey()},
-                             {std::string(FBLogConst::ParamKey::AD_COUNT),
-                              std::to_string(_dataManager->ISShowCount())},
-                             {std::string(FBLogConst::ParamKey::STAGE), std::to_string(stage)}});
+  LogEvent(FBLogConst::IS, {{std::string(FBLogConst::ParamKey::ID), _dataManager->UserKey()},
+                            {std::string(FBLogConst::ParamKey::AD_COUNT),
+                             std::to_string(_dataManager->ISShowCount())},
+                            {std::string(FBLogConst::ParamKey::STAGE), std::to_string(stage)}});
 }
 
 void ThirdPartyManager::FBShowRvSkipLog(int32_t stage) {
   _dataManager->RVShowCount(_dataManager->RVShowCount() + 1);
-  _LogEvent(FBLogConst::RV, {{std::string(FBLogConst::ParamKey::ID), _dataManager->UserKey()},
-                             {std::string(FBLogConst::ParamKey::RV_COUNT),
-                              std::to_string(_dataManager->RVShowCount())},
-                             {std::string(FBLogConst::ParamKey::STAGE), std::to_string(stage)}});
+  LogEvent(FBLogConst::RV, {{std::string(FBLogConst::ParamKey::ID), _dataManager->UserKey()},
+                            {std::string(FBLogConst::ParamKey::RV_COUNT),
+                             std::to_string(_dataManager->RVShowCount())},
+                            {std::string(FBLogConst::ParamKey::STAGE), std::to_string(stage)}});
 }
 
 void ThirdPartyManager::FBCpClickLog(std::string_view gameKey) {
-  _LogEvent(FBLogConst::CP, {{std::string(FBLogConst::ParamKey::CP), std::string(gameKey)}});
+  LogEvent(FBLogConst::CP, {{std::string(FBLogConst::ParamKey::CP), std::string(gameKey)}});
 }
 
-void ThirdPartyManager::_LogEvent(std::string_view name, platform::AppEventParameters parameters) {
+void ThirdPartyManager::LogEvent(std::string_view name, platform::AppEventParameters parameters) {
   if (social_) social_->LogAppEvent(name, std::nullopt, parameters);
 }
 
@@ -177,33 +177,33 @@ void ThirdPartyManager::OpenSocialURL(std::string_view url) {
   if (browser_) browser_->Open(url);
 }
 
-bool ThirdPartyManager::_HapticAllowed() const {
+bool ThirdPartyManager::HapticAllowed() const {
   return !hapticDisabled.Value() && _vibrationsHandler;
 }
 
 void ThirdPartyManager::TriggerLightImpact() {
-  if (_HapticAllowed()) _vibrationsHandler->TriggerLightImpact();
+  if (HapticAllowed()) _vibrationsHandler->TriggerLightImpact();
 }
 void ThirdPartyManager::TriggerMediumImpact() {
-  if (_HapticAllowed()) _vibrationsHandler->TriggerMediumImpact();
+  if (HapticAllowed()) _vibrationsHandler->TriggerMediumImpact();
 }
 void ThirdPartyManager::TriggerHeavyImpact() {
-  if (_HapticAllowed()) _vibrationsHandler->TriggerHeavyImpact();
+  if (HapticAllowed()) _vibrationsHandler->TriggerHeavyImpact();
 }
 void ThirdPartyManager::TriggerSuccess() {
-  if (_HapticAllowed()) _vibrationsHandler->TriggerSuccess();
+  if (HapticAllowed()) _vibrationsHandler->TriggerSuccess();
 }
 void ThirdPartyManager::TriggerFailure() {
-  if (_HapticAllowed()) _vibrationsHandler->TriggerFailure();
+  if (HapticAllowed()) _vibrationsHandler->TriggerFailure();
 }
 void ThirdPartyManager::TriggerDefault() {
-  if (_HapticAllowed()) _vibrationsHandler->TriggerDefault();
+  if (HapticAllowed()) _vibrationsHandler->TriggerDefault();
 }
 void ThirdPartyManager::TriggerSelection() {
-  if (_HapticAllowed()) _vibrationsHandler->TriggerSelection();
+  if (HapticAllowed()) _vibrationsHandler->TriggerSelection();
 }
 void ThirdPartyManager::TriggerWarning() {
-  if (_HapticAllowed()) _vibrationsHandler->TriggerWarning();
+  if (HapticAllowed()) _vibrationsHandler->TriggerWarning();
 }
 
 }  // namespace game

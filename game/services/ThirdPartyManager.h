@@ -109,12 +109,12 @@ class ThirdPartyManager : public engine::Component {
   void OnUpdate() override;
 
  private:
-  void _ResetIsTimer();
+  void ResetIsTimer();
   void InitCallback();
   void OnHideGame(bool isGameShown);
-  void _OnGameStateChange(GameStates state);
-  void _LogEvent(std::string_view name, platform::AppEventParameters parameters);
-  bool _HapticAllowed() const;
+  void OnGameStateChange(GameStates state);
+  void LogEvent(std::string_view name, platform::AppEventParameters parameters);
+  bool HapticAllowed() const;
 
   engine::Required<DataManager> _dataManager;
   engine::Required<GameManager> _gameManager;

@@ -119,10 +119,10 @@ void Stage::SpawnNewDart() {
 }
 
 void Stage::RemoveDarts() {
-  StartTask(_RemoveDarts());
+  StartTask(RemoveDartsOverTime());
 }
 
-engine::Task Stage::_RemoveDarts() {
+engine::Task Stage::RemoveDartsOverTime() {
   const size_t count = _activeDarts.size();
   if (count > 0) {
     const float step = kDartRemovalSeconds / static_cast<float>(count);

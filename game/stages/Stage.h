@@ -74,7 +74,7 @@ class Stage : public engine::Component {
   void OnLateUpdate() override;
 
  private:
-  engine::Task _RemoveDarts();
+  engine::Task RemoveDartsOverTime();
 
   engine::Required<GameManager> _gameManager;
   engine::Required<ResourceManager> _resourceManager;

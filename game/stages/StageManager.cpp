@@ -104,10 +104,10 @@ void StageManager::OnStart() {
         _gameManager->gameStateSubject.Emit(GameStates::Lobby);
       },
       engine::OnSubscribe::SkipCurrent);
-  _StartPusher();
+  StartPusher();
 }
 
-void StageManager::_StartPusher() {
+void StageManager::StartPusher() {
   engine::Object* pusher = _targetPusher.Get();
   if (!pusher) return;
   // A looping sequence restarts every pass from the values its steps read on the first pass.
@@ -124,14 +124,14 @@ void StageManager::PrepareStage(int key) {
       renderer->material = pair->mainMaterial;
 
   Stage* stage = _resourceManager->GetStage(key, _gameManager->SubStageIdx());
-  if (!stage) stage = &_GenerateStage(_gameManager->CurrentStage());
+  if (!stage) stage = &GenerateStage(_gameManager->CurrentStage());
   engine::Ref<Stage> previous = _activeStage;
   _activeStage = stage;
   stage->ActivateStage();
   if (Stage* old = previous.Get()) old->DeActivateStage();
 }
 
-Stage& StageManager::_GenerateStage(int idx) {
+Stage& StageManager::GenerateStage(int idx) {
   Stage& stage = _resourceManager->EmptyStage();
   std::vector<Target*> targets;
   std::vector<NonTarget*> nonTargets;
@@ -148,42 +148,42 @@ Stage& StageManager::_GenerateStage(int idx) {
   auto place = [&](int count, Target& (ResourceManager::*make)() const) {
     for (int i = 0; i < count; ++i) {
       Target& balloon = ((*_resourceManager).*make)();
-      const float s = _GetRandomScale(minI, maxI);
+      const float s = GetRandomScale(minI, maxI);
       balloon.GetObject().SetLocalScale(glm::vec3(s));
-      balloon.GetObject().SetWorldPosition(_GetRandomPos(TargetSpawnPoint()));
+      balloon.GetObject().SetWorldPosition(GetRandomPos(TargetSpawnPoint()));
       targets.push_back(&balloon);
     }
   };
   place(Truncate(balloons), &ResourceManager::BasicTarget);
   place(Truncate(bombs), &ResourceManager::BombTarget);
   place(Truncate(darks), &ResourceManager::DarkTarget);
-  _SpreadBalloons(targets, minI);
+  SpreadBalloons(targets, minI);
 
   engine::Random& random = engine::Random::Shared();
   switch (random.Range(0, 8)) {
     case 0:
       // A trolly needs a balloon to carry; a stage without one gets a block instead.
       if (targets.empty()) {
-        nonTargets.push_back(&_GetBlockObject());
+        nonTargets.push_back(&GetBlockObject());
       } else {
         Target& rider =
             *targets[static_cast<size_t>(random.Range(0, static_cast<int>(targets.size())))];
-        nonTargets.push_back(&_GetTrolly(rider));
+        nonTargets.push_back(&GetTrolly(rider));
       }
       break;
     case 1:
-      nonTargets.push_back(&_GetTank());
+      nonTargets.push_back(&GetTank());
       break;
     case 2:
     case 3:
-      nonTargets.push_back(&_GetAirPlane());
+      nonTargets.push_back(&GetAirPlane());
       break;
     case 4:
-      nonTargets.push_back(&_GetAirPlane());
-      nonTargets.push_back(&_GetBlockObject());
+      nonTargets.push_back(&GetAirPlane());
+      nonTargets.push_back(&GetBlockObject());
       break;
     default:
-      nonTargets.push_back(&_GetBlockObject());
+      nonTargets.push_back(&GetBlockObject());
       break;
   }
 
@@ -193,7 +193,7 @@ Stage& StageManager::_GenerateStage(int idx) {
 
 // A carrier's template holds a NonTarget beside its Trolly (the catalogue's promise); the
 // carrier starts at the carriers' spawn point and glides onto its route from there.
-NonTarget& StageManager::_GetTrolly(Target& target) {
+NonTarget& StageManager::GetTrolly(Target& target) {
   Trolly& trolly = _resourceManager->Trolly();
   NonTarget* nonTarget = trolly.GetObject().GetComponent<NonTarget>();
   assert(nonTarget && "a carrier template needs a NonTarget");
@@ -201,14 +201,14 @@ NonTarget& StageManager::_GetTrolly(Target& target) {
   trolly.SetTarget(target);
   return *nonTarget;
 }
-NonTarget& StageManager::_GetTank() {
+NonTarget& StageManager::GetTank() {
   Trolly& tank = _resourceManager->Tank();
   NonTarget* nonTarget = tank.GetObject().GetComponent<NonTarget>();
   assert(nonTarget && "a carrier template needs a NonTarget");
   tank.GetObject().SetWorldPosition(NonTargetSpawnPoint());
   return *nonTarget;
 }
-NonTarget& StageManager::_GetAirPlane() {
+NonTarget& StageManager::GetAirPlane() {
   Trolly& airPlane = _resourceManager->AirPlane();
   NonTarget* nonTarget = airPlane.GetObject().GetComponent<NonTarget>();
   assert(nonTarget && "a carrier template needs a NonTarget");
@@ -216,11 +216,11 @@ NonTarget& StageManager::_GetAirPlane() {
   return *nonTarget;
 }
 
-NonTarget& StageManager::_GetBlockObject() {
+NonTarget& StageManager::GetBlockObject() {
   return _resourceManager->GetRandomNonTarget();
 }
 
-void StageManager::_SpreadBalloons(const std::vector<Target*>& balloons, int minScale) const {
+void StageManager::SpreadBalloons(const std::vector<Target*>& balloons, int minScale) const {
   LayoutRules rules;
   rules.centre = TargetSpawnPoint();
   rules.halfSize = kScatter;
@@ -257,7 +257,7 @@ void StageManager::_SpreadBalloons(const std::vector<Target*>& balloons, int min
   }
 }
 
-glm::vec3 StageManager::_GetRandomPos(const glm::vec3& originPos) const {
+glm::vec3 StageManager::GetRandomPos(const glm::vec3& originPos) const {
   engine::Random& random = engine::Random::Shared();
   const float dx = random.Range(-kScatter, kScatter);
   const float dy = random.Range(-kScatter, kScatter);
@@ -265,7 +265,7 @@ glm::vec3 StageManager::_GetRandomPos(const glm::vec3& originPos) const {
   return originPos + glm::vec3(dx, dy, dz);
 }
 
-float StageManager::_GetRandomScale(int min, int max) const {
+float StageManager::GetRandomScale(int min, int max) const {
   return static_cast<float>(engine::Random::Shared().Range(min, max));
 }
 

@@ -95,16 +95,16 @@ class StageManager : public engine::Component {
   void OnStart() override;
 
  private:
-  Stage& _GenerateStage(int idx);
-  NonTarget& _GetTrolly(Target& target);
-  NonTarget& _GetTank();
-  NonTarget& _GetAirPlane();
-  NonTarget& _GetBlockObject();
-  glm::vec3 _GetRandomPos(const glm::vec3& originPos) const;
-  float _GetRandomScale(int min, int max) const;
-  void _StartPusher();
+  Stage& GenerateStage(int idx);
+  NonTarget& GetTrolly(Target& target);
+  NonTarget& GetTank();
+  NonTarget& GetAirPlane();
+  NonTarget& GetBlockObject();
+  glm::vec3 GetRandomPos(const glm::vec3& originPos) const;
+  float GetRandomScale(int min, int max) const;
+  void StartPusher();
   // Moves the drawn balloons apart and out of the top band (see BalloonLayout).
-  void _SpreadBalloons(const std::vector<Target*>& balloons, int minScale) const;
+  void SpreadBalloons(const std::vector<Target*>& balloons, int minScale) const;
 
   engine::Required<DataManager> _dataManager;
   engine::Required<ResourceManager> _resourceManager;

@@ -12,28 +12,28 @@ void CommonUI::Inject(engine::Container& container) {
 
 void CommonUI::Initialize() {
   _stateSubscription =
-      _gameManager->gameStateSubject.Subscribe([this](GameStates s) { _OnGameStateChange(s); });
+      _gameManager->gameStateSubject.Subscribe([this](GameStates s) { OnGameStateChange(s); });
 }
 
-void CommonUI::_Show(bool shown) {
+void CommonUI::Show(bool shown) {
   GetObject().SetActive(shown);
 }
 
-void CommonUI::_OnGameStateChange(GameStates gameState) {
+void CommonUI::OnGameStateChange(GameStates gameState) {
   _gameState = gameState;
   switch (gameState) {
     case GameStates::Lobby:
     case GameStates::InGameNext:
       if (StageProgress* progress = _progress.Get(); progress && _gameManager->ActiveColorPair())
         progress->InitalizeProgress(_gameManager->CurrentStage(), *_gameManager->ActiveColorPair());
-      _Show(true);
+      Show(true);
       break;
     case GameStates::GameLoading:
-      _Show(false);
+      Show(false);
       break;
     case GameStates::InGame:
     case GameStates::Result:
-      _Show(true);
+      Show(true);
       break;
   }
 }

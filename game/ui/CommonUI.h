@@ -30,8 +30,8 @@ class CommonUI : public engine::Component, public engine::Initializable {
   engine::Ref<StageProgress> _progress;
 
  private:
-  void _OnGameStateChange(GameStates gameState);
-  void _Show(bool shown);
+  void OnGameStateChange(GameStates gameState);
+  void Show(bool shown);
 
   engine::Required<GameManager> _gameManager;
   GameStates _gameState = GameStates::GameLoading;

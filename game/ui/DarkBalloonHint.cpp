@@ -27,15 +27,15 @@ void DarkBalloonHint::Inject(engine::Container& container) {
 }
 
 void DarkBalloonHint::OnCreate() {
-  _Hide();
+  Hide();
   _subscription = _gameManager->subGameStateSubject.Subscribe([this](SubGameStates state) {
     if (state == SubGameStates::InGame_Play)
-      _OnPlay();
+      OnPlay();
     else
-      _Hide();
+      Hide();
   });
   _gameSubscription = _gameManager->gameStateSubject.Subscribe([this](GameStates state) {
-    if (state != GameStates::InGame) _Hide();
+    if (state != GameStates::InGame) Hide();
   });
 }
 
@@ -46,7 +46,7 @@ bool DarkBalloonHint::IsShowing() const {
 
 std::vector<const Target*> DarkBalloonHint::MarkedBalloons() const {
   std::vector<const Target*> out;
-  const std::vector<engine::RectTransform*> rings = _Rings();
+  const std::vector<engine::RectTransform*> rings = Rings();
   for (size_t i = 0; i < _marked.size() && i < rings.size(); ++i)
     if (const Target* balloon = _marked[i].Get();
         balloon && rings[i]->GetObject().IsActiveInHierarchy())
@@ -54,7 +54,7 @@ std::vector<const Target*> DarkBalloonHint::MarkedBalloons() const {
   return out;
 }
 
-std::vector<engine::RectTransform*> DarkBalloonHint::_Rings() const {
+std::vector<engine::RectTransform*> DarkBalloonHint::Rings() const {
   std::vector<engine::RectTransform*> out;
   if (const engine::RectTransform* rings = _rings.Get())
     for (engine::Object* child : rings->GetObject().GetChildren())
@@ -62,7 +62,7 @@ std::vector<engine::RectTransform*> DarkBalloonHint::_Rings() const {
   return out;
 }
 
-void DarkBalloonHint::_OnPlay() {
+void DarkBalloonHint::OnPlay() {
   if (_dataManager->DarkHintShown()) return;
   const Stage* stage = _gameManager->ActiveStage();
   if (!stage) return;
@@ -73,9 +73,9 @@ void DarkBalloonHint::_OnPlay() {
   if (darks.empty() || !label) return;
   // Stored before it shows: a game closed during the hint has shown it.
   _dataManager->DarkHintShown(true);
-  _PlaceOver(*darks.front());
+  PlaceOver(*darks.front());
   label->GetObject().SetActive(true);
-  const std::vector<engine::RectTransform*> rings = _Rings();
+  const std::vector<engine::RectTransform*> rings = Rings();
   if (_ringAlpha.size() != rings.size()) {
     _ringAlpha.clear();
     for (const engine::RectTransform* ring : rings) {
@@ -89,43 +89,43 @@ void DarkBalloonHint::_OnPlay() {
     rings[i]->GetObject().SetActive(true);
   }
   _shownAt = GetScene().Time().time;
-  _PlaceRings();
+  PlaceRings();
   if (const engine::Image* backdrop = _backdrop.Get(); backdrop && _backdropAlpha < 0)
     _backdropAlpha = backdrop->color.a;
-  _SetAlpha(1);
+  SetAlpha(1);
   if (_sequence.IsActive()) _sequence.Kill();
   _sequence = engine::Tweens(GetScene()).NewSequence(this);
   _sequence.AppendInterval(kShowSeconds - kFadeSeconds)
       .Append(engine::Tweens(GetScene())
-                  .DoFloat([this] { return _alpha; }, [this](float a) { _SetAlpha(a); }, 0,
+                  .DoFloat([this] { return _alpha; }, [this](float a) { SetAlpha(a); }, 0,
                            kFadeSeconds, this))
-      .AppendCallback([this] { _Hide(); });
+      .AppendCallback([this] { Hide(); });
 }
 
-void DarkBalloonHint::_SetAlpha(float alpha) {
+void DarkBalloonHint::SetAlpha(float alpha) {
   _alpha = alpha;
   if (engine::Text* text = _text.Get()) text->color.a = alpha;
   if (engine::Image* backdrop = _backdrop.Get())
     backdrop->color.a = alpha * std::max(_backdropAlpha, 0.0f);
-  const std::vector<engine::RectTransform*> rings = _Rings();
+  const std::vector<engine::RectTransform*> rings = Rings();
   for (size_t i = 0; i < rings.size() && i < _ringAlpha.size(); ++i)
     if (auto* image = rings[i]->GetObject().GetComponent<engine::Image>())
       image->color.a = alpha * _ringAlpha[i];
 }
 
-void DarkBalloonHint::_Hide() {
+void DarkBalloonHint::Hide() {
   if (_sequence.IsActive()) _sequence.Kill();
   if (engine::RectTransform* label = _label.Get()) label->GetObject().SetActive(false);
-  for (engine::RectTransform* ring : _Rings()) ring->GetObject().SetActive(false);
+  for (engine::RectTransform* ring : Rings()) ring->GetObject().SetActive(false);
   _marked.clear();
 }
 
 void DarkBalloonHint::OnLateUpdate() {
-  if (!_marked.empty()) _PlaceRings();
+  if (!_marked.empty()) PlaceRings();
 }
 
-void DarkBalloonHint::_PlaceRings() {
-  const std::vector<engine::RectTransform*> rings = _Rings();
+void DarkBalloonHint::PlaceRings() {
+  const std::vector<engine::RectTransform*> rings = Rings();
   const engine::Camera* camera = _mainCam->Camera();
   if (!camera || rings.empty()) return;
   const glm::vec2 viewport(camera->ViewportSize());
@@ -154,7 +154,7 @@ void DarkBalloonHint::_PlaceRings() {
   }
 }
 
-void DarkBalloonHint::_PlaceOver(const Target& balloon) {
+void DarkBalloonHint::PlaceOver(const Target& balloon) {
   engine::RectTransform* label = _label.Get();
   const engine::Camera* camera = _mainCam->Camera();
   if (!label || !camera) return;

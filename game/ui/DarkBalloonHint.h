@@ -63,16 +63,16 @@ class DarkBalloonHint : public engine::Component {
   void OnLateUpdate() override;
 
  private:
-  void _OnPlay();
-  void _Hide();
+  void OnPlay();
+  void Hide();
   // The label's alpha, backdrop and text together (the backdrop keeps its own translucency).
-  void _SetAlpha(float alpha);
+  void SetAlpha(float alpha);
   // Puts the label beside `balloon` on the screen, above it where there is room.
-  void _PlaceOver(const Target& balloon);
+  void PlaceOver(const Target& balloon);
   // Puts each ring on its balloon; one whose balloon burst or went away is hidden.
-  void _PlaceRings();
+  void PlaceRings();
   // The rings in order (children of `_rings`).
-  std::vector<engine::RectTransform*> _Rings() const;
+  std::vector<engine::RectTransform*> Rings() const;
 
   engine::Required<GameManager> _gameManager;
   engine::Required<DataManager> _dataManager;

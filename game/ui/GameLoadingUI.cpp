@@ -17,7 +17,7 @@ void GameLoadingUI::OnCreate() {
   display_->SetTargetFrameRate(60);
   display_->LockOrientation(engine::ScreenOrientation::Portrait);
   stateSubscription_ = _gameManager->gameStateSubject.Subscribe(
-      [this](GameStates state) { _OnGameStateChange(state); });
+      [this](GameStates state) { OnGameStateChange(state); });
 }
 
 void GameLoadingUI::OnStart() {
@@ -27,7 +27,7 @@ void GameLoadingUI::OnStart() {
                    [this] { _gameManager->gameStateSubject.Emit(GameStates::Lobby); });
 }
 
-void GameLoadingUI::_OnGameStateChange(GameStates state) {
+void GameLoadingUI::OnGameStateChange(GameStates state) {
   const bool loading = state == GameStates::GameLoading;
   if (engine::Object* panel = _panel.Get()) panel->SetActive(loading);
   if (!loading) return;

@@ -35,7 +35,7 @@ class GameLoadingUI : public engine::Component {
   void OnStart() override;
 
  private:
-  void _OnGameStateChange(GameStates state);
+  void OnGameStateChange(GameStates state);
 
   engine::Required<GameManager> _gameManager;
   engine::Required<engine::Display> display_;

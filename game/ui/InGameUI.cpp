@@ -54,14 +54,14 @@ void InGameUI::Inject(engine::Container& container) {
 
 void InGameUI::Initialize() {
   _stateSubscription =
-      _gameManager->gameStateSubject.Subscribe([this](GameStates s) { _OnGameStateChange(s); });
+      _gameManager->gameStateSubject.Subscribe([this](GameStates s) { OnGameStateChange(s); });
 }
 
-void InGameUI::_Show(bool shown) {
+void InGameUI::Show(bool shown) {
   GetObject().SetActive(shown);
 }
 
-void InGameUI::_OnGameStateChange(GameStates gameState) {
+void InGameUI::OnGameStateChange(GameStates gameState) {
   _gameState = gameState;
   if (engine::RectTransform* celebration = _celebration.Get())
     celebration->GetObject().SetActive(false);
@@ -71,11 +71,11 @@ void InGameUI::_OnGameStateChange(GameStates gameState) {
     _bestCombo = 0;
   }
   if (gameState == GameStates::InGame || gameState == GameStates::InGameNext) {
-    _Show(true);
+    Show(true);
     if (gameState == GameStates::InGame)
       _gameManager->subGameStateSubject.Emit(SubGameStates::InGame_Play);
   } else {
-    _Show(false);
+    Show(false);
   }
   // Play ends here, cleared or failed: the result screen opens on its jingle.
   if (gameState == GameStates::Result && _audio) {
@@ -85,7 +85,7 @@ void InGameUI::_OnGameStateChange(GameStates gameState) {
   }
 }
 
-void InGameUI::_CountDarts() {
+void InGameUI::CountDarts() {
   if (Stage* stage = _gameManager->ActiveStage()) _dartsCounted += stage->ActiveDartCount();
 }
 
@@ -114,7 +114,7 @@ void InGameUI::ComboReaction(int cnt) {
       .Append(FadeAlpha(scene, &text->color, text, 0.0f, 1.8f));
 }
 
-std::shared_ptr<const engine::Sprite> InGameUI::_GetCelebrationSprite() {
+std::shared_ptr<const engine::Sprite> InGameUI::GetCelebrationSprite() {
   const Stage* stage = _gameManager->ActiveStage();
   if (stage && stage->ActiveDartCount() == 1) return _oneshotSprite;
   // An empty list is a fault of the data; the one-shot picture stands in rather than nothing.
@@ -123,13 +123,13 @@ std::shared_ptr<const engine::Sprite> InGameUI::_GetCelebrationSprite() {
   return _celebrationSprites[static_cast<size_t>(pick)];
 }
 
-engine::Image* InGameUI::_PrepareCelebration() {
+engine::Image* InGameUI::PrepareCelebration() {
   engine::RectTransform* celebration = _celebration.Get();
   if (!celebration) return nullptr;
   engine::Object& object = celebration->GetObject();
   object.SetActive(true);
   object.SetLocalScale(glm::vec3(0));
-  auto sprite = _GetCelebrationSprite();
+  auto sprite = GetCelebrationSprite();
   engine::Image* image = object.GetComponent<engine::Image>();
   if (image) {
     image->sprite = sprite;
@@ -140,7 +140,7 @@ engine::Image* InGameUI::_PrepareCelebration() {
   return image;
 }
 
-void InGameUI::_AppendCelebration(engine::Sequence& sequence, engine::Image* image) {
+void InGameUI::AppendCelebration(engine::Sequence& sequence, engine::Image* image) {
   engine::Scene& scene = GetScene();
   engine::Object* picture = _celebration ? &_celebration->GetObject() : nullptr;
   glm::vec4* color = image ? &image->color : nullptr;
@@ -150,7 +150,7 @@ void InGameUI::_AppendCelebration(engine::Sequence& sequence, engine::Image* ima
       .Append(FadeAlpha(scene, color, image, 0.0f, 0.3f));  // t 0.9 → 1.2
 }
 
-float InGameUI::_ScreenWidth() const {
+float InGameUI::ScreenWidth() const {
   // The topmost interface rectangle above the display is the canvas, as wide as the screen.
   const engine::RectTransform* canvas = nullptr;
   for (const engine::Object* o = &GetObject(); o; o = o->GetParent())
@@ -159,17 +159,17 @@ float InGameUI::_ScreenWidth() const {
 }
 
 void InGameUI::OnClearSubStage() {
-  _CountDarts();
+  CountDarts();
   _gameManager->subGameStateSubject.Emit(SubGameStates::InGame_Prepare);
   if (_audio) _audio->Play_clear();
   engine::RectTransform* title = _nextStageTitle.Get();
   if (title) title->GetObject().SetActive(false);
-  engine::Image* image = _PrepareCelebration();
-  const float w = _ScreenWidth();
+  engine::Image* image = PrepareCelebration();
+  const float w = ScreenWidth();
 
   engine::Scene& scene = GetScene();
   engine::Sequence sequence = engine::Tweens(scene).NewSequence(this);
-  _AppendCelebration(sequence, image);
+  AppendCelebration(sequence, image);
   engine::Ref<engine::RectTransform> titleRef(title);
   sequence
       .AppendCallback([this] {
@@ -189,17 +189,17 @@ void InGameUI::OnClearSubStage() {
 }
 
 void InGameUI::OnClearStage() {
-  _CountDarts();
+  CountDarts();
   _stageDone = true;
   _gameManager->subGameStateSubject.Emit(SubGameStates::InGame_Prepare);
   if (_audio) _audio->Play_clear();
-  engine::Image* image = _PrepareCelebration();
+  engine::Image* image = PrepareCelebration();
   // The callbacks act on the stage cleared now, whatever becomes active meanwhile.
   engine::Ref<Stage> cleared(_gameManager->ActiveStage());
 
   engine::Scene& scene = GetScene();
   engine::Sequence sequence = engine::Tweens(scene).NewSequence(this);
-  _AppendCelebration(sequence, image);
+  AppendCelebration(sequence, image);
   sequence
       .AppendCallback([cleared] {
         if (Stage* stage = cleared.Get()) {

@@ -63,19 +63,19 @@ class InGameUI : public engine::Component, public engine::Initializable {
   engine::Ref<engine::Text> _comboText;
 
  private:
-  void _OnGameStateChange(GameStates gameState);
-  std::shared_ptr<const engine::Sprite> _GetCelebrationSprite();
+  void OnGameStateChange(GameStates gameState);
+  std::shared_ptr<const engine::Sprite> GetCelebrationSprite();
   // Shows the celebration picture at scale 0, white, at the picture's own size; its image or none.
-  engine::Image* _PrepareCelebration();
+  engine::Image* PrepareCelebration();
   // The celebration's pop and hold, appended to `sequence`; ends transparent at t = 1.2.
-  void _AppendCelebration(engine::Sequence& sequence, engine::Image* image);
-  float _ScreenWidth() const;
-  void _Show(bool shown);
+  void AppendCelebration(engine::Sequence& sequence, engine::Image* image);
+  float ScreenWidth() const;
+  void Show(bool shown);
 
   engine::Required<GameManager> _gameManager;
   engine::Required<StageManager> _stageManager;
   // Adds the active sub-stage's darts to the stage's count, once per sub-stage.
-  void _CountDarts();
+  void CountDarts();
 
   AudioHandler* _audio = nullptr;  // optional: without it the clears and results are silent
   GameStates _gameState = GameStates::GameLoading;

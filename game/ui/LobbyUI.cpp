@@ -21,17 +21,17 @@ void LobbyUI::Inject(engine::Container& container) {
 
 void LobbyUI::Initialize() {
   stateSubscription_ = _gameManager->gameStateSubject.Subscribe(
-      [this](GameStates state) { _OnGameStateChange(state); });
+      [this](GameStates state) { OnGameStateChange(state); });
 }
 
-void LobbyUI::_OnGameStateChange(GameStates gameState) {
+void LobbyUI::OnGameStateChange(GameStates gameState) {
   GetObject().SetActive(gameState == GameStates::Lobby);
 }
 
 void LobbyUI::OnClickSettings() {
   if (engine::RectTransform* panel = _settingsPanel.Get()) panel->GetObject().SetActive(true);
-  _DrawSound();
-  _DrawHaptic();
+  DrawSound();
+  DrawHaptic();
 }
 
 void LobbyUI::OnClickSettingsClose() {
@@ -41,23 +41,23 @@ void LobbyUI::OnClickSettingsClose() {
 // The hub stores the flipped switch before Set returns, so the redraw reads the new value.
 void LobbyUI::OnClickSound() {
   _thirdPartyManager->soundDisabled.Set(!_thirdPartyManager->soundDisabled.Value());
-  _DrawSound();
+  DrawSound();
 }
 
 void LobbyUI::OnClickHaptic() {
   _thirdPartyManager->hapticDisabled.Set(!_thirdPartyManager->hapticDisabled.Value());
-  _DrawHaptic();
+  DrawHaptic();
 }
 
 void LobbyUI::OnClickSocial(std::string_view url) {
   _thirdPartyManager->OpenSocialURL(url);
 }
 
-void LobbyUI::_DrawSound() {
+void LobbyUI::DrawSound() {
   if (ToggleButtonUI* toggle = _soundSettingBtn.Get()) toggle->Draw(!_dataManager->DisabledSound());
 }
 
-void LobbyUI::_DrawHaptic() {
+void LobbyUI::DrawHaptic() {
   if (ToggleButtonUI* toggle = _hapticSettingBtn.Get())
     toggle->Draw(!_dataManager->DisabledHaptic());
 }

@@ -48,10 +48,10 @@ class LobbyUI : public engine::Component,
   engine::Ref<ToggleButtonUI> _hapticSettingBtn;
 
  private:
-  void _OnGameStateChange(GameStates gameState);
+  void OnGameStateChange(GameStates gameState);
   // Both switches as the stored settings have them: on exactly when not disabled.
-  void _DrawSound();
-  void _DrawHaptic();
+  void DrawSound();
+  void DrawHaptic();
 
   engine::Required<GameManager> _gameManager;
   engine::Required<ThirdPartyManager> _thirdPartyManager;

@@ -16,43 +16,43 @@ void SetShown(engine::Image* image, bool shown) {
 void MissionBoxUI::Initialize(const std::string& title, int score) {
   _targetScore = score;
   if (engine::Text* t = _title.Get()) t->text = title;
-  _SetScoreText(0);
-  _SetScoreColor(_defaultColor);
+  SetScoreText(0);
+  SetScoreColor(_defaultColor);
   SetShown(_succesImage.Get(), false);
   SetShown(_failImage.Get(), false);
   GetObject().SetActive(true);
 }
 
 void MissionBoxUI::DrawScore(int score) {
-  _SetScoreText(score);
+  SetScoreText(score);
 }
 
 void MissionBoxUI::DrawDefault() {
-  _SetScoreColor(_defaultColor);
+  SetScoreColor(_defaultColor);
   SetShown(_succesImage.Get(), false);
   SetShown(_failImage.Get(), false);
 }
 
 void MissionBoxUI::DrawSucces() {
-  _SetScoreColor(_successColor);
-  _Pop(_succesImage.Get());
+  SetScoreColor(_successColor);
+  Pop(_succesImage.Get());
 }
 
 void MissionBoxUI::DrawFail() {
-  _SetScoreColor(_failColor);
-  _Pop(_failImage.Get());
+  SetScoreColor(_failColor);
+  Pop(_failImage.Get());
 }
 
-void MissionBoxUI::_SetScoreText(int score) {
+void MissionBoxUI::SetScoreText(int score) {
   if (engine::Text* s = _score.Get())
     s->text = std::to_string(score) + " / " + std::to_string(_targetScore);
 }
 
-void MissionBoxUI::_SetScoreColor(const glm::vec4& color) {
+void MissionBoxUI::SetScoreColor(const glm::vec4& color) {
   if (engine::Text* s = _score.Get()) s->color = color;
 }
 
-void MissionBoxUI::_Pop(engine::Image* image) {
+void MissionBoxUI::Pop(engine::Image* image) {
   if (!image) return;
   engine::Object& object = image->GetObject();
   object.SetActive(true);

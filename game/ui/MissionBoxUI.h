@@ -36,9 +36,9 @@ class MissionBoxUI : public engine::Component {
   engine::Ref<engine::Image> _failImage;
 
  private:
-  void _SetScoreText(int score);
-  void _SetScoreColor(const glm::vec4& color);
-  void _Pop(engine::Image* image);
+  void SetScoreText(int score);
+  void SetScoreColor(const glm::vec4& color);
+  void Pop(engine::Image* image);
 
   const glm::vec4 _defaultColor{1, 1, 1, 1};
   const glm::vec4 _successColor{28 / 255.0f, 244 / 255.0f, 58 / 255.0f, 1};

@@ -31,7 +31,7 @@ void ResultUI::Inject(engine::Container& container) {
 
 void ResultUI::Initialize() {
   _stateSubscription =
-      _gameManager->gameStateSubject.Subscribe([this](GameStates s) { _OnGameStateChange(s); });
+      _gameManager->gameStateSubject.Subscribe([this](GameStates s) { OnGameStateChange(s); });
   // A skip whose video cannot be displayed leads nowhere: the panel that waited for its close
   // takes presses again (retry, or skip once a video is ready).
   _rewardFailedSubscription =
@@ -50,25 +50,25 @@ void ResultUI::ShowSkipWhenReady() {
   SetShown(_skipButton.Get(), _thirdPartyManager->IsRewardReady());
 }
 
-void ResultUI::_Show(bool shown) {
+void ResultUI::Show(bool shown) {
   GetObject().SetActive(shown);
 }
 
-void ResultUI::_OnGameStateChange(GameStates state) {
+void ResultUI::OnGameStateChange(GameStates state) {
   if (state == GameStates::Result) {
-    _Show(true);
-    _DrawFigures(_gameManager->SubGameState() == SubGameStates::InGame_Success);
+    Show(true);
+    DrawFigures(_gameManager->SubGameState() == SubGameStates::InGame_Success);
     if (_gameManager->SubGameState() == SubGameStates::InGame_Success) {
       SetShown(_fanfare.Get(), true);
-      _DrawResultPanel(_successPanel.Get(), kSuccessPop);
+      DrawResultPanel(_successPanel.Get(), kSuccessPop);
     } else {
-      SomeUtils::timer(*this, kFailDelay, [this] { _DrawResultPanel(_failPanel.Get(), kFailPop); });
+      SomeUtils::timer(*this, kFailDelay, [this] { DrawResultPanel(_failPanel.Get(), kFailPop); });
     }
     return;
   }
   // A pop still under way must not arm the buttons of a hidden screen.
   if (_panelPop.IsActive()) _panelPop.Kill();
-  _Show(false);
+  Show(false);
   SetShown(_fanfare.Get(), false);
   SetShown(ObjectOf(_successPanel.Get()), false);
   SetShown(ObjectOf(_failPanel.Get()), false);
@@ -79,7 +79,7 @@ void ResultUI::_OnGameStateChange(GameStates state) {
 
 // A clear has already raised the stored stage number when the result is shown: the stage that
 // was played is the one before it.
-void ResultUI::_DrawFigures(bool cleared) {
+void ResultUI::DrawFigures(bool cleared) {
   auto write = [](engine::Text* text, int value) {
     if (text) text->text = std::to_string(value);
   };
@@ -89,7 +89,7 @@ void ResultUI::_DrawFigures(bool cleared) {
   write(_comboValue.Get(), _inGameUI->BestCombo());
 }
 
-void ResultUI::_DrawResultPanel(engine::RectTransform* target, float size) {
+void ResultUI::DrawResultPanel(engine::RectTransform* target, float size) {
   SetShown(_bg.Get(), true);
   ShowSkipWhenReady();
   engine::Object* panel = ObjectOf(target);

@@ -70,11 +70,11 @@ class ResultUI : public engine::Component,
   void OnUpdate() override;
 
  private:
-  void _OnGameStateChange(GameStates state);
+  void OnGameStateChange(GameStates state);
   void ShowSkipWhenReady();
-  void _DrawResultPanel(engine::RectTransform* target, float size);
-  void _Show(bool shown);
-  void _DrawFigures(bool cleared);
+  void DrawResultPanel(engine::RectTransform* target, float size);
+  void Show(bool shown);
+  void DrawFigures(bool cleared);
 
   engine::Required<GameManager> _gameManager;
   engine::Required<ThirdPartyManager> _thirdPartyManager;

@@ -35,16 +35,16 @@ void SettingsUI::Inject(engine::Container& container) {
 
 void SettingsUI::Initialize() {
   hapticSubscription_ =
-      _thirdPartyManager->hapticDisabled.Subscribe([this](bool d) { _DrawHapticBtn(d); });
+      _thirdPartyManager->hapticDisabled.Subscribe([this](bool d) { DrawHapticBtn(d); });
   soundSubscription_ =
-      _thirdPartyManager->soundDisabled.Subscribe([this](bool d) { _DrawSoundBtn(d); });
+      _thirdPartyManager->soundDisabled.Subscribe([this](bool d) { DrawSoundBtn(d); });
 }
 
-void SettingsUI::_DrawHapticBtn(bool isDisabled) {
+void SettingsUI::DrawHapticBtn(bool isDisabled) {
   DrawSwitch(_hapticSetting.Get(), isDisabled);
 }
 
-void SettingsUI::_DrawSoundBtn(bool isDisabled) {
+void SettingsUI::DrawSoundBtn(bool isDisabled) {
   DrawSwitch(_soundSetting.Get(), isDisabled);
 }
 

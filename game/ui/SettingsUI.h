@@ -41,8 +41,8 @@ class SettingsUI : public engine::Component,
   engine::Ref<engine::RectTransform> _hapticSetting;
 
  private:
-  void _DrawHapticBtn(bool isDisabled);
-  void _DrawSoundBtn(bool isDisabled);
+  void DrawHapticBtn(bool isDisabled);
+  void DrawSoundBtn(bool isDisabled);
 
   engine::Required<ThirdPartyManager> _thirdPartyManager;
   engine::Subscription hapticSubscription_;

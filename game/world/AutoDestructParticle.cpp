@@ -10,10 +10,10 @@ namespace game {
 void AutoDestructParticle::OnEnable() {
   // A component disabled and enabled again keeps one check running, not two.
   StopAllTasks();
-  StartTask(_CheckIfAlive());
+  StartTask(CheckIfAlive());
 }
 
-engine::Task AutoDestructParticle::_CheckIfAlive() {
+engine::Task AutoDestructParticle::CheckIfAlive() {
   engine::Ref<engine::ParticleSystem> effect(GetObject().GetComponent<engine::ParticleSystem>());
   if (!effect) co_return;
   while (true) {

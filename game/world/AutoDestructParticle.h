@@ -23,7 +23,7 @@ class AutoDestructParticle : public engine::Component {
   void OnEnable() override;
 
  private:
-  engine::Task _CheckIfAlive();
+  engine::Task CheckIfAlive();
 };
 
 }  // namespace game

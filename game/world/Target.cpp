@@ -53,8 +53,8 @@ void Target::OnExplosion() {
   Stage* stage = FindInAncestors<Stage>(GetObject());
   switch (_type) {
     case BalloonTypes::Basic:
-      _BurstEffect(_mainColor * 1.2f);
-      _Splash(_mainColor);
+      BurstEffect(_mainColor * 1.2f);
+      Splash(_mainColor);
       // Higher with every burst of a combo (this one included).
       _audio->Play_pop(stage ? stage->NextComboCount() : 1);
       break;
@@ -62,8 +62,8 @@ void Target::OnExplosion() {
       _resourceManager->Bomb().ExplosionBomb(_originScale, position);
       break;
     case BalloonTypes::Dark:
-      _BurstEffect(kBlack);
-      _Splash(kBlack);
+      BurstEffect(kBlack);
+      Splash(kBlack);
       _audio->Play_pop();
       _audio->Play_dark_burst();
       break;
@@ -87,12 +87,12 @@ void Target::OnExplosion() {
     if (Trolly* carrier = FindInAncestors<Trolly>(GetObject())) carrier->StopMove();
 }
 
-void Target::_BurstEffect(const glm::vec4& color) {
+void Target::BurstEffect(const glm::vec4& color) {
   _resourceManager->TargetExplosionParticle().Draw(_originScale * 0.3f,
                                                    GetObject().GetWorldPosition(), color);
 }
 
-void Target::_Splash(const glm::vec4& color) {
+void Target::Splash(const glm::vec4& color) {
   TargetSplashMask& splash = _resourceManager->TargetSplashMask();
   _splashMask = splash;
   const glm::vec3 balloon = GetObject().GetWorldPosition();

@@ -72,8 +72,8 @@ class Target : public engine::Component {
   void OnLateUpdate() override;
 
  private:
-  void _BurstEffect(const glm::vec4& color);
-  void _Splash(const glm::vec4& color);
+  void BurstEffect(const glm::vec4& color);
+  void Splash(const glm::vec4& color);
 
   engine::Required<GameManager> _gameManager;
   engine::Required<StageManager> _stageManager;

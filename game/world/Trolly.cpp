@@ -25,10 +25,10 @@ void Trolly::Inject(engine::Container& container) {
 }
 
 void Trolly::OnEnable() {
-  SomeUtils::timer(*this, kStartDelay, [this] { _StartMove(); });
+  SomeUtils::timer(*this, kStartDelay, [this] { StartMove(); });
 }
 
-void Trolly::_StartMove() {
+void Trolly::StartMove() {
   // Once per carrier, however often it is enabled again.
   if (_isFirstMoved) return;
   _isFirstMoved = true;
@@ -67,10 +67,10 @@ void Trolly::SetTarget(Target& target) {
 void Trolly::OnDartEnter() {
   switch (_type) {
     case TrollyTypes::airPlane:
-      _OnDamagedPlane();
+      OnDamagedPlane();
       break;
     case TrollyTypes::tank:
-      _OnDamagedTank();
+      OnDamagedTank();
       break;
     case TrollyTypes::trolly:
       StopMove();
@@ -82,38 +82,38 @@ void Trolly::OnExplosion(const glm::vec3& from) {
   switch (_type) {
     case TrollyTypes::trolly:
       StopMove();
-      _ThrowObject(from, kThrowPower);
+      ThrowObject(from, kThrowPower);
       break;
     case TrollyTypes::tank:
-      _OnDamagedTank();
+      OnDamagedTank();
       break;
     case TrollyTypes::airPlane:
-      _OnDamagedPlane();
+      OnDamagedPlane();
       break;
   }
 }
 
-void Trolly::_Explode() {
+void Trolly::Explode() {
   engine::Object& self = GetObject();
   _resourceManager->Bomb().ExplosionBomb(self.GetLocalScale() * kBlastScale,
                                          self.GetWorldPosition());
 }
 
-void Trolly::_OnDamagedTank() {
+void Trolly::OnDamagedTank() {
   // Only the hit that brings it to exactly 0 counts; hits beyond do nothing more.
   if (--_hp != 0) return;
-  _Explode();
+  Explode();
   StopMove();
   const glm::vec3 at = GetObject().GetWorldPosition();
   engine::Random& random = engine::Random::Shared();
   const float r1 = random.Range(-1.0f, 1.0f);
   const float r2 = random.Range(-1.0f, 1.0f);
   // From just below and a little aside: flung upwards and slightly sideways.
-  _ThrowObject({at.x + r1, at.y - 2.0f, at.z + r2}, kThrowPower);
+  ThrowObject({at.x + r1, at.y - 2.0f, at.z + r2}, kThrowPower);
   if (engine::MeshRenderer* body = _meshRenderer.Get()) body->material = _deadMaterial;
 }
 
-void Trolly::_OnDamagedPlane() {
+void Trolly::OnDamagedPlane() {
   if (--_hp != 0) return;
   StopMove();
   engine::RigidBody* body = _rigidbody.Get();
@@ -129,7 +129,7 @@ void Trolly::OnCollisionEnter(const engine::Contact& contact) {
   if (_hp != 0) return;
   if (contact.otherLayer != Layers::kPlayfield && contact.otherLayer != Layers::kBalloon) return;
   _hp = -1;
-  _Explode();
+  Explode();
   if (engine::MeshRenderer* body = _meshRenderer.Get()) body->material = _deadMaterial;
   if (SpinObject* propeller = _spinObject.Get()) {
     // A propeller set on the carrier's own object would take the whole wreck with it.
@@ -140,7 +140,7 @@ void Trolly::OnCollisionEnter(const engine::Contact& contact) {
   }
 }
 
-void Trolly::_ThrowObject(const glm::vec3& from, float power) {
+void Trolly::ThrowObject(const glm::vec3& from, float power) {
   engine::RigidBody* body = _rigidbody.Get();
   if (!body) return;
   body->SetKinematic(false);

@@ -80,11 +80,11 @@ class Trolly : public engine::Component {
   void OnCollisionEnter(const engine::Contact& contact) override;
 
  private:
-  void _StartMove();
-  void _OnDamagedTank();
-  void _OnDamagedPlane();
-  void _ThrowObject(const glm::vec3& from, float power);
-  void _Explode();
+  void StartMove();
+  void OnDamagedTank();
+  void OnDamagedPlane();
+  void ThrowObject(const glm::vec3& from, float power);
+  void Explode();
 
   engine::Required<ResourceManager> _resourceManager;
   bool _isFirstMoved = false;
