@@ -16,6 +16,8 @@
 - hint_hand.png (128 x 160): a hand pointing up with its index finger, white with a dark
   outline and a soft shadow, for the first stage's throw hint; the fingertip's centre is at
   (52, 19), which the game uses as the picture's pivot so that the tip lands where it points.
+- ui_ring.png (128 x 128): a white ring edged in a dark line on both sides, so that, tinted, it
+  reads on every stage colour and on a dark balloon alike (the marks on balloons to spare).
 
 The output is deterministic: running the script again writes the same bytes.
 
@@ -353,6 +355,22 @@ def pointing_hand(width=128, height=160):
     return pixels
 
 
+def ring(size, radius, width, rim):
+    """A white ring of the given centre-line radius and band width, with a dark line of `rim`
+    pixels along both of its edges, on a clear background (RGBA bytes)."""
+    pixels = bytearray(size * size * 4)
+    centre = size / 2
+    half = width / 2
+    for py in range(size):
+        for px in range(size):
+            off = abs(math.hypot(px + 0.5 - centre, py + 0.5 - centre) - radius)
+            layers = [((24, 16, 32), 0.85 * (1 - smoothstep(half + rim - 0.8, half + rim + 0.8, off))),
+                      ((255, 255, 255), 1 - smoothstep(half - 0.8, half + 0.8, off))]
+            i = (py * size + px) * 4
+            pixels[i:i + 4] = composite(layers)
+    return pixels
+
+
 def splash_sheet():
     """The four splashes side by side, two by two, so that the game draws them from one texture
     (sprites.json names each one's quarter). Each blob keeps a clear margin of 20 pixels or more,
@@ -382,6 +400,7 @@ def main():
     write_png(os.path.join(out_dir, "ui_disc.png"), 64, 64,
               rounded_shape(64, 64, 28, (4, 2, 4, 6), 4, 3))
     write_png(os.path.join(out_dir, "hint_hand.png"), 128, 160, pointing_hand())
+    write_png(os.path.join(out_dir, "ui_ring.png"), 128, 128, ring(128, 54, 10, 3))
 
 
 if __name__ == "__main__":

@@ -64,6 +64,7 @@ void RegisterUiComponents(engine::ComponentRegistry& registry) {
                                        r.ReadRef("_label", c._label);
                                        r.ReadRef("_backdrop", c._backdrop);
                                        r.ReadRef("_text", c._text);
+                                       r.ReadRef("_rings", c._rings);
                                      });
   registry.Register<ThrowHint>("ThrowHint", [](ThrowHint& c, engine::FieldReader& r) {
     r.ReadRef("_root", c._root);

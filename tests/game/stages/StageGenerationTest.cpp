@@ -20,6 +20,9 @@ namespace {
 
 // A stage number that no catalogue pair names, so that every sub-stage of it is generated.
 constexpr int kGenerated = 40;
+// Dark balloons are met first on a designed stage, then on generated ones.
+constexpr int kDarkIntroStage = 7;
+constexpr int kFirstGeneratedDark = 8;
 
 class StageGeneration : public WorldTest {
  protected:
@@ -184,6 +187,41 @@ TEST_F(StageGeneration, StageSevenTakesItsDesignedFirstSubStageAndGeneratesTheSe
   EXPECT_EQ(second.OriginActiveTargetCount(), basic + bombs);
 }
 
+// A player meets dark balloons first on the stage built to show them: a few, each well clear of
+// every balloon to burst, so that a throw at those does not catch one by a near miss. No stage
+// or sub-stage before it, designed or generated, has any.
+TEST_F(StageGeneration, DarkBalloonsFirstComeFewAndApartOnTheStageBuiltForThem) {
+  // Between the surfaces of a dark balloon and of any other: more than half a balloon's width.
+  constexpr float kClearance = 0.7f;
+  for (int stage = 0; stage <= kDarkIntroStage; ++stage)
+    for (int sub = 0; sub < 2; ++sub) {
+      SCOPED_TRACE(::testing::Message() << "stage " << stage << "-" << sub);
+      Manager().SubStageIdx(sub);
+      Data().CurrentStage(stage);
+      Stages().PrepareStage(stage);
+      const Stage& prepared = Active();
+      std::vector<const Target*> darks, others;
+      for (const Target* t : prepared.Targets())
+        (t->Type() == BalloonTypes::Dark ? darks : others).push_back(t);
+      if (stage < kDarkIntroStage || sub == 1) {
+        EXPECT_TRUE(darks.empty());
+        continue;
+      }
+      EXPECT_EQ(prepared.GetObject().GetName(), "Stage 7-0") << "a designed stage";
+      EXPECT_GE(darks.size(), 1u);
+      EXPECT_LE(darks.size(), 3u) << "a few";
+      auto radius = [](const Target& t) { return 0.5f * t.GetObject().GetWorldScale().x; };
+      for (const Target* dark : darks)
+        for (const Target* other : others) {
+          const float gap = glm::distance(dark->GetObject().GetWorldPosition(),
+                                          other->GetObject().GetWorldPosition()) -
+                            radius(*dark) - radius(*other);
+          EXPECT_GE(gap, kClearance)
+              << dark->GetObject().GetName() << " beside " << other->GetObject().GetName();
+        }
+    }
+}
+
 TEST_F(StageGeneration, ReplayingAGeneratedStageGivesAFreshLayout) {
   SetCurves(3, 1, 4, 0, 0);
   std::vector<glm::vec3> first;
@@ -247,7 +285,8 @@ TEST_F(StageGeneration, TheDesignedCurvesMakeAGoodGame) {
     EXPECT_GE(minI, 1);
     EXPECT_LT(minI, maxI) << "at least one scale to draw";
     EXPECT_EQ(bombs > 0, stage >= 3) << "bombs from stage 3";
-    EXPECT_EQ(darks > 0, stage >= 6) << "dark balloons from stage 6";
+    // The designed stage 7 brings them in; the generator adds them only after it.
+    EXPECT_EQ(darks > 0, stage >= kFirstGeneratedDark) << "generated dark balloons";
   }
   EXPECT_LE(count(s._balloonCountCurve, 0), 4) << "stage 0 is easy";
   EXPECT_GT(count(s._maxSizeCurve, 0), count(s._maxSizeCurve, 100)) << "sizes shrink";
