@@ -8,9 +8,17 @@ stereo, with the standard library only. Prints the whole file's RMS and peak in 
 at or beyond full scale, and how many 100 ms windows lie under -60 dBFS. With --loop the file is a
 loop: it also prints the jump at the seam (last sample to first) against the largest jump between
 neighbours inside the file, and the level of the last and first 10 ms, so a click shows.
+
+    python3 tools/mix_report.py MIX.wav --trace TRACE.jsonl --onset EVENT
+
+With a game's trace of the same run (--trace), each sound the trace names is measured in the mix:
+the loudest 50 ms within 0.4 s of its start, as the median over its plays, in dBFS. The trace's
+clock is pinned to the recording by the first trace line whose "game" or "name" is EVENT (Lobby,
+dart_throw...), taken to start where the recording first rises above -70 dBFS.
 """
 
 import array
+import json
 import math
 import struct
 import sys
@@ -63,8 +71,45 @@ def rms(values):
     return math.sqrt(sum(v * v for v in values) / len(values)) if values else 0.0
 
 
+def option(name):
+    if name in sys.argv:
+        at = sys.argv.index(name)
+        if at + 1 < len(sys.argv):
+            return sys.argv[at + 1]
+    return None
+
+
+def per_sound(rate, channels, samples, trace_file, onset_event):
+    with open(trace_file) as f:
+        lines = [json.loads(line) for line in f if line.strip()]
+    pinned = next((l["t"] for l in lines
+                   if l.get("game") == onset_event or l.get("name") == onset_event), None)
+    if pinned is None:
+        raise SystemExit(f"mix_report: {trace_file}: no line names {onset_event}")
+    first = next((i // channels for i, s in enumerate(samples) if abs(s) > 10 ** (-70 / 20)), 0)
+    offset = first / rate - pinned
+    short = rate // 20
+    levels = {}
+    for line in lines:
+        if line.get("event") != "sound":
+            continue
+        start = int((line["t"] + offset) * rate)
+        loudest = 0.0
+        for at in range(start, start + int(0.4 * rate) - short, short // 5):
+            window = samples[at * channels:(at + short) * channels]
+            loudest = max(loudest, rms(window))
+        levels.setdefault(line["name"], []).append(db(loudest))
+    for name, values in sorted(levels.items()):
+        values.sort()
+        print(f"  {name:15s} {values[len(values) // 2]:6.1f} dBFS (loudest 50 ms, median of "
+              f"{len(values)})")
+
+
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    for name in ("--trace", "--onset"):
+        if option(name) in args:
+            args.remove(option(name))
     if len(args) != 1:
         raise SystemExit(__doc__)
     rate, channels, samples = read_wav(args[0])
@@ -78,6 +123,8 @@ def main():
     windows = [samples[i:i + window] for i in range(0, len(samples) - window + 1, window)]
     quiet = sum(1 for w in windows if db(rms(w)) < -60.0)
     print(f"100 ms windows under -60 dBFS: {quiet} of {len(windows)}")
+    if option("--trace"):
+        per_sound(rate, channels, samples, option("--trace"), option("--onset") or "Lobby")
     if "--loop" in sys.argv:
         step = max(abs(samples[i] - samples[i - channels]) for i in range(channels, len(samples)))
         seam = max(abs(samples[c] - samples[len(samples) - channels + c]) for c in range(channels))
