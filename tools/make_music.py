@@ -3,7 +3,7 @@
 
     python3 tools/make_music.py [output-file]
 
-A light, bouncy 24-second loop (120 beats a minute, twelve bars of C, G, A minor and F): a soft
+A light, bouncy 24-second loop at 22.05 kHz (120 beats a minute, twelve bars of C, G, A minor and F): a soft
 bass, a warm pad, a mallet tune in three phrases and quiet off-beat ticks. Every note is written
 into a ring the length of the loop, so a note still ringing at the end goes on at the start:
 the file plays over and over with no seam to hear. Standard library only, fixed noise seed: the
@@ -16,7 +16,9 @@ import struct
 import sys
 import wave
 
-RATE = 44100
+# Half the effects' rate: the loop has little above 5 kHz, and at 44.1 kHz it would be 2.1 MB that
+# does not compress, the most of the browser build's first visit.
+RATE = 22050
 BEAT = 0.5                     # seconds: 120 beats a minute
 BARS = 12
 LENGTH = int(BARS * 4 * BEAT * RATE)
