@@ -111,17 +111,21 @@ def boom():
 
 
 def pop():
-    """A balloon bursting: a bright snap that drops in pitch at once. Played at pitch 3."""
-    n, noise, band = frames(0.27), Noise(41), BandFilter(0.6)
+    """A balloon bursting: a bright snap that drops in pitch at once. Played at pitch 3.
+
+    Driven into a soft saturation, so that it carries as much as the throw's longer breath: the
+    burst is what a player plays for."""
+    n, noise, band = frames(0.33), Noise(41), BandFilter(0.6)
     out, phase = [], 0.0
     for i in range(n):
         t = i / RATE
         phase += 2.0 * math.pi * glide(420.0, 140.0, min(t / 0.15, 1.0)) / RATE
-        tone = math.sin(phase) * math.exp(-t * 22.0)
+        tone = math.sin(phase) * math.exp(-t * 15.0)
         _, bp = band.step(noise.next(), 1300.0)
-        snap = bp * math.exp(-t * 90.0) * 2.0
+        snap = bp * math.exp(-t * 70.0) * 2.0
         out.append(tone + snap)
-    return edges(normalise(out, 0.85), fade_in=0.001)
+    out = [math.tanh(2.0 * s) for s in normalise(out, 1.0)]
+    return edges(normalise(out, 0.9), fade_in=0.001)
 
 
 def swish():
@@ -212,6 +216,20 @@ def wrong():
     return edges(normalise(out, 0.8), fade_out=0.06)
 
 
+def thud():
+    """A miss: a soft, low thud of a dart landing in the ground, rounder and quieter than a pop."""
+    n, noise, lowpass = frames(0.28), Noise(79), BandFilter(1.0)
+    out, phase = [], 0.0
+    for i in range(n):
+        t = i / RATE
+        phase += 2.0 * math.pi * glide(120.0, 55.0, min(t / 0.12, 1.0)) / RATE
+        body = math.sin(phase) * math.exp(-t * 16.0)
+        low, _ = lowpass.step(noise.next(), 500.0)
+        dust = low * math.exp(-t * 30.0) * 0.8
+        out.append((body + dust) * min(t / 0.004, 1.0))
+    return edges(normalise(out, 0.8), fade_in=0.002, fade_out=0.03)
+
+
 SOUNDS = {
     "dart_throw": whoosh,
     "dart_end": thunk,
@@ -223,6 +241,7 @@ SOUNDS = {
     "result_success": fanfare,
     "result_fail": sigh,
     "dark_burst": wrong,
+    "miss": thud,
 }
 
 

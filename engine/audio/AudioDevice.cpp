@@ -3,6 +3,7 @@
 #include <AL/al.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
@@ -24,10 +25,38 @@ std::unique_ptr<AudioDevice> AudioDevice::OpenNamed(const std::string& name) {
   return Open(name.c_str());
 }
 
+namespace {
+
+// Asks for the output limiter where the library has it (the browser's has not; there the
+// attribute is left out rather than refused).
+bool HasOutputLimiter(ALCdevice* device) {
+#ifdef ALC_OUTPUT_LIMITER_SOFT
+  return alcIsExtensionPresent(device, "ALC_SOFT_output_limiter") == ALC_TRUE;
+#else
+  (void)device;
+  return false;
+#endif
+}
+
+void AddLimiter(ALCdevice* device, std::vector<ALCint>& attributes) {
+#ifdef ALC_OUTPUT_LIMITER_SOFT
+  if (HasOutputLimiter(device))
+    attributes.insert(attributes.end(), {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE});
+#else
+  (void)device;
+  (void)attributes;
+#endif
+}
+
+}  // namespace
+
 std::unique_ptr<AudioDevice> AudioDevice::Open(const char* name) {
   ALCdevice* alDevice = alcOpenDevice(name);
   if (!alDevice) return OpenSilent("no sound output device could be opened");
-  ALCcontext* context = alcCreateContext(alDevice, nullptr);
+  std::vector<ALCint> attributes;
+  AddLimiter(alDevice, attributes);
+  attributes.push_back(0);
+  ALCcontext* context = alcCreateContext(alDevice, attributes.data());
   if (!context) {
     alcCloseDevice(alDevice);
     return OpenSilent("the sound output device refused a mixing context");
@@ -43,6 +72,15 @@ std::unique_ptr<AudioDevice> AudioDevice::Open(const char* name) {
 }
 
 std::unique_ptr<AudioDevice> AudioDevice::OpenLoopback(int sampleRate, int channels) {
+  return OpenLoopbackWith(sampleRate, channels, false);
+}
+
+std::unique_ptr<AudioDevice> AudioDevice::OpenLimitedLoopback(int sampleRate, int channels) {
+  return OpenLoopbackWith(sampleRate, channels, true);
+}
+
+std::unique_ptr<AudioDevice> AudioDevice::OpenLoopbackWith(int sampleRate, int channels,
+                                                           bool limited) {
   if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback"))
     return OpenSilent("the sound library has no loopback rendering");
   auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
@@ -59,14 +97,23 @@ std::unique_ptr<AudioDevice> AudioDevice::OpenLoopback(int sampleRate, int chann
     alcCloseDevice(alDevice);
     return OpenSilent("the loopback device cannot render that format");
   }
-  const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
-                               layout,
-                               ALC_FORMAT_TYPE_SOFT,
-                               ALC_FLOAT_SOFT,
-                               ALC_FREQUENCY,
-                               sampleRate,
-                               0};
-  ALCcontext* context = alcCreateContext(alDevice, attributes);
+  std::vector<ALCint> attributes = {ALC_FORMAT_CHANNELS_SOFT, layout,        ALC_FORMAT_TYPE_SOFT,
+                                    ALC_FLOAT_SOFT,           ALC_FREQUENCY, sampleRate};
+  if (limited) {
+    if (!HasOutputLimiter(alDevice)) {
+      alcCloseDevice(alDevice);
+      return OpenSilent("the sound library has no output limiter");
+    }
+    AddLimiter(alDevice, attributes);
+  } else {
+#ifdef ALC_OUTPUT_LIMITER_SOFT
+    // A float mix is left unlimited by default; said here so that it stays so.
+    if (HasOutputLimiter(alDevice))
+      attributes.insert(attributes.end(), {ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE});
+#endif
+  }
+  attributes.push_back(0);
+  ALCcontext* context = alcCreateContext(alDevice, attributes.data());
   if (!context) {
     alcCloseDevice(alDevice);
     return OpenSilent("the loopback device refused a mixing context");
@@ -135,6 +182,7 @@ void AudioDevice::DestroyVoice(AudioSource& owner, unsigned voice) {
   if (it == voices.end()) return;
   voices.erase(it);
   if (voices.empty()) owners_.erase(found);
+  playing_.erase(voice);
   MakeCurrent();
   ALuint id = voice;
   alSourceStop(id);
@@ -157,12 +205,23 @@ unsigned AudioDevice::BufferFor(const std::shared_ptr<const AudioClip>& clip) {
     alDeleteBuffers(1, &id);
     return 0;
   }
-  buffers_.emplace(clip.get(), Buffer{clip, id});
+  Buffer& made = buffers_.emplace(clip.get(), Buffer{clip, id, {}}).first->second;
+  const size_t channels = static_cast<size_t>(clip->channels);
+  for (size_t from = 0; from < frames; from += kLevelBlock) {
+    const size_t to = std::min(frames, from + kLevelBlock);
+    double sum = 0;
+    for (size_t i = from * channels; i < to * channels; ++i) {
+      const double v = clip->samples[i] / 32768.0;
+      sum += v * v;
+    }
+    made.levels.push_back(
+        static_cast<float>(std::sqrt(sum / static_cast<double>((to - from) * channels))));
+  }
   return id;
 }
 
 bool AudioDevice::StartVoice(unsigned voice, const std::shared_ptr<const AudioClip>& clip,
-                             float gain, float pitch) {
+                             float gain, float pitch, bool loop) {
   if (!context_ || voice == 0) return false;
   MakeCurrent();
   const ALuint buffer = BufferFor(clip);
@@ -172,8 +231,59 @@ bool AudioDevice::StartVoice(unsigned voice, const std::shared_ptr<const AudioCl
   alSourcei(voice, AL_BUFFER, static_cast<ALint>(buffer));
   alSourcef(voice, AL_GAIN, gain);
   alSourcef(voice, AL_PITCH, pitch);
+  alSourcei(voice, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
   alSourcePlay(voice);
-  return alGetError() == AL_NO_ERROR;
+  if (alGetError() != AL_NO_ERROR) return false;
+  playing_[voice] = &buffers_.find(clip.get())->second;
+  return true;
+}
+
+void AudioDevice::PauseVoice(unsigned voice) {
+  if (!context_ || voice == 0) return;
+  MakeCurrent();
+  ALint state = AL_STOPPED;
+  alGetSourcei(voice, AL_SOURCE_STATE, &state);
+  if (state == AL_PLAYING) alSourcePause(voice);
+}
+
+void AudioDevice::ResumeVoice(unsigned voice) {
+  if (!context_ || voice == 0) return;
+  MakeCurrent();
+  ALint state = AL_STOPPED;
+  alGetSourcei(voice, AL_SOURCE_STATE, &state);
+  if (state == AL_PAUSED) alSourcePlay(voice);
+}
+
+void AudioDevice::SetVoiceGain(unsigned voice, float gain) {
+  if (!context_ || voice == 0) return;
+  MakeCurrent();
+  alSourcef(voice, AL_GAIN, gain);
+}
+
+bool AudioDevice::IsVoicePaused(unsigned voice) {
+  if (!context_ || voice == 0) return false;
+  MakeCurrent();
+  ALint state = AL_STOPPED;
+  alGetSourcei(voice, AL_SOURCE_STATE, &state);
+  return state == AL_PAUSED;
+}
+
+float AudioDevice::VoiceLevel(unsigned voice) {
+  if (!context_ || voice == 0) return 0;
+  const auto found = playing_.find(voice);
+  if (found == playing_.end() || found->second->levels.empty()) return 0;
+  MakeCurrent();
+  ALint state = AL_STOPPED;
+  alGetSourcei(voice, AL_SOURCE_STATE, &state);
+  if (state != AL_PLAYING && state != AL_PAUSED) return 0;
+  ALint offset = 0;
+  ALfloat gain = 0;
+  alGetSourcei(voice, AL_SAMPLE_OFFSET, &offset);
+  alGetSourcef(voice, AL_GAIN, &gain);
+  const std::vector<float>& levels = found->second->levels;
+  const size_t block =
+      std::min(static_cast<size_t>(std::max(offset, 0)) / kLevelBlock, levels.size() - 1);
+  return gain * levels[block];
 }
 
 void AudioDevice::StopVoice(unsigned voice) {
@@ -187,7 +297,7 @@ bool AudioDevice::IsVoicePlaying(unsigned voice) {
   MakeCurrent();
   ALint state = AL_STOPPED;
   alGetSourcei(voice, AL_SOURCE_STATE, &state);
-  return state == AL_PLAYING;
+  return state == AL_PLAYING || state == AL_PAUSED;
 }
 
 }  // namespace engine

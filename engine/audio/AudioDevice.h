@@ -1,5 +1,7 @@
 // The sound output: an OpenAL device and its mixing context, silent when there is no output
 // (opening never fails), or a loopback device that mixes into memory on request, for tests.
+// The master output runs through the library's output limiter, so that many sounds at once turn
+// the whole mix down for a moment instead of clipping.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +28,9 @@ class AudioDevice {
   // Mixes `channels` (1 or 2) of float samples at `sampleRate`, only when Render is called.
   // Silent when the library has no loopback support.
   static std::unique_ptr<AudioDevice> OpenLoopback(int sampleRate = 44100, int channels = 1);
+  // A loopback device with the master output limiter of the real outputs, for measuring the mix
+  // as a player hears it (the limiter delays the mix by a millisecond or so).
+  static std::unique_ptr<AudioDevice> OpenLimitedLoopback(int sampleRate = 44100, int channels = 1);
   static std::unique_ptr<AudioDevice> OpenSilent(std::string reason);
 
   ~AudioDevice();
@@ -47,20 +52,36 @@ class AudioDevice {
   unsigned CreateVoice(AudioSource& owner);
   void DestroyVoice(AudioSource& owner, unsigned voice);
   // Starts `clip` from its beginning on `voice` with the given gain and pitch, replacing
-  // whatever the voice played. False when nothing could be started.
+  // whatever the voice played; a looping voice starts again at its end, seamlessly, until
+  // stopped. False when nothing could be started.
   bool StartVoice(unsigned voice, const std::shared_ptr<const AudioClip>& clip, float gain,
-                  float pitch);
+                  float pitch, bool loop = false);
   void StopVoice(unsigned voice);
+  // Holds a playing voice where it is / lets a held voice go on from there.
+  void PauseVoice(unsigned voice);
+  void ResumeVoice(unsigned voice);
+  // Changes the gain of what the voice plays now (the library smooths the step).
+  void SetVoiceGain(unsigned voice, float gain);
+  // Playing, held voices included.
   bool IsVoicePlaying(unsigned voice);
+  bool IsVoicePaused(unsigned voice);
+  // How loud the voice sounds now, 0..1: its gain times its clip's level around the point it
+  // has reached (RMS over 1024 frames); 0 when it plays nothing.
+  float VoiceLevel(unsigned voice);
+
+  // Clip frames per step of a clip's level curve.
+  static constexpr size_t kLevelBlock = 1024;
 
  private:
   struct Buffer {
     std::shared_ptr<const AudioClip> clip;  // kept so that the address is never reused
     unsigned id = 0;
+    std::vector<float> levels;  // RMS of each kLevelBlock frames, 0..1
   };
 
   AudioDevice() = default;
   static std::unique_ptr<AudioDevice> Open(const char* name);
+  static std::unique_ptr<AudioDevice> OpenLoopbackWith(int sampleRate, int channels, bool limited);
   void MakeCurrent();
   unsigned BufferFor(const std::shared_ptr<const AudioClip>& clip);
 
@@ -73,6 +94,7 @@ class AudioDevice {
   std::string silentReason_;
   std::unordered_map<const AudioClip*, Buffer> buffers_;
   std::unordered_map<AudioSource*, std::vector<unsigned>> owners_;  // voices by source
+  std::unordered_map<unsigned, const Buffer*> playing_;             // each voice's last buffer
 };
 
 }  // namespace engine

@@ -39,9 +39,16 @@ unsigned AudioSource::PickVoice() {
     }
   }
   if (voices_.empty()) return 0;
-  return std::min_element(voices_.begin(), voices_.end(),
-                          [](const Voice& a, const Voice& b) { return a.startedAt < b.startedAt; })
-      ->id;
+  // Every voice sounds: the oldest that has gone quiet is cut first, as no one hears it go.
+  const Voice* oldestQuiet = nullptr;
+  const Voice* oldest = &voices_.front();
+  for (const Voice& voice : voices_) {
+    if (voice.startedAt < oldest->startedAt) oldest = &voice;
+    if ((!oldestQuiet || voice.startedAt < oldestQuiet->startedAt) &&
+        device_->VoiceLevel(voice.id) < kQuietLevel)
+      oldestQuiet = &voice;
+  }
+  return oldestQuiet ? oldestQuiet->id : oldest->id;
 }
 
 void AudioSource::PlayOneShot(const std::shared_ptr<const AudioClip>& clip) {
@@ -57,6 +64,47 @@ void AudioSource::PlayOneShot(const std::shared_ptr<const AudioClip>& clip) {
 void AudioSource::Stop() {
   if (!device_) return;
   for (const Voice& voice : voices_) device_->StopVoice(voice.id);
+  StopLoop();
+}
+
+size_t AudioSource::PlayingCount() const {
+  if (!device_) return 0;
+  return static_cast<size_t>(
+      std::count_if(voices_.begin(), voices_.end(),
+                    [this](const Voice& voice) { return device_->IsVoicePlaying(voice.id); }));
+}
+
+void AudioSource::PlayLoop(const std::shared_ptr<const AudioClip>& clip, float volume) {
+  if (!device_ || device_->IsSilent() || !clip) return;
+  if (loopVoice_ == 0) loopVoice_ = device_->CreateVoice(*this);
+  if (loopVoice_ == 0) return;
+  const float gain = volume > 0 ? std::min(volume, 1.0f) : 0.0f;
+  if (!device_->StartVoice(loopVoice_, clip, gain, 1.0f, true)) device_->StopVoice(loopVoice_);
+}
+
+void AudioSource::SetLoopVolume(float volume) {
+  if (device_ && loopVoice_)
+    device_->SetVoiceGain(loopVoice_, volume > 0 ? std::min(volume, 1.0f) : 0.0f);
+}
+
+void AudioSource::PauseLoop(bool paused) {
+  if (!device_ || !loopVoice_) return;
+  if (paused)
+    device_->PauseVoice(loopVoice_);
+  else
+    device_->ResumeVoice(loopVoice_);
+}
+
+void AudioSource::StopLoop() {
+  if (device_ && loopVoice_) device_->StopVoice(loopVoice_);
+}
+
+bool AudioSource::IsLoopPlaying() const {
+  return device_ && loopVoice_ && device_->IsVoicePlaying(loopVoice_);
+}
+
+bool AudioSource::IsLoopPaused() const {
+  return device_ && loopVoice_ && device_->IsVoicePaused(loopVoice_);
 }
 
 bool AudioSource::IsPlaying() const {
@@ -66,13 +114,17 @@ bool AudioSource::IsPlaying() const {
 }
 
 void AudioSource::ReleaseVoices() {
-  if (device_)
+  if (device_) {
     for (const Voice& voice : voices_) device_->DestroyVoice(*this, voice.id);
+    if (loopVoice_) device_->DestroyVoice(*this, loopVoice_);
+  }
   voices_.clear();
+  loopVoice_ = 0;
 }
 
 void AudioSource::ForgetDevice() {
   voices_.clear();
+  loopVoice_ = 0;
   device_ = nullptr;
 }
 

@@ -1,5 +1,6 @@
-// A sound emitter on a scene object: a volume, a pitch, and one-shot plays that mix with what
-// already plays, on the container's AudioDevice (without one it keeps its settings, silently).
+// A sound emitter on a scene object: a volume, a pitch, one-shot plays that mix with what already
+// plays, and one looping sound of its own beside them (a music track), on the container's
+// AudioDevice (without one it keeps its settings, silently).
 #pragma once
 
 #include <cstddef>
@@ -16,8 +17,11 @@ class AudioDevice;
 
 class AudioSource : public Component {
  public:
-  // Overlapping one-shots per source; a further one replaces the one that started first.
-  static constexpr size_t kMaxVoices = 8;
+  // Overlapping one-shots per source. A further one takes the voice of the oldest one-shot that
+  // has gone quiet (sounding under kQuietLevel), and only when none has, the oldest of all.
+  static constexpr size_t kMaxVoices = 32;
+  // About -40 dBFS: the tail of a sound that has all but died away.
+  static constexpr float kQuietLevel = 0.01f;
   static constexpr float kMinPitch = 0.01f;
   static constexpr float kMaxPitch = 10.0f;
 
@@ -39,8 +43,23 @@ class AudioSource : public Component {
   // already plays. Volume and pitch are taken when the play starts: changing them afterwards
   // does not reach sounds already playing, so one-shots on a shared source keep their own.
   void PlayOneShot(const std::shared_ptr<const AudioClip>& clip);
+  // Stops the one-shots and the loop.
   void Stop();
+  // Whether a one-shot sounds (the loop not counted).
   bool IsPlaying() const;
+  // One-shots sounding now.
+  size_t PlayingCount() const;
+
+  // The loop: `clip` over and over from its start at `volume` (0..1) and pitch 1, on a voice of
+  // its own that no one-shot takes, replacing the loop that played. The volume may change while
+  // it plays (to duck it under effects); pausing holds it where it is.
+  void PlayLoop(const std::shared_ptr<const AudioClip>& clip, float volume);
+  void SetLoopVolume(float volume);
+  void PauseLoop(bool paused);
+  void StopLoop();
+  // Whether the loop is started and not stopped (paused or not), and whether it is held.
+  bool IsLoopPlaying() const;
+  bool IsLoopPaused() const;
   // One-shots requested since creation, silent or not (for tools and tests).
   uint64_t PlayCount() const { return plays_; }
 
@@ -65,6 +84,7 @@ class AudioSource : public Component {
   float pitch_ = 1.0f;
   uint64_t plays_ = 0;
   std::vector<Voice> voices_;
+  unsigned loopVoice_ = 0;
 };
 
 }  // namespace engine

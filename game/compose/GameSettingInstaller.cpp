@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "engine/assets/AssetLibrary.h"
 #include "engine/assets/FieldReader.h"
@@ -146,6 +147,24 @@ void LoadMainCamSettings(engine::FieldReader& r, MainCam::Settings& s) {
   r.Check(s.shakeDuration > 0, "shakeDuration", "must be greater than 0");
 }
 
+// Each sound's volume; a sound left out keeps its built-in one.
+void LoadAudioVolumes(engine::FieldReader& r, AudioHandler::Settings::Volumes& v) {
+  const std::pair<const char*, float*> fields[] = {{"dart_throw", &v.dart_throw},
+                                                   {"dart_end", &v.dart_end},
+                                                   {"explosion", &v.explosion},
+                                                   {"pop_1", &v.pop_1},
+                                                   {"dart_remove", &v.dart_remove},
+                                                   {"button", &v.button},
+                                                   {"clear", &v.clear},
+                                                   {"result_success", &v.result_success},
+                                                   {"result_fail", &v.result_fail},
+                                                   {"dark_burst", &v.dark_burst},
+                                                   {"miss", &v.miss},
+                                                   {"music", &v.music}};
+  for (const auto& [key, value] : fields)
+    if (r.Read(key, *value)) r.Check(*value >= 0, key, "must not be negative");
+}
+
 void LoadAudioSettings(engine::FieldReader& r, AudioHandler::Settings& s) {
   r.Require("dart_throw", s.dart_throw);
   r.Require("dart_end", s.dart_end);
@@ -157,6 +176,13 @@ void LoadAudioSettings(engine::FieldReader& r, AudioHandler::Settings& s) {
   r.Read("result_success", s.result_success);
   r.Read("result_fail", s.result_fail);
   r.Read("dark_burst", s.dark_burst);
+  r.Read("miss", s.miss);
+  r.Read("music", s.music);
+  r.ReadRecord("volumes", s.volumes, LoadAudioVolumes);
+  r.Read("musicDuck", s.musicDuck);
+  r.Check(s.musicDuck >= 0 && s.musicDuck <= 1, "musicDuck", "must be from 0 to 1");
+  r.Read("musicRelease", s.musicRelease);
+  r.Check(s.musicRelease >= 0, "musicRelease", "must not be negative");
 }
 
 }  // namespace

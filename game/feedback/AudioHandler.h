@@ -1,7 +1,9 @@
-// Plays the game's sound effects, each with its own volume and pitch, on one shared audio source:
-// the five of play (a pop rising in pitch along a combo), a dark balloon's failure sound, the
-// clear and result jingles and the interface's press. Honours the player's sound switch: while
-// sound is off nothing is played.
+// Plays the game's sound effects, each with its own volume (designer data) and pitch, on one
+// shared audio source: the five of play (a pop rising in pitch along a combo), a dark balloon's
+// failure sound, a miss's thud, the clear and result jingles and the interface's press; and the
+// music, looping on the same source from the lobby on, turned down while effects sound and held
+// while the game is paused (time scale 0: the game hidden). Honours the player's sound switch:
+// while sound is off nothing is played, the music included.
 #pragma once
 
 #include <memory>
@@ -13,6 +15,7 @@
 #include "engine/core/Handle.h"
 #include "engine/di/Required.h"
 #include "engine/reactive/Subject.h"
+#include "engine/reactive/Subscription.h"
 
 namespace engine {
 struct AudioClip;
@@ -39,6 +42,28 @@ class AudioHandler : public engine::Component {
     std::string result_fail;     // the result screen after a failure
     // The dark balloon's own burst, a failure sound over its pop; empty: the pop alone.
     std::string dark_burst;
+    std::string miss;   // a dart that hit no balloon comes down: a soft thud; empty: silent
+    std::string music;  // the loop under the lobby and play; empty: no music
+
+    // Each sound's volume on the source, 0..1 (a value above 1 acts as 1), designer-set.
+    struct Volumes {
+      float dart_throw = 4.0f;
+      float dart_end = 0.3f;
+      float explosion = 0.5f;
+      float pop_1 = 0.5f;
+      float dart_remove = 0.8f;
+      float button = 0.6f;
+      float clear = 0.7f;
+      float result_success = 0.7f;
+      float result_fail = 0.7f;
+      float dark_burst = 0.7f;
+      float miss = 0.5f;
+      float music = 0.25f;
+    } volumes;
+    // The music's volume is multiplied by musicDuck (0..1) while an effect sounds, and comes back
+    // over musicRelease seconds after the last one ends.
+    float musicDuck = 0.5f;
+    float musicRelease = 0.4f;
   };
 
   // A pop rises a semitone with every burst of a combo, up to an octave above the first.
@@ -59,12 +84,19 @@ class AudioHandler : public engine::Component {
   void Play_result_success();
   void Play_result_fail();
   void Play_dark_burst();
+  // A dart that hit no balloon lands: the soft thud under the miss's puff.
+  void Play_miss();
+
+  // Whether the music loop is started (held or not) on the source.
+  bool IsMusicPlaying() const;
 
   // The player's sound switch, set by whoever keeps it (the service hub). Switching sound off
   // also stops the effects still sounding.
   void SetSoundDisabled(bool disabled);
   bool IsSoundDisabled() const { return soundDisabled_; }
 
+  // The music starts when the game leaves its loading screen (at once without a game manager).
+  // The switch stops it, as it stops the effects; switched on again, it starts from the top.
   // What keeps some or all effects silent ("no audio source", "sound clips not found: ..."), or
   // "" when every effect can sound; for the app to log once after composing the scene. A game
   // without its sounds still plays.
@@ -78,12 +110,19 @@ class AudioHandler : public engine::Component {
 
  protected:
   void OnCreate() override;
+  void OnUpdate() override;
 
  private:
   struct Clips {
     std::shared_ptr<const engine::AudioClip> dart_throw, dart_end, explosion, pop_1, dart_remove;
     std::shared_ptr<const engine::AudioClip> clear, result_success, result_fail, button, dark_burst;
+    std::shared_ptr<const engine::AudioClip> miss, music;
   };
+
+  // Starts, holds, ducks or stops the music as the switch, the game's state and its pause want;
+  // `seconds` of real time since the last call bring a ducked loop back.
+  void UpdateMusic(float seconds);
+  void SetMusicVolume();
 
   // Volume, then pitch, then the one-shot: the source keeps the last volume and pitch set.
   void Play(std::string_view name, const std::shared_ptr<const engine::AudioClip>& clip,
@@ -96,6 +135,9 @@ class AudioHandler : public engine::Component {
   std::string missing_;  // the clips not found
   std::string problem_;
   bool soundDisabled_ = false;
+  bool musicDue_ = true;  // false while the game is loading
+  float duck_ = 1.0f;     // the music's volume factor now, musicDuck..1
+  engine::Subscription stateSubscription_;
 };
 
 }  // namespace game

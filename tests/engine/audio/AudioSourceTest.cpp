@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
 #include "AudioTestSupport.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Scene.h"
 #include "engine/di/Container.h"
@@ -114,20 +117,124 @@ TEST_F(LoopbackTest, APlayKeepsTheSettingsItStartedWith) {
 }
 
 TEST_F(LoopbackTest, MorePlaysThanVoicesReplaceTheOldest) {
-  // Voice i starts i hundredths of a second in and plays 2.0 - 0.1 i seconds: the oldest would
-  // be the last to end.
+  // Voice i starts i hundredths of a second in and plays 2.0 - 1.5 i / kMaxVoices seconds: the
+  // oldest would be the last to end. Every voice sounds steadily, none has gone quiet.
   constexpr int kStep = audiotest::kRate / 100;
+  const auto length = [](size_t i) {
+    return 2.0 - 1.5 * static_cast<double>(i) / static_cast<double>(AudioSource::kMaxVoices);
+  };
   for (size_t i = 0; i < AudioSource::kMaxVoices; ++i) {
-    source->PlayOneShot(Tone(2.0 - 0.1 * static_cast<double>(i)));
+    source->PlayOneShot(Tone(length(i), 220, 0.02));
     device->Render(kStep);
   }
-  source->PlayOneShot(Tone(0.2));
+  source->PlayOneShot(Tone(0.2, 220, 0.02));
   const std::vector<float> out = Render(2.1);
   const size_t now = kStep * AudioSource::kMaxVoices;
-  const size_t secondOldestEnd = kStep + Tone(1.9)->FrameCount();
+  const size_t secondOldestEnd = kStep + Tone(length(1))->FrameCount();
   EXPECT_NEAR(static_cast<double>(SoundingFrames(out)), static_cast<double>(secondOldestEnd - now),
               2);
   EXPECT_EQ(source->PlayCount(), AudioSource::kMaxVoices + 1);
+}
+
+// Up to the cap, every one-shot sounds to its end: twenty (a bomb chain's worth) or a full
+// source of equal tones in phase add up to that many times one.
+TEST_F(LoopbackTest, EveryPlayBelowTheCapKeepsSounding) {
+  const auto clip = Tone(0.4, 220, 0.02);
+  source->PlayOneShot(clip);
+  const double one = MiddleRms(Render(0.5));
+  ASSERT_GT(one, 0.005);
+  for (size_t plays : {size_t{20}, AudioSource::kMaxVoices}) {
+    SCOPED_TRACE(plays);
+    for (size_t i = 0; i < plays; ++i) source->PlayOneShot(clip);
+    const std::vector<float> out = Render(0.5);
+    EXPECT_NEAR(MiddleRms(out) / one, static_cast<double>(plays), 0.01 * plays);
+    EXPECT_EQ(SoundingFrames(out), clip->FrameCount());
+  }
+  EXPECT_GE(AudioSource::kMaxVoices, 32u);
+}
+
+// A full source cuts the oldest voice that has all but died away, not the oldest that still
+// sounds: a long steady tone started first outlives the quiet tails of later sounds.
+TEST_F(LoopbackTest, AFullSourceCutsTheOldestQuietVoiceFirst) {
+  // A knock: 50 ms of tone, then a silent tail to 2 s (a sound still playing, heard no more).
+  auto knock = std::make_shared<AudioClip>(*Tone(2.0, 330, 0.02));
+  std::fill(knock->samples.begin() + audiotest::kRate / 20, knock->samples.end(), int16_t{0});
+  const auto steady = Tone(1.0, 220, 0.3);
+  source->PlayOneShot(steady);  // the oldest
+  for (size_t i = 1; i < AudioSource::kMaxVoices; ++i) source->PlayOneShot(knock);
+  Render(0.2);  // every knock is in its tail now
+  ASSERT_EQ(source->PlayingCount(), AudioSource::kMaxVoices);
+  source->PlayOneShot(Tone(0.3, 440, 0.3));
+  const std::vector<float> out = Render(0.3);
+  // The steady tone goes on beside the new one: two equal tones, the root of twice the power.
+  EXPECT_NEAR(Rms(out, 2205, 11025) / (0.3 / std::sqrt(2.0)), std::sqrt(2.0), 0.03);
+}
+
+// The loop: seamless over its end, on a voice no one-shot takes, its volume changed while it
+// plays, held and let go, and stopped.
+TEST_F(LoopbackTest, ALoopPlaysOnBesideOneShotsUntilStopped) {
+  const auto clip = Tone(0.1, 220, 0.2);  // 22 whole cycles: no step at the seam
+  const double level = 0.2 / std::sqrt(2.0);
+  source->PlayLoop(clip, 1.0f);
+  std::vector<float> out = Render(0.35);
+  EXPECT_TRUE(source->IsLoopPlaying());
+  EXPECT_FALSE(source->IsPlaying()) << "the loop is not a one-shot";
+  EXPECT_EQ(SoundingFrames(out), out.size());
+  EXPECT_NEAR(Rms(out, 0, out.size()) / level, 1.0, 0.01);
+  float largestStep = 0;
+  for (size_t i = 1; i < out.size(); ++i)
+    largestStep = std::max(largestStep, std::fabs(out[i] - out[i - 1]));
+  EXPECT_LT(largestStep, 0.2f * 2 * static_cast<float>(M_PI) * 220 / audiotest::kRate * 1.05f);
+
+  for (size_t i = 0; i < AudioSource::kMaxVoices + 8; ++i) source->PlayOneShot(Tone(0.05, 330));
+  Render(0.1);
+  out = Render(0.2);
+  EXPECT_NEAR(Rms(out, 0, out.size()) / level, 1.0, 0.01) << "a one-shot took the loop's voice";
+
+  source->SetLoopVolume(0.5f);
+  Render(0.05);
+  out = Render(0.2);
+  EXPECT_NEAR(Rms(out, 0, out.size()) / level, 0.5, 0.01);
+
+  source->PauseLoop(true);
+  EXPECT_TRUE(source->IsLoopPaused());
+  EXPECT_TRUE(source->IsLoopPlaying());
+  EXPECT_EQ(SoundingFrames(Render(0.2)), 0u);
+  source->PauseLoop(false);
+  out = Render(0.2);
+  EXPECT_NEAR(Rms(out, 2205, out.size()) / level, 0.5, 0.01);
+
+  source->Stop();
+  EXPECT_FALSE(source->IsLoopPlaying());
+  EXPECT_EQ(SoundingFrames(Render(0.2)), 0u);
+  source->PlayLoop(clip, 1.0f);
+  source->StopLoop();
+  EXPECT_EQ(SoundingFrames(Render(0.2)), 0u);
+}
+
+// Many loud sounds at once: summed plainly the mix passes full scale; the limited output (the
+// real outputs' master) turns it down instead, and a single sound passes it unchanged.
+TEST(LimitedOutputTest, TheMasterNeverPassesFullScale) {
+  for (bool limited : {false, true}) {
+    SCOPED_TRACE(limited ? "limited" : "plain");
+    auto device = limited ? AudioDevice::OpenLimitedLoopback(audiotest::kRate, 1)
+                          : AudioDevice::OpenLoopback(audiotest::kRate, 1);
+    ASSERT_FALSE(device->IsSilent()) << device->SilentReason();
+    Scene scene;
+    AudioSource& source = scene.CreateObject("Speaker").AddComponent<AudioSource>();
+    source.SetDevice(device.get());
+    source.PlayOneShot(Tone(0.3, 220, 0.3));
+    const double one = MiddleRms(device->Render(audiotest::kRate / 2));
+    EXPECT_NEAR(one, 0.3 / std::sqrt(2.0), 0.005);
+    for (int i = 0; i < 8; ++i) source.PlayOneShot(Tone(0.5, 220, 0.5));
+    const std::vector<float> out = device->Render(audiotest::kRate);
+    const float peak = std::fabs(*std::max_element(
+        out.begin(), out.end(), [](float a, float b) { return std::fabs(a) < std::fabs(b); }));
+    if (limited)
+      EXPECT_LE(peak, 1.0f + 1e-6f);  // full scale, to the float's last place
+    else
+      EXPECT_GT(peak, 3.9f);
+  }
 }
 
 TEST_F(LoopbackTest, StoppingAndDisablingSilenceEveryPlay) {

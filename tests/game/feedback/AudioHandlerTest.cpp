@@ -77,7 +77,10 @@ class AudioHandlerTest : public ::testing::Test {
                                   .clear = "c_clear",
                                   .result_success = "c_win",
                                   .result_fail = "c_lose",
-                                  .dark_burst = "c_dark"};
+                                  .dark_burst = "c_dark",
+                                  .miss = "",   // no miss sound
+                                  .music = "",  // no music under the effects measured here
+                                  .volumes = {}};
   engine::Container container;
   engine::Scene scene;
   engine::AudioSource* source = nullptr;
@@ -163,6 +166,54 @@ TEST_F(AudioHandlerTest, TheSoundSwitchSilencesEffectsAndWhatStillSounds) {
   EXPECT_EQ(played, (std::vector<std::string>{"explosion", "dart_end"}));
 }
 
+// The music loops under the effects: turned down while one sounds and back over the release
+// time after, held while the game's time stands still (the game hidden), stopped by the switch.
+// Measured in the mix.
+TEST_F(AudioHandlerTest, TheMusicLoopsDuckedUnderEffectsHeldWhilePausedAndSwitchedOff) {
+  RegisterToneClips();
+  assets.Register<engine::AudioClip>("c_music", Tone(0.5, 110));  // 55 whole cycles
+  settings.music = "c_music";
+  settings.volumes.music = 0.4f;
+  settings.musicDuck = 0.5f;
+  settings.musicRelease = 0.4f;
+  AudioHandler& handler = MakeHandler();
+  const double reference = ReferenceLevel();
+  // The mix's level relative to the plain tone, past its first 50 ms: the library eases a new
+  // volume in over the first block it mixes after the change.
+  const auto level = [&](double seconds) {
+    const std::vector<float> out = Render(seconds + 0.05);
+    return Rms(out, audiotest::kRate / 20, out.size()) / reference;
+  };
+  EXPECT_EQ(level(0.1), 0.0) << "nothing before the first frame";
+  scene.Frame(1 / 60.0f);
+  EXPECT_TRUE(handler.IsMusicPlaying());
+  EXPECT_NEAR(level(1.2), 0.4, 0.01) << "over the loop's seam too";
+
+  handler.Play_throw();
+  Render(0.26);  // the throw, 0.30 s, and the measure's first 0.05 s
+  EXPECT_NEAR(level(0.1), 0.2, 0.01) << "ducked until the frames bring it back";
+  for (int i = 0; i < 12; ++i) scene.Frame(1 / 60.0f);  // 0.2 s: half way back
+  EXPECT_NEAR(level(0.1), 0.3, 0.01);
+  for (int i = 0; i < 30; ++i) scene.Frame(1 / 60.0f);
+  EXPECT_NEAR(level(0.2), 0.4, 0.01);
+
+  scene.GetClock().SetTimeScale(0);
+  scene.Frame(1 / 60.0f);
+  EXPECT_EQ(level(0.2), 0.0) << "held while the game stands still";
+  scene.GetClock().SetTimeScale(1);
+  scene.Frame(1 / 60.0f);
+  EXPECT_NEAR(level(0.2), 0.4, 0.01);
+
+  handler.SetSoundDisabled(true);
+  EXPECT_EQ(level(0.2), 0.0) << "the switch stops it at once";
+  scene.Frame(1 / 60.0f);
+  EXPECT_FALSE(handler.IsMusicPlaying());
+  EXPECT_EQ(level(0.2), 0.0);
+  handler.SetSoundDisabled(false);
+  scene.Frame(1 / 60.0f);
+  EXPECT_NEAR(level(0.2), 0.4, 0.01);
+}
+
 TEST_F(AudioHandlerTest, TellsEveryEffectThatSoundsInOrder) {
   RegisterToneClips();
   AudioHandler& handler = MakeHandler();
@@ -206,7 +257,10 @@ TEST_F(AudioHandlerTest, TheRealClipsLoadAndPlay) {
               .clear = record["clear"],
               .result_success = record["result_success"],
               .result_fail = record["result_fail"],
-              .dark_burst = record["dark_burst"]};
+              .dark_burst = record["dark_burst"],
+              .miss = record["miss"],
+              .music = "",
+              .volumes = {}};  // the lengths are measured here; the mix below
   AudioHandler& handler = MakeHandler();
   for (const Effect& effect : kEffects) {
     SCOPED_TRACE(effect.name);

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../support/GameFixture.h"
+#include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Json.h"
 #include "engine/core/Object.h"
@@ -92,6 +94,54 @@ TEST(FeedbackWiringTest, TheSoundSwitchSilencesTheEffectsFromTheStartAndOnEveryF
   EXPECT_TRUE(audio->IsSoundDisabled());
   audio->Play_throw();
   EXPECT_EQ(played, std::vector<std::string>{"pop_1"});
+}
+
+// The music in the composed game, heard in its mix (the handler's source moved onto a loopback
+// device): none on the loading screen, then in the lobby and in play; the sound switch stops it
+// and the game hidden holds it, each until undone.
+TEST(FeedbackWiringTest, MusicPlaysInTheLobbyAndInPlayButNotSwitchedOffOrHidden) {
+  testsupport::TempDir data;
+  auto game = testsupport::ComposeGame(testsupport::RealAssetsConfig(data.Path()));
+  ASSERT_TRUE(game);
+  engine::Scene& scene = game->GetScene();
+  AudioHandler* audio = FindInScene<AudioHandler>(scene);
+  ASSERT_NE(audio, nullptr);
+  auto mix = engine::AudioDevice::OpenLoopback(44100, 1);
+  ASSERT_FALSE(mix->IsSilent()) << mix->SilentReason();
+  audio->_audioSource.Get()->SetDevice(mix.get());
+  ThirdPartyManager& hub = game->GetContainer().Resolve<ThirdPartyManager>();
+  // The mix's level over the next 0.3 s, in dBFS.
+  const auto level = [&] {
+    const std::vector<float> out = mix->Render(44100 * 3 / 10);
+    double sum = 0;
+    for (float v : out) sum += static_cast<double>(v) * v;
+    return sum > 0 ? 10 * std::log10(sum / static_cast<double>(out.size())) : -300.0;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool heard;
+  } steps[] = {
+      {"loading", [] {}, false},
+      {"lobby", [&] { testsupport::RunSeconds(scene, 1.5f); }, true},
+      {"play", [&] { game->GetGameManager().gameStateSubject.Emit(GameStates::InGame); }, true},
+      {"switched off", [&] { hub.soundDisabled.Set(true); }, false},
+      {"switched on", [&] { hub.soundDisabled.Set(false); }, true},
+      {"hidden", [&] { game->Social().SetWindowShown(false); }, false},
+      {"shown", [&] { game->Social().SetWindowShown(true); }, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    testsupport::RunSeconds(scene, 0.1f);
+    const double db = level();
+    if (step.heard)
+      EXPECT_GT(db, -45.0);
+    else
+      EXPECT_LT(db, -100.0);
+  }
+  EXPECT_EQ(game->GetGameManager().GameState(), GameStates::InGame);
+  audio->_audioSource.Get()->SetDevice(nullptr);  // before the loopback device goes
 }
 
 // Play in the composed game, from the lobby's stage: its basic balloons burst one after another.
