@@ -88,16 +88,21 @@ void main() {
   float facing = max(dot(n, halfway), 0.0);
   float highlight = 0.0;
   if (diffuse > 0.0) highlight = pow(facing, max(vSurface.y, 1.0)) * vSurface.x;
-  // Sheen: a polished, rounded surface (a balloon) adds a small sharp highlight and a rim of
-  // light along its outline, which is what makes a shaded disc read as a glossy ball.
+  // Sheen: a polished, rounded surface (a balloon) adds a small sharp highlight, a rim of light
+  // just inside its outline and, at the outline itself, the dark edge of a glossy skin seen
+  // edge-on: what makes a shaded disc read as a glossy ball, and what sets it apart from a
+  // backdrop of its own colour (light alone would leave the two alike where the ball is lit).
   float sheen = vSurface.w;
   if (sheen > 0.0) {
     if (diffuse > 0.0) highlight += pow(facing, 140.0) * 0.75 * sheen;
     float rim = 1.0 - max(dot(n, toEye), 0.0);
-    vec3 rimLight = (uAmbient + uLightColor * 0.5) * (rim * rim * rim) * 0.5 * sheen;
+    float ring = smoothstep(0.2, 0.42, rim) * (1.0 - smoothstep(0.42, 0.55, rim));
+    vec3 rimLight = (uAmbient + uLightColor * 0.5) * ring * 0.22 * sheen;
     highlight = highlight * lit;
     vec3 rgb = vColor.rgb * (uAmbient + uLightColor * diffuse * lit) + uLightColor * highlight +
                rimLight * mix(vec3(1.0), vColor.rgb, 0.4);
+    float edge = smoothstep(0.46, 0.7, rim) * sheen;
+    rgb = mix(rgb, rgb * 0.32, edge);
     fragColor = vec4(min(rgb, vec3(1.0)), vColor.a);
     return;
   }
