@@ -3,9 +3,11 @@
 #include <AL/al.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/Log.h"
 
 namespace engine {
 
@@ -17,7 +19,15 @@ std::unique_ptr<AudioDevice> AudioDevice::OpenSilent(std::string reason) {
 
 std::unique_ptr<AudioDevice> AudioDevice::OpenDefault(bool forceSilent) {
   if (forceSilent) return OpenSilent("sound is off for this run");
-  return Open(nullptr);
+  // The sound library writes its own lines to standard error (a machine without a sound card
+  // gets its back end's failure to open the device); the game says what that means once, below.
+  // It reads the variable when first called, so this holds from here; one set outside is kept.
+  setenv("ALSOFT_LOGLEVEL", "0", 0);
+  std::unique_ptr<AudioDevice> device = Open(nullptr);
+  if (device->IsSilent())
+    Log(LogLevel::Warning) << "popfield: " << device->SilentReason()
+                           << "; the game plays without sound\n";
+  return device;
 }
 
 std::unique_ptr<AudioDevice> AudioDevice::OpenNamed(const std::string& name) {
