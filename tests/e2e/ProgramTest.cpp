@@ -32,7 +32,7 @@ TEST(Program, HelpListsEveryFlag) {
                            "--script",
                            "--autoplay",
                            "--stages",
-                           "--stage",
+                           "--stage N",
                            "--trace",
                            "--screenshot",
                            "--config",
