@@ -487,21 +487,39 @@ TEST(Program, NoDisplayIsRefusedUnlessAnOffscreenWindowIsAskedFor) {
   }
 }
 
-// A machine without a sound card: the sound library's own line about the device it could not
-// open stays off standard error, and the game says once that it plays without sound. The sound
-// back end is pointed at a device file that is not there, as on a machine with no card.
+// A machine without a sound card: the sound library's own lines about the device it could not
+// open (and the ALSA library's, on the way) stay off standard error, and the game says once that
+// it plays without sound. Two such machines: this one as it is, when it has no playback device
+// (skipped where it has one), and the OSS back end pointed at a device file that is not there.
 TEST(Program, WithoutASoundCardTheGameSaysOnceThatItPlaysWithoutSound) {
   testsupport::TempDir dir;
   const std::filesystem::path conf = dir / "alsoft.conf";
   std::ofstream(conf) << "[oss]\ndevice = " << (dir / "no-such-dsp").string() << "\n";
-  const auto run = RunPopfield(
-      {"--frames", "2", "--data-dir", (dir / "data").string()},
-      {"SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=oss", "ALSOFT_CONF=" + conf.string(),
-       "ASAN_OPTIONS=detect_leaks=0", "POPFIELD_LOG_LEVEL="});
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
-  EXPECT_EQ(run.err.rfind("popfield: ", 0), 0u) << run.err;
-  EXPECT_NE(run.err.find("plays without sound"), std::string::npos) << run.err;
+  bool playbackDevice = false;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/snd", error)) {
+    const std::string name = entry.path().filename().string();
+    playbackDevice = playbackDevice || (name.rfind("pcmC", 0) == 0 && name.back() == 'p');
+  }
+  struct Case {
+    const char* name;
+    std::vector<std::string> env;
+  };
+  std::vector<Case> cases = {
+      {"the OSS device file missing", {"ALSOFT_DRIVERS=oss", "ALSOFT_CONF=" + conf.string()}}};
+  if (!playbackDevice)
+    cases.push_back({"this machine, without a playback device", {"ALSOFT_DRIVERS="}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "ASAN_OPTIONS=detect_leaks=0",
+                                    "POPFIELD_LOG_LEVEL="};
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    const auto run = RunPopfield({"--frames", "2", "--data-dir", (dir / c.name).string()}, env);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_EQ(run.err.rfind("popfield: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("plays without sound"), std::string::npos) << run.err;
+  }
 }
 
 // --stage N opens stage N: the stored stage number is N, and the bot's first stage is N.
