@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "app/sim/Report.h"
 #include "engine/core/FromChars.h"
 
 namespace app {
@@ -143,6 +144,16 @@ const std::map<std::string, Flag>& Flags() {
           o.stages = n;
           return std::string();
         }}},
+      {"--stage",
+       {true,
+        [](Options& o, const std::string& v) {
+          int n = 0;
+          if (!ParseNumber(v, n) || n < 0 || n > sim::kMaxStage)
+            return "--stage needs a stage number from 0 to " + std::to_string(sim::kMaxStage) +
+                   ", got '" + v + "'";
+          o.stage = n;
+          return std::string();
+        }}},
       {"--data-dir", PathFlag("--data-dir", &Options::dataDir)},
       {"--script", PathFlag("--script", &Options::scriptFile)},
       {"--trace", PathFlag("--trace", &Options::traceFile)},
@@ -219,6 +230,8 @@ Usage: popfield [options]
                         touch past --seconds, are refused)
   --autoplay            a bot plays, one line per stage result
   --stages N            with --autoplay: stop after N stage results
+  --stage N             open stage N (0 is the first), as the developer overlay's Go box does;
+                        the stored stage number becomes N
   --trace FILE|-        state changes and game events as JSON lines ('-' is standard output)
   --screenshot FILE     write the last frame as PNG (window and offscreen)
   --size WxH            the window's (and the offscreen frame's) size in pixels, default 540x960

@@ -27,6 +27,9 @@ struct Options {
   std::string scriptFile;
   bool autoplay = false;
   std::optional<int> stages;
+  // --stage N: the stored stage number the run opens with, as the developer overlay's Go box sets
+  // it (0 is the first stage).
+  std::optional<int> stage;
   std::string traceFile;  // "-" is standard output
   std::string screenshotFile;
   std::string configFile;

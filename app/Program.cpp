@@ -28,12 +28,17 @@
 #include "engine/core/Scene.h"
 #include "engine/di/Container.h"
 #include "engine/input/TouchInput.h"
+#include "engine/reactive/Subscription.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/UiSystem.h"
 #include "game/compose/OutsideServices.h"
 #include "game/feedback/AudioHandler.h"
+#include "game/hub/DataManager.h"
 #include "game/hub/GameManager.h"
+#include "game/stages/StageManager.h"
+#include "game/ui/LobbyUI.h"
 #include "game/world/PlayEvents.h"
 #include "platform/ads/DesktopAdSdk.h"
 #include "platform/haptics/DesktopHaptics.h"
@@ -68,6 +73,55 @@ void ReportReloads(DesignerWatch& watch, DevOverlay* overlay, Trace* trace) {
       engine::Log(engine::LogLevel::Error) << "popfield: " << outcome.error << "\n";
     }
   });
+}
+
+// Without a display SDL would open an offscreen window of its own accord, and the game would
+// run unseen and end as if it had been played. A run that names its video driver (the tests'
+// SDL_VIDEODRIVER=offscreen) gets that driver.
+bool NoDisplay() {
+  const auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+  };
+  return !set("SDL_VIDEODRIVER") && !set("DISPLAY") && !set("WAYLAND_DISPLAY");
+}
+
+// --stage N: the stored stage number the game prepares behind the lobby, set before the first
+// frame as the developer overlay's Go box sets it later (the overlay's field shows it too).
+void OpenStage(GameApp& game, int stage) {
+  engine::Container& container = game.GetContainer();
+  if (auto* data = container.TryResolve<game::DataManager>()) data->CurrentStage(stage);
+  if (auto* stages = container.TryResolve<game::StageManager>()) stages->CustomStage().Set(stage);
+}
+
+// The Back key (Esc), as on a phone: it closes what is open over the game, an advert (once its
+// close is offered) or the lobby's settings panel; with nothing open in the lobby it ends the run.
+// Every change of the save is committed as it is made, so nothing is left to write then.
+// Returns false when the run should end.
+bool AnswerBack(GameApp& game, engine::Scene& scene) {
+  platform::DesktopAdSdk& ads = game.GetOutsideServices().Ads();
+  if (ads.Overlay()) {
+    ads.PressClose();
+    return true;
+  }
+  game::LobbyUI* lobby = nullptr;
+  for (engine::Object* root : scene.GetRoots()) {
+    std::vector<game::LobbyUI*> found;
+    root->GetComponentsInChildren(found);
+    if (!found.empty()) {
+      lobby = found.front();
+      break;
+    }
+  }
+  if (lobby) {
+    engine::RectTransform* panel = lobby->_settingsPanel.Get();
+    if (panel && panel->GetObject().IsActiveInHierarchy()) {
+      lobby->OnClickSettingsClose();
+      return true;
+    }
+  }
+  auto* manager = game.GetContainer().TryResolve<game::GameManager>();
+  return !(manager && manager->GameState() == game::GameStates::Lobby);
 }
 
 int Fail(const std::string& message) {
@@ -135,6 +189,10 @@ int RunProgram(int argc, char** argv) {
     return Fail(
         "--screenshot needs a window (SDL_VIDEODRIVER=offscreen draws one without a display)");
   std::unique_ptr<engine::Window> window;
+  if (!options.headless && NoDisplay())
+    return Fail(
+        "no display was found (neither DISPLAY nor WAYLAND_DISPLAY is set); use --headless to run "
+        "without a window");
   if (!options.headless) {
     engine::WindowSettings windowSettings;
     if (options.size) {
@@ -167,6 +225,7 @@ int RunProgram(int argc, char** argv) {
   if (!game) return Fail(error);
   if (!renderError.empty()) return Fail(renderError);
   engine::Scene& scene = game->GetScene();
+  if (options.stage) OpenStage(*game, *options.stage);
 
   // With a window the overlay is always there for F1; --dev only shows it from the start. It
   // goes before the game and the window, which it hooks into.
@@ -215,7 +274,11 @@ int RunProgram(int argc, char** argv) {
                                                                  : FrameTiming::Fixed;
   FrameLoop loop(scene, timing);
   bool open = true;
+  bool backQuits = false;
+  const engine::Subscription back = engine::TouchInput::Of(scene).BackSubject().Subscribe(
+      [&](const engine::BackPress&) { backQuits = backQuits || !AnswerBack(*game, scene); });
   loop.Run({options.frames, options.seconds}, [&] {
+    if (backQuits) return false;
     if (watch) watch->Poll();
     if (bot && !bot->Step()) return false;
     if (script && !bot && !limited && !script->Running()) return false;

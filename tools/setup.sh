@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Shared set-up of ./play and ./test: installs the missing Debian packages, then configures
-# and builds the given CMake preset. Usage: tools/setup.sh PRESET
+# and builds the given CMake preset. Usage: tools/setup.sh PRESET [TARGET...]
+# With targets only those are built (./play builds the program alone, ./benchmark the benchmarks),
+# so that a first ./play does not wait for the tests.
 # `tools/setup.sh web` is the browser build: its own package list, the libraries built for
 # WebAssembly (tools/web/build-deps.sh), then the game's page in build/web/dist/.
 # `tools/setup.sh release` builds the release and packages it as a .deb in build/release/package/.
@@ -10,6 +12,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 preset="$1"
+shift
+targets=()
+(($#)) && targets=(--target "$@")
 
 packages=("$root/tools/debian-packages.txt")
 [[ $preset == web ]] && packages=("$root/tools/debian-packages-web.txt")
@@ -63,7 +68,7 @@ fi
 if [[ ! -f "build/$preset/CMakeCache.txt" ]]; then
   cmake --preset "$preset" >/dev/null
 fi
-cmake --build --preset "$preset" -j "$jobs"
+cmake --build --preset "$preset" -j "$jobs" "${targets[@]}"
 
 if [[ -n $web_pid ]] && ! wait "$web_pid"; then
   tail -n 30 build/web-setup.log >&2

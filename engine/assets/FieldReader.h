@@ -381,8 +381,12 @@ struct FieldType<Ref<T>> {
       out = nullptr;
       return true;
     }
-    Component* found = detail::ResolveComponent(
-        v, typeid(T), [](Component& c) { return dynamic_cast<T*>(&c) != nullptr; });
+    Component* found = detail::ResolveComponent(v, typeid(T), [](Component& c) {
+      // Through a pointer of its own: the cast's null check of a reference's address is
+      // one the compiler flags.
+      Component* candidate = &c;
+      return dynamic_cast<T*>(candidate) != nullptr;
+    });
     if (!found) return false;
     out = Ref<T>(dynamic_cast<T*>(found));
     return true;

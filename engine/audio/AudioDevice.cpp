@@ -4,9 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/Log.h"
 
 namespace engine {
 
@@ -16,9 +21,41 @@ std::unique_ptr<AudioDevice> AudioDevice::OpenSilent(std::string reason) {
   return device;
 }
 
+namespace {
+
+bool IsSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+// Whether the kernel's sound system has a playback device ("pcmC0D0p" and the like).
+bool HasAlsaPlaybackDevice() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/snd", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("pcmC", 0) == 0 && name.back() == 'p') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::unique_ptr<AudioDevice> AudioDevice::OpenDefault(bool forceSilent) {
   if (forceSilent) return OpenSilent("sound is off for this run");
-  return Open(nullptr);
+  // The sound library writes its own lines to standard error (a machine without a sound card
+  // gets its back end's failure to open the device); the game says what that means once, below.
+  // The library reads these variables when it is first called, so they hold from here; values
+  // set outside are kept.
+  if (!IsSet("ALSOFT_LOGLEVEL")) setenv("ALSOFT_LOGLEVEL", "0", 1);
+  // Without a playback device of the kernel's sound system, the ALSA library has no card to open
+  // and writes lines of its own while it tries, which the log level above does not reach: the
+  // sound library leaves that back end out (a sound server is still tried first).
+  if (!IsSet("ALSOFT_DRIVERS") && !HasAlsaPlaybackDevice()) setenv("ALSOFT_DRIVERS", "-alsa", 1);
+  std::unique_ptr<AudioDevice> device = Open(nullptr);
+  if (device->IsSilent())
+    Log(LogLevel::Warning) << "popfield: " << device->SilentReason()
+                           << "; the game plays without sound\n";
+  return device;
 }
 
 std::unique_ptr<AudioDevice> AudioDevice::OpenNamed(const std::string& name) {

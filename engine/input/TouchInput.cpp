@@ -98,6 +98,11 @@ void TouchInput::HandleEvent(const SDL_Event& event, glm::ivec2 windowSize,
       }
       break;
     }
+    case SDL_KEYDOWN:
+      if (!event.key.repeat &&
+          (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_AC_BACK))
+        PushBack();
+      break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseAll();
       break;
@@ -148,6 +153,8 @@ void TouchInput::OnInput(Scene&) {
   FeedScript();
   ApplyQueue();
   Dispatch();
+  const BackPress press{scene_.Time().frame};
+  for (; backPresses_ > 0; --backPresses_) back_.Emit(press);
 }
 
 void TouchInput::FeedScript() {
@@ -194,6 +201,9 @@ bool TouchInput::Apply(const ScriptedTouch& touch) {
         it->second.finger.screenPosition = touch.position;
         it->second.wentUp = true;
       }
+      return true;
+    case TouchAction::Back:
+      ++backPresses_;
       return true;
   }
   return true;

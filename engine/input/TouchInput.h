@@ -18,10 +18,14 @@
 // Positions are pixels of the drawable area, origin top-left, y down: the unit of the camera's
 // viewport and of the interface layer's screen. Events pushed with SDL_PushEvent do not change
 // SDL's mouse state, so nothing here reads it: the fingers are what the events said.
+//
+// The phone's Back key (Esc on the desktop; a script's "back") is a press of its own, in the same
+// queue as the touches: its handlers run in the frame it is applied, after the fingers'.
 #pragma once
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <glm/glm.hpp>
@@ -38,6 +42,11 @@
 namespace engine {
 
 class Window;
+
+// One press of the Back key.
+struct BackPress {
+  uint64_t frame = 0;  // the frame it was applied in
+};
 
 class TouchInput : public SceneSystem {
  public:
@@ -62,6 +71,9 @@ class TouchInput : public SceneSystem {
   Subject<Finger>& FingerDownSubject() { return fingerDown_; }
   Subject<Finger>& FingerSetSubject() { return fingerSet_; }
   Subject<Finger>& FingerUpSubject() { return fingerUp_; }
+  // Every press of the Back key, held keys repeating not counted again.
+  Subject<BackPress>& BackSubject() { return back_; }
+  void PushBack() { Push({0, {0, 0}, TouchAction::Back, 0}); }
 
   // Touches from code (the bot, tests): applied at the start of the next frame, in order. A
   // down for a finger already down moves it; a move or up for a finger not down is dropped, and
@@ -120,6 +132,8 @@ class TouchInput : public SceneSystem {
 
   Scene& scene_;
   Subject<Finger> fingerDown_, fingerSet_, fingerUp_;
+  Subject<BackPress> back_;
+  size_t backPresses_ = 0;  // applied this frame, told after the fingers
   std::vector<Subscription> kept_;
   std::deque<ScriptedTouch> queue_;
   std::map<int, Tracked> tracked_;

@@ -33,12 +33,17 @@ LoadResult<TouchScript> ReadTouchScript(const Json& json, const std::string& fil
     FieldReader r(context, "", label, json[i]);
     ScriptedTouch touch;
     r.Require("t", touch.t);
-    r.Require("x", touch.position.x);
-    r.Require("y", touch.position.y);
-    r.RequireEnum(
-        "action", touch.action,
-        {{"down", TouchAction::Down}, {"move", TouchAction::Move}, {"up", TouchAction::Up}});
-    r.Read("finger", touch.finger);
+    r.RequireEnum("action", touch.action,
+                  {{"down", TouchAction::Down},
+                   {"move", TouchAction::Move},
+                   {"up", TouchAction::Up},
+                   {"back", TouchAction::Back}});
+    const bool back = touch.action == TouchAction::Back;
+    if (!back) {
+      r.Require("x", touch.position.x);
+      r.Require("y", touch.position.y);
+      r.Read("finger", touch.finger);
+    }
     if (!r.Finish()) return *context.Error();
     if (!r.Check(std::isfinite(touch.t) && touch.t >= 0, "t", "must be 0 or more seconds") ||
         !r.Check(touch.t >= lastTime, "t",
@@ -48,6 +53,11 @@ LoadResult<TouchScript> ReadTouchScript(const Json& json, const std::string& fil
                      limits.maxSecondsWhy + "), got " + Seconds(touch.t)) ||
         !r.Check(touch.finger >= 0, "finger", "must be 0 or more"))
       return *context.Error();
+    if (back) {
+      lastTime = touch.t;
+      script.touches.push_back(touch);
+      continue;
+    }
     bool& isDown = down[touch.finger];
     const bool ok = touch.action == TouchAction::Down ? !isDown : isDown;
     if (!ok) {

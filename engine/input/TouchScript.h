@@ -4,7 +4,8 @@
 //    {"t": 0.7, "x": 270, "y": 480, "action": "up", "finger": 0}]
 // `t` is game seconds since the scene started (the trace's time), non-decreasing; x and y are
 // screen pixels; `finger` is optional (0, the mouse finger, when left out). Each finger's actions
-// must make sense in order: down, then moves, then up.
+// must make sense in order: down, then moves, then up. {"t": 2.0, "action": "back"} is a press
+// of the phone's Back key (Esc on the desktop); it needs no position and belongs to no finger.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +19,7 @@
 
 namespace engine {
 
-enum class TouchAction { Down, Move, Up };
+enum class TouchAction { Down, Move, Up, Back };
 
 struct ScriptedTouch {
   double t = 0;

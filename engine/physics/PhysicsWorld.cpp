@@ -1,7 +1,12 @@
 #include "engine/physics/PhysicsWorld.h"
 
+// The library's box shape, inlined here, fills a vector through a path the optimiser cannot
+// follow and takes for unset: a warning about the library's headers, not about this file.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+#pragma GCC diagnostic pop
 
 #include <algorithm>
 #include <cassert>

@@ -32,7 +32,8 @@ std::string Iso8601Utc(std::chrono::system_clock::time_point time) {
   const std::time_t t = static_cast<std::time_t>(seconds);
   std::tm utc{};
   gmtime_r(&t, &utc);
-  char text[40];
+  // Room for every field at its widest (an int's eleven characters), so nothing is cut off.
+  char text[96];
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03lldZ", utc.tm_year + 1900,
                 utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, ms);
   return text;

@@ -176,7 +176,7 @@ const std::vector<Damage>& Damages() {
        {"array"}},
       {"duplicate key",
        "templates/obstacles/block_wide.json",
-       [](std::string text) {
+       [](const std::string& text) {
          const size_t brace = text.find('{');
          return text.substr(0, brace + 1) + "\"name\": \"first\", " + text.substr(brace + 1);
        },

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/storage/SecureStore.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
@@ -22,10 +23,26 @@ using testsupport::RunPopfield;
 TEST(Program, HelpListsEveryFlag) {
   auto result = RunPopfield({"--help"});
   EXPECT_EQ(result.exitCode, 0);
-  for (const char* flag :
-       {"--headless", "--frames", "--seconds", "--realtime", "--seed", "--data-dir", "--script",
-        "--autoplay", "--stages", "--trace", "--screenshot", "--config", "--dev", "--size",
-        "--log-level", "--version", "-h, --help", "POPFIELD_ASSET_DIR", "POPFIELD_LOG_LEVEL"})
+  for (const char* flag : {"--headless",
+                           "--frames",
+                           "--seconds",
+                           "--realtime",
+                           "--seed",
+                           "--data-dir",
+                           "--script",
+                           "--autoplay",
+                           "--stages",
+                           "--stage N",
+                           "--trace",
+                           "--screenshot",
+                           "--config",
+                           "--dev",
+                           "--size",
+                           "--log-level",
+                           "--version",
+                           "-h, --help",
+                           "POPFIELD_ASSET_DIR",
+                           "POPFIELD_LOG_LEVEL"})
     EXPECT_NE(result.out.find(flag), std::string::npos) << flag;
 }
 
@@ -187,7 +204,11 @@ TEST(Program, BadArgumentsGiveOneLineAndExitCode2) {
                                              {"--headless=yes"},
                                              {"--headless", "--dev"},
                                              {"--log-level", "loud"},
-                                             {"--log-level"}}) {
+                                             {"--log-level"},
+                                             {"--headless", "--stage", "-1"},
+                                             {"--headless", "--stage", "two"},
+                                             {"--headless", "--stage", "1000001"},
+                                             {"--headless", "--stage"}}) {
     auto result = RunPopfield(args);
     EXPECT_EQ(result.exitCode, 2) << args[0];
     EXPECT_EQ(Lines(result.err).size(), 1u) << result.err;
@@ -437,6 +458,161 @@ TEST(Program, AWindowTakesANewSeedEachRunAndTheTraceNamesEverySeed) {
   EXPECT_EQ(seedOf({"--seed", "42"}), 42u);
   EXPECT_EQ(seedOf({"--headless"}), 1u);
   EXPECT_EQ(seedOf({"--headless", "--seed", "7"}), 7u);
+}
+
+// Without a display SDL would open an offscreen window of its own accord, and the run would end
+// unseen with exit code 0 as if it had been played: the program says that there is no display
+// and stops. A run that asks for the offscreen window, as the tests do, still gets it.
+TEST(Program, NoDisplayIsRefusedUnlessAnOffscreenWindowIsAskedFor) {
+  struct Case {
+    const char* name;
+    const char* driver;
+    int exitCode;
+  };
+  for (const Case& c : {Case{"no display", "", 2}, Case{"offscreen asked for", "offscreen", 0}}) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir data;
+    const auto run = RunPopfield({"--frames", "2", "--data-dir", data.Path().string()},
+                                 {std::string("SDL_VIDEODRIVER=") + c.driver,
+                                  "DISPLAY=", "WAYLAND_DISPLAY=", "ALSOFT_DRIVERS=null",
+                                  "ASAN_OPTIONS=detect_leaks=0", "POPFIELD_LOG_LEVEL="});
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    if (c.exitCode == 0) {
+      EXPECT_EQ(run.err, "");
+      continue;
+    }
+    ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_NE(run.err.find("popfield: no display was found"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("--headless"), std::string::npos) << run.err;
+  }
+}
+
+// A machine without a sound card: the sound library's own lines about the device it could not
+// open (and the ALSA library's, on the way) stay off standard error, and the game says once that
+// it plays without sound. Two such machines: this one as it is, when it has no playback device
+// (skipped where it has one), and the OSS back end pointed at a device file that is not there.
+TEST(Program, WithoutASoundCardTheGameSaysOnceThatItPlaysWithoutSound) {
+  testsupport::TempDir dir;
+  const std::filesystem::path conf = dir / "alsoft.conf";
+  std::ofstream(conf) << "[oss]\ndevice = " << (dir / "no-such-dsp").string() << "\n";
+  bool playbackDevice = false;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/snd", error)) {
+    const std::string name = entry.path().filename().string();
+    playbackDevice = playbackDevice || (name.rfind("pcmC", 0) == 0 && name.back() == 'p');
+  }
+  struct Case {
+    const char* name;
+    std::vector<std::string> env;
+  };
+  std::vector<Case> cases = {
+      {"the OSS device file missing", {"ALSOFT_DRIVERS=oss", "ALSOFT_CONF=" + conf.string()}}};
+  if (!playbackDevice)
+    cases.push_back({"this machine, without a playback device", {"ALSOFT_DRIVERS="}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "ASAN_OPTIONS=detect_leaks=0",
+                                    "POPFIELD_LOG_LEVEL="};
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    const auto run = RunPopfield({"--frames", "2", "--data-dir", (dir / c.name).string()}, env);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_EQ(run.err.rfind("popfield: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("plays without sound"), std::string::npos) << run.err;
+  }
+}
+
+// --stage N opens stage N: the stored stage number is N, and the bot's first stage is N.
+TEST(Program, StageOpensTheStageOfThatNumber) {
+  for (const int stage : {0, 7, 25}) {
+    SCOPED_TRACE(stage);
+    testsupport::TempDir data;
+    const auto run = RunPopfield({"--headless", "--stage", std::to_string(stage), "--autoplay",
+                                  "--stages", "1", "--data-dir", data.Path().string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front().rfind("stage " + std::to_string(stage) + " ", 0), 0u) << run.out;
+  }
+  testsupport::TempDir data;
+  const auto run = RunPopfield(
+      {"--headless", "--stage", "12", "--frames", "10", "--data-dir", data.Path().string()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  engine::SecureStore save(data.Path());
+  EXPECT_EQ(save.GetInt("currentStage", -1), 12);
+}
+
+// A touch script's JSON: the lobby's settings button, then its sound switch (the panel is open
+// from 1.3 s), the Back presses at the given times and, with `throwAfter`, the throw of
+// throw.json 1.4 s later than there (from 3.03 s).
+std::string EscScript(const std::vector<double>& backs, bool throwAfter) {
+  nlohmann::json script = nlohmann::json::parse(R"([
+    {"t": 1.3, "x": 455, "y": 57, "action": "down"}, {"t": 1.35, "x": 455, "y": 57, "action": "up"},
+    {"t": 1.6, "x": 390, "y": 449, "action": "down"}, {"t": 1.65, "x": 390, "y": 449, "action": "up"}
+  ])");
+  for (double t : backs) script.push_back({{"t", t}, {"action", "back"}});
+  if (throwAfter) {
+    for (nlohmann::json touch :
+         nlohmann::json::parse(testsupport::ReadWholeFile(kScripts + "throw.json"))) {
+      touch["t"] = touch["t"].get<double>() + 1.4;
+      script.push_back(touch);
+    }
+  }
+  return script.dump();
+}
+
+std::set<std::string> LayoutPaths(const std::filesystem::path& file) {
+  std::set<std::string> paths;
+  const auto json = nlohmann::json::parse(testsupport::ReadWholeFile(file), nullptr, false);
+  if (json.is_discarded()) return paths;
+  for (const auto& e : json["elements"]) paths.insert(e["path"].get<std::string>());
+  return paths;
+}
+
+// Esc is the phone's Back key: it closes the open settings panel (the lobby is left as it is
+// without the panel), and with nothing open in the lobby it ends the run, the switch flipped in
+// the panel kept for the next run.
+TEST(Program, EscClosesTheSettingsPanelAndQuitsFromTheLobbyWithTheSaveKept) {
+  testsupport::TempDir dir;
+  auto run = [&](const std::string& name, const std::string& script,
+                 std::vector<std::string> args) {
+    const std::filesystem::path file = dir / (name + ".json");
+    std::ofstream(file) << script;
+    args.insert(args.end(),
+                {"--headless", "--script", file.string(), "--data-dir", (dir / name).string()});
+    auto result = RunPopfield(args);
+    EXPECT_EQ(result.exitCode, 0) << name << ": " << result.err;
+    return result;
+  };
+  // The interface at 2.4 s: the panel open, the panel closed by Back, and the lobby alone.
+  auto layout = [&](const std::string& name, const std::string& script) {
+    run(name, script,
+        {"--seconds", "2.4", "--ui-layout", (dir / (name + "-layout.json")).string()});
+    return LayoutPaths(dir / (name + "-layout.json"));
+  };
+  const std::set<std::string> open = layout("open", EscScript({}, false));
+  const std::set<std::string> closed = layout("closed", EscScript({2.0}, false));
+  const std::set<std::string> lobby = layout("lobby", "[]");
+  ASSERT_FALSE(lobby.empty());
+  EXPECT_NE(open, lobby) << "the panel was never opened";
+  EXPECT_EQ(closed, lobby) << "Back leaves the lobby without the panel";
+
+  // After one Back the game goes on (the throw is made); after a second one it has ended.
+  auto played = run("goes-on", EscScript({2.0}, true), {"--seconds", "6", "--trace", "-"});
+  EXPECT_EQ(CountEvents(played.out, "throw"), 1) << played.out;
+  auto quit = run("quits", EscScript({2.0, 2.3}, true), {"--seconds", "6", "--trace", "-"});
+  EXPECT_EQ(CountEvents(quit.out, "throw"), 0) << quit.out;
+  const std::vector<std::string> lines = Lines(quit.out);
+  ASSERT_FALSE(lines.empty());
+  const auto last = nlohmann::json::parse(lines.back(), nullptr, false);
+  EXPECT_LT(last.value("t", 99.0), 2.5) << lines.back();
+
+  // The sound switch flipped before the quit is off in the next run over the same save.
+  const auto next = RunPopfield({"--headless", "--script", kScripts + "throw.json", "--seconds",
+                                 "3", "--trace", "-", "--data-dir", (dir / "quits").string()});
+  EXPECT_EQ(next.exitCode, 0) << next.err;
+  EXPECT_EQ(CountEvents(next.out, "throw"), 1) << next.out;
+  EXPECT_EQ(SoundsIn(next.out), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ void Put32(Bytes& b, uint32_t v) {
   Put16(b, v >> 16);
 }
 void PutTag(Bytes& b, const char* tag) {
-  b.insert(b.end(), tag, tag + 4);
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(tag[i]));
 }
 
 struct WavSpec {

@@ -9,6 +9,8 @@
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "engine/input/TouchInput.h"
+#include "engine/input/TouchScript.h"
+#include "engine/reactive/Subscription.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -327,6 +329,45 @@ TEST_F(TouchInputTest, FingersBeyondTheLimitAreIgnoredAsATouchScreenWould) {
   EXPECT_EQ(std::count_if(events_.begin(), events_.end(),
                           [](const Event& e) { return e.finger == 4000; }),
             0);
+}
+
+// The Back key is Esc on the desktop and the phone's own Back key: one press each time it goes
+// down, in the frame after, with the fingers left as they were; a held key repeating, its
+// release and other keys are no press. A script's "back" is the same press at its time.
+TEST_F(TouchInputTest, TheBackKeyAndAScriptsBackArePressesOfTheirOwn) {
+  std::vector<uint64_t> presses;
+  const Subscription back =
+      input_.BackSubject().Subscribe([&](const BackPress& p) { presses.push_back(p.frame); });
+  const glm::ivec2 size(540, 960);
+  auto key = [&](Uint32 type, SDL_Keycode sym, Uint8 repeat) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = sym;
+    e.key.repeat = repeat;
+    input_.HandleEvent(e, size, size);
+  };
+  input_.PushDown(0, {100, 200});
+  key(SDL_KEYDOWN, SDLK_ESCAPE, 0);
+  const uint64_t first = NextFrame();
+  Frames(1);
+  key(SDL_KEYDOWN, SDLK_ESCAPE, 1);  // held: repeats
+  key(SDL_KEYUP, SDLK_ESCAPE, 0);
+  key(SDL_KEYDOWN, SDLK_SPACE, 0);
+  key(SDL_KEYDOWN, SDLK_AC_BACK, 0);
+  Frames(1);
+  EXPECT_EQ(presses, (std::vector<uint64_t>{first, first + 1}));
+  ASSERT_NE(input_.FindFinger(0), nullptr) << "a press of Back lifts no finger";
+
+  presses.clear();
+  auto script = ParseTouchScript(R"([{"t": 0.05, "action": "back"}])", "back.json");
+  ASSERT_TRUE(script) << script.Error().message;
+  Scene scene;
+  TouchInput& input = TouchInput::Of(scene);
+  const Subscription scripted =
+      input.BackSubject().Subscribe([&](const BackPress& p) { presses.push_back(p.frame); });
+  input.PlayScript(*script);
+  for (int i = 0; i < 5; ++i) scene.Frame(kFrame);
+  EXPECT_EQ(presses, (std::vector<uint64_t>{3})) << "0.05 s is frame 3";
 }
 
 }  // namespace

@@ -29,6 +29,19 @@ TEST(TouchScriptTest, AGoodScriptKeepsItsTouchesInOrder) {
   EXPECT_TRUE(ParseTouchScript("[]", "empty-list.json"));
 }
 
+// A press of Back needs no position and belongs to no finger: it may come while a finger is down.
+TEST(TouchScriptTest, ABackPressNeedsNoPositionAndComesBetweenAFingersTouches) {
+  auto script = ParseTouchScript(R"([
+      {"t": 0, "x": 270, "y": 800, "action": "down"},
+      {"t": 0.5, "action": "back"},
+      {"t": 1, "x": 270, "y": 800, "action": "up"}])",
+                                 "back.json");
+  ASSERT_TRUE(script) << script.Error().message;
+  ASSERT_EQ(script->touches.size(), 3u);
+  EXPECT_EQ(script->touches[1].action, TouchAction::Back);
+  EXPECT_DOUBLE_EQ(script->touches[1].t, 0.5);
+}
+
 TEST(TouchScriptTest, EachMistakeIsOneLineNamingFileIndexAndField) {
   struct Case {
     const char* name;
@@ -52,7 +65,9 @@ TEST(TouchScriptTest, EachMistakeIsOneLineNamingFileIndexAndField) {
       {"y missing", R"([{"t": 0, "x": 1, "action": "down"}])",
        "s.json: [0].y: missing required field"},
       {"unknown action", R"([{"t": 0, "x": 1, "y": 2, "action": "tap"}])",
-       "s.json: [0].action: unknown name \"tap\" (one of: down, move, up)"},
+       "s.json: [0].action: unknown name \"tap\" (one of: down, move, up, back)"},
+      {"back with a position", R"([{"t": 0, "x": 1, "y": 2, "action": "back"}])",
+       "s.json: [0].x: unknown field"},
       {"misspelt field", R"([{"t": 0, "x": 1, "y": 2, "action": "down", "fingr": 1}])",
        "s.json: [0].fingr: unknown field (did you mean \"finger\"?)"},
       {"time past any run", R"([{"t": 1e308, "x": 1, "y": 2, "action": "down"}])",
