@@ -46,6 +46,14 @@ float MainCam::FittedFieldOfView(float distance, float fieldOfView, float aspect
   return 2.0f * glm::degrees(std::atan(halfSlope));
 }
 
+float MainCam::DesignedSideSlope() const {
+  const engine::Camera* camera = Camera();
+  if (!camera) return 0;
+  const float designerAngle = fittedAspect_ == 0 ? camera->fieldOfView : designerFieldOfView_;
+  const float designed = FittedFieldOfView(glm::length(originPos), designerAngle, kDesignedAspect);
+  return std::tan(designed * 0.5f * kDegreesToRadians) * kDesignedAspect;
+}
+
 void MainCam::SetCameraFOV() {
   engine::Camera* camera = Camera();
   if (!camera) return;

@@ -41,6 +41,10 @@ class MainCam : public engine::Component {
   // The rest position, saved when the component was created.
   const glm::vec3& OriginPos() const { return originPos; }
 
+  // Tangent of the half-angle the designed view sees beside its middle, which every phone screen
+  // at least as tall as the designed one shows whole; 0 without a camera.
+  float DesignedSideSlope() const;
+
   // The vertical field of view, in degrees, for a camera `distance` from the world origin whose
   // designer-set angle is `fieldOfView`, on a screen of `aspect` (width over height).
   static float FittedFieldOfView(float distance, float fieldOfView, float aspect);

@@ -91,6 +91,14 @@ void RegisterStageComponents(engine::ComponentRegistry& registry) {
       if (r.Read(checked.key, *checked.curve))
         CheckCurve(r, checked.key, *checked.curve, checked.low, checked.high, checked.what);
     r.Read("_topBandDrop", c._topBandDrop);
+    if (r.Read("_spreadReach", c._spreadReach))
+      r.Check(c._spreadReach.x >= StageManager::kScatter &&
+                  c._spreadReach.y >= StageManager::kScatter &&
+                  c._spreadReach.z >= StageManager::kScatter &&
+                  c._spreadReach.x <= StageManager::kMaxReach &&
+                  c._spreadReach.y <= StageManager::kMaxReach &&
+                  c._spreadReach.z <= StageManager::kMaxReach,
+              "_spreadReach", "must be between 1.5 (the spawn cube) and 12 on each axis");
   });
   registry.Register<Stage>("Stage");
 }

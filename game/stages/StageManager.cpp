@@ -225,13 +225,17 @@ void StageManager::SpreadBalloons(const std::vector<Target*>& balloons, int minS
   rules.centre = TargetSpawnPoint();
   rules.halfSize = kScatter;
   rules.minScale = static_cast<float>(minScale);
+  rules.reach = _spreadReach;
   if (_mainCam && _topBandDrop > 0) {
     const engine::Object& camera = _mainCam->GetObject();
     // The rest position, not where a shake has the camera now: the layout must not depend on
     // when the stage is built.
-    rules.sight =
-        LayoutSight{_mainCam->OriginPos(), camera.Forward(), _topBandDrop, AimSpawnpoint().y,
-                    glm::distance(DartSpawnpoint(), _mainCam->OriginPos())};
+    rules.sight = LayoutSight{_mainCam->OriginPos(),
+                              camera.Forward(),
+                              _topBandDrop,
+                              AimSpawnpoint().y,
+                              glm::distance(DartSpawnpoint(), _mainCam->OriginPos()),
+                              _mainCam->DesignedSideSlope()};
     // Any block may come with the stage: none may hide a balloon.
     if (_blockTemplates)
       for (const auto& block : *_blockTemplates)
@@ -247,6 +251,7 @@ void StageManager::SpreadBalloons(const std::vector<Target*>& balloons, int minS
     if (const auto* sphere = dynamic_cast<const engine::SphereCollider*>(balloon->_collider.Get()))
       b.radius = sphere->GetRadius();
     b.dark = balloon->Type() == BalloonTypes::Dark;
+    b.marked = b.dark || balloon->Type() == BalloonTypes::Bomb;
     layout.push_back(b);
   }
   BalloonLayout(rules).Spread(layout);

@@ -37,6 +37,8 @@ class StageManager : public engine::Component {
  public:
   // Generated balloons fill a cube of this half-size around the spawn point.
   static constexpr float kScatter = 1.5f;
+  // The farthest, on any axis, that the spread may take a balloon from the spawn point.
+  static constexpr float kMaxReach = 12.0f;
   // The pusher's pass: from where it stands to local z 2.5 over 1 s, then back to local z 11.
   static constexpr float kPusherEndZ = 2.5f;
   static constexpr float kPusherRestartZ = 11.0f;
@@ -88,6 +90,10 @@ class StageManager : public engine::Component {
   // the lower edge of the top band (the progress bar, the corner buttons) runs on the widest
   // phone screen; generated balloons stay below it. 0 keeps no band.
   float _topBandDrop = 0;
+  // Half extents (x across, y up, z away) of the box around the spawn point that generated
+  // balloons may move out into where the spawn cube cannot hold them apart on the screen; the
+  // cube itself by default.
+  glm::vec3 _spreadReach{kScatter};
 
  protected:
   void OnCreate() override;

@@ -132,7 +132,8 @@ void Target::SetOnTrolly() {
 }
 
 void Target::OnLateUpdate() {
-  if (!_inactived && GetObject().GetWorldPosition().y < kFallHeight) OnExplosion();
+  const float height = GetObject().GetWorldPosition().y;
+  if (!_inactived && (height < kFallHeight || height > kFlyAwayHeight)) OnExplosion();
 }
 
 }  // namespace game

@@ -29,6 +29,10 @@ class Target : public engine::Component {
  public:
   // A balloon below this world height has left the playfield and bursts by itself.
   static constexpr float kFallHeight = -10.0f;
+  // So has one above this height: balloons float at most 4.6 up (the spawn box, the sky routes),
+  // the camera looks down from 12, and one knocked up here (a pushed block, a flung carrier) would
+  // hang out of sight and out of reach, leaving its stage one balloon short for good.
+  static constexpr float kFlyAwayHeight = 9.0f;
 
   void Inject(engine::Container& container) override;
 

@@ -131,6 +131,13 @@ const std::vector<Damage>& Damages() {
        "settings.json",
        EditJson([](Json& s) { s["AudioHandler"]["volumes"]["pop"] = 0.5; }),
        {"AudioHandler.volumes.pop"}},
+      {"a spread reach inside the spawn cube",
+       "scene.json",
+       EditJson([](Json& s) {
+         ComponentOf(RootNamed(s, "Stages"), "StageManager")["_spreadReach"] =
+             Json::parse("[2.6, 0.5, 4]");
+       }),
+       {"Stages", "StageManager._spreadReach", "between 1.5"}},
       {"bad colour",
        "settings.json",
        EditJson([](Json& s) { s["GameSettings"]["colorPairs"][1]["opColor"] = "#12345Z"; }),

@@ -82,12 +82,15 @@ TEST_F(StageGeneration, CountsAndScalesComeFromTheCurvesTruncated) {
       EXPECT_EQ(scale.x, scale.y);
       EXPECT_EQ(scale.x, scale.z);
       EXPECT_NE(std::find(c.scales.begin(), c.scales.end(), scale.x), c.scales.end()) << scale.x;
-      // Scattered in the 3 × 3 × 3 cube around the spawn point, and captured at activation.
+      // Drawn in the 3 × 3 × 3 cube around the spawn point and spread at most to the stage
+      // manager's reach around it (where the cube cannot hold them apart on the screen), and
+      // captured at activation.
       const glm::vec3 offset =
           placed[i]->GetObject().GetWorldPosition() - Stages().TargetSpawnPoint();
-      EXPECT_LE(glm::abs(offset.x), 1.5f);
-      EXPECT_LE(glm::abs(offset.y), 1.5f);
-      EXPECT_LE(glm::abs(offset.z), 1.5f);
+      const glm::vec3 reach = glm::max(Stages()._spreadReach, glm::vec3(1.5f));
+      EXPECT_LE(glm::abs(offset.x), reach.x);
+      EXPECT_LE(glm::abs(offset.y), reach.y);
+      EXPECT_LE(glm::abs(offset.z), reach.z);
       EXPECT_EQ(placed[i]->OriginScale(), scale);
     }
     EXPECT_EQ(stage.OriginActiveTargetCount(), c.wantBasic + c.wantBomb);

@@ -1,10 +1,15 @@
 // What the player must be able to read from the screen on every stage: no balloon under the
 // interface's top band, no two generated balloons inside each other, and always a balloon to
-// burst that no dark balloon stands in front of or behind.
+// burst that no dark balloon stands in front of or behind, and every balloon seen whole enough
+// from the camera that the player can tell it and aim at it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
+#include <iostream>
+#include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -223,6 +228,134 @@ TEST(StageReadability, NoDarkBalloonShieldsEveryBasicOne) {
     shielded += blocked > 0 ? 1 : 0;
   }
   EXPECT_LT(shielded, stages / 4) << "of " << stages << " stages with dark balloons";
+}
+
+// How much of each balloon the player sees: rays from the camera's rest position through points
+// spread evenly over the balloon's silhouette (the cone of sight that just touches its sphere),
+// each counted when the first thing it meets is that balloon, it lands inside the screen and
+// below the top band. Balloons are spheres of their collider's radius (the body drawn has the
+// same size); blocks hide what stands behind them. A carried balloon rides its carrier's route
+// and is left out.
+class Sightlines {
+ public:
+  Sightlines(ComposedStages& game, float band) : game_(game), band_(band) {
+    // A sunflower of points over the unit disc: even cover, no rows to line up with an edge.
+    constexpr int kSamples = 256;
+    for (int i = 0; i < kSamples; ++i) {
+      const float radius = std::sqrt((static_cast<float>(i) + 0.5f) / kSamples);
+      const float angle = static_cast<float>(i) * 2.3999632f;
+      disc_.emplace_back(radius * std::cos(angle), radius * std::sin(angle));
+    }
+  }
+
+  // The visible part, 0..1, of each of `balloons`, in their order.
+  std::vector<float> Visible(const std::vector<const Target*>& balloons) {
+    const engine::Camera& camera = game_.Camera();
+    const glm::vec3 eye = camera.GetObject().GetWorldPosition();
+    const glm::ivec2 screen = camera.ViewportSize();
+    std::vector<glm::vec3> centres;
+    std::vector<float> radii;
+    for (const Target* t : balloons) {
+      centres.push_back(t->GetObject().GetWorldPosition());
+      radii.push_back(RadiusOf(*t));
+    }
+    // Distance along `dir` at which the ray enters sphere k (infinity when it misses).
+    auto enters = [&](size_t k, const glm::vec3& dir) {
+      const glm::vec3 to = centres[k] - eye;
+      const float along = glm::dot(to, dir);
+      const float miss2 = glm::dot(to, to) - along * along;
+      const float r2 = radii[k] * radii[k];
+      if (miss2 > r2) return std::numeric_limits<float>::infinity();
+      const float t = along - std::sqrt(r2 - miss2);
+      return t > 0 ? t : std::numeric_limits<float>::infinity();
+    };
+    engine::PhysicsWorld& physics = engine::PhysicsWorld::Of(game_.Scene());
+    std::vector<float> out;
+    for (size_t i = 0; i < balloons.size(); ++i) {
+      const glm::vec3 axis = glm::normalize(centres[i] - eye);
+      const float distance = glm::distance(centres[i], eye);
+      // Tangent of the cone's half-angle: the silhouette's radius at a unit's distance.
+      const float spread =
+          radii[i] / std::sqrt(std::max(distance * distance - radii[i] * radii[i], 1e-6f));
+      const glm::vec3 side = glm::normalize(glm::cross(axis, glm::vec3(0, 1, 0)));
+      const glm::vec3 lift = glm::cross(side, axis);
+      int seen = 0;
+      for (const glm::vec2& d : disc_) {
+        // Just inside the rim, so that the ray meets the sphere for sure.
+        const glm::vec3 dir = glm::normalize(axis + (side * d.x + lift * d.y) * spread * 0.999f);
+        const float own = enters(i, dir);
+        if (!std::isfinite(own)) continue;
+        const glm::vec3 onScreen = camera.WorldToScreenPoint(eye + dir * own);
+        if (onScreen.x < 0 || onScreen.x > static_cast<float>(screen.x) || onScreen.y < band_ ||
+            onScreen.y > static_cast<float>(screen.y))
+          continue;
+        bool hidden = false;
+        for (size_t k = 0; k < balloons.size() && !hidden; ++k)
+          hidden = k != i && enters(k, dir) < own;
+        if (!hidden) {
+          const auto hit = physics.Raycast(eye, dir, own, 1u << Layers::kObstacle);
+          hidden = hit && hit->object && !FindInAncestors<Trolly>(*hit->object, true);
+        }
+        seen += hidden ? 0 : 1;
+      }
+      out.push_back(static_cast<float>(seen) / static_cast<float>(disc_.size()));
+    }
+    return out;
+  }
+
+ private:
+  ComposedStages& game_;
+  float band_;
+  std::vector<glm::vec2> disc_;
+};
+
+const char* KindName(BalloonTypes type) {
+  switch (type) {
+    case BalloonTypes::Bomb:
+      return "bomb";
+    case BalloonTypes::Dark:
+      return "dark";
+    default:
+      return "basic";
+  }
+}
+
+// Balloons that hide each other read as a heap: the player cannot count them, nor see that a
+// half-hidden one is a bomb or a dark balloon. On every generated stage up to 99, on the widest
+// and the narrowest phone screens, every bomb and dark balloon shows at least 70 %, the median
+// basic balloon at least 80 % and none less than 30 %.
+TEST(StageReadability, EveryGeneratedBalloonShowsOnPhoneScreens) {
+  for (const Size& phone : kPhones) {
+    SCOPED_TRACE(phone.name);
+    ComposedStages game(phone.pixels);
+    ASSERT_TRUE(game.Ready());
+    Sightlines sight(game, game.TopBandBottom());
+    std::map<std::string, std::vector<float>> byKind;
+    for (int stage = 0; stage < 100; ++stage) {
+      const int sub = Designed(stage, 0) ? 1 : 0;
+      if (Designed(stage, sub)) continue;
+      const std::vector<const Target*> balloons = FreeBalloons(game.Prepare(stage, sub));
+      const std::vector<float> visible = sight.Visible(balloons);
+      for (size_t i = 0; i < balloons.size(); ++i) {
+        const BalloonTypes type = balloons[i]->Type();
+        byKind[KindName(type)].push_back(visible[i]);
+        const glm::vec3 at = balloons[i]->GetObject().GetWorldPosition();
+        const float least = type == BalloonTypes::Basic ? 0.3f : 0.7f;
+        EXPECT_GE(visible[i], least) << "stage " << stage << "-" << sub << " " << KindName(type)
+                                     << " balloon at " << at.x << ", " << at.y << ", " << at.z;
+      }
+    }
+    for (auto& [kind, shares] : byKind) {
+      std::sort(shares.begin(), shares.end());
+      const float median = shares[shares.size() / 2];
+      std::cout << "[ visible  ] " << phone.name << " " << kind << ": " << shares.size()
+                << " balloons, min " << std::fixed << std::setprecision(2) << shares.front()
+                << ", median " << median << "\n";
+      if (kind == "basic") {
+        EXPECT_GE(median, 0.8f) << "the median basic balloon";
+      }
+    }
+  }
 }
 
 // A block that stands between the camera and a balloon hides it and stops every dart thrown at

@@ -170,12 +170,15 @@ TEST_F(Balloon, BombsChainOneAfterAnother) {
   EXPECT_EQ(RootsNamed("Bomb"), 0u) << "blasts remove themselves";
 }
 
-TEST_F(Balloon, FallingBelowMinusTenBurstsOnceAndExactlyMinusTenDoesNot) {
+// Below -10 or above 9 a balloon has left the playfield (fallen, or knocked up out of sight and
+// reach) and bursts by itself, once.
+TEST_F(Balloon, LeavingThePlayfieldBelowMinusTenOrAboveNineBurstsOnce) {
   struct Case {
     float y;
     bool bursts;
   };
-  for (const Case& c : {Case{-10.0f, false}, Case{-10.01f, true}, Case{-25.0f, true}}) {
+  for (const Case& c : {Case{-10.0f, false}, Case{-10.01f, true}, Case{-25.0f, true},
+                        Case{9.0f, false}, Case{9.01f, true}, Case{40.0f, true}}) {
     SCOPED_TRACE(::testing::Message() << "y " << c.y);
     made_.clear();
     Target& balloon = Add(&ResourceManager::BasicTarget, {0, c.y, 30});
