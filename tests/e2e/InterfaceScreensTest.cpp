@@ -176,6 +176,27 @@ TEST_P(InterfaceLayout, ControlsNeitherOverlapNorLieUnderOtherElements) {
   }
 }
 
+// Every control a finger can reach is at least 44 points square, a point being a 390th of the
+// screen's width (a phone held upright), on every screen and during play.
+TEST_P(InterfaceLayout, EveryControlIsAtLeastFortyFourPointsSquare) {
+  const glm::ivec2 size = GetParam();
+  std::vector<Screen> screens = Screens(size);
+  screens.push_back({"play", 0, {"--autoplay", "--seconds", "4"}});
+  const float minimum = 44.0f * static_cast<float>(size.x) / 390.0f;
+  for (const Screen& screen : screens) {
+    SCOPED_TRACE(screen.name + " at " + SizeName(size));
+    testsupport::TempDir dir;
+    const Layout layout = RunScreen(dir, screen, size, false).layout;
+    ASSERT_FALSE(layout.elements.empty());
+    for (size_t i = FirstReachable(layout); i < layout.elements.size(); ++i) {
+      const Element& control = layout.elements[i];
+      if (!IsControl(control)) continue;
+      EXPECT_GE(control.rect.w, minimum) << control.path << " is too narrow";
+      EXPECT_GE(control.rect.h, minimum) << control.path << " is too low";
+    }
+  }
+}
+
 // Nothing of the result screen (dim layer, celebration, panels) is drawn over the progress bar,
 // and its panels keep off it, so the filled bar stays in view.
 TEST_P(InterfaceLayout, TheResultAndTheFailureKeepClearOfTheProgressBar) {
