@@ -79,12 +79,28 @@ void RegisterUiComponents(engine::ComponentRegistry& registry) {
     r.ReadRef("_stageValue", c._stageValue);
     r.ReadRef("_dartsValue", c._dartsValue);
     r.ReadRef("_comboValue", c._comboValue);
+    r.ReadRef("_star1", c._star1);
+    r.ReadRef("_star2", c._star2);
+    r.ReadRef("_star3", c._star3);
+    r.ReadRef("_nextLabel", c._nextLabel);
+    r.Read("_threeStarsDartsPerBalloon", c._starThresholds.threeStars);
+    r.Read("_twoStarsDartsPerBalloon", c._starThresholds.twoStars);
+    r.Check(c._starThresholds.threeStars > 0, "_threeStarsDartsPerBalloon", "must be above 0");
+    r.Check(c._starThresholds.twoStars >= c._starThresholds.threeStars, "_twoStarsDartsPerBalloon",
+            "must not be below _threeStarsDartsPerBalloon");
+    r.Read("_starEarnedColor", c._starEarnedColor);
+    r.Read("_starMissedColor", c._starMissedColor);
   });
   // The lobby, the second settings panel and their switches.
   registry.Register<LobbyUI>("LobbyUI", [](LobbyUI& c, engine::FieldReader& r) {
     r.ReadRef("_settingsPanel", c._settingsPanel);
     r.ReadRef("_soundSettingBtn", c._soundSettingBtn);
     r.ReadRef("_hapticSettingBtn", c._hapticSettingBtn);
+    r.ReadRef("_bestStar1", c._bestStar1);
+    r.ReadRef("_bestStar2", c._bestStar2);
+    r.ReadRef("_bestStar3", c._bestStar3);
+    r.Read("_starEarnedColor", c._starEarnedColor);
+    r.Read("_starMissedColor", c._starMissedColor);
   });
   registry.Register<ToggleButtonUI>("ToggleButtonUI",
                                     [](ToggleButtonUI& c, engine::FieldReader& r) {

@@ -230,9 +230,11 @@ TEST_P(InterfaceLayout, TheResultAndTheFailureKeepClearOfTheProgressBar) {
 
 TEST_P(InterfaceLayout, TheResultShowsTheStageItsDartsAndItsBestComboAndAFailureSaysWhy) {
   const glm::ivec2 size = GetParam();
+  std::vector<Screen> screens = Screens(size);
+  screens.push_back({"result, counted in", 0, {"--autoplay", "--seconds", "15.6"}});
   auto textsOf = [&](const std::string& name) {
     std::vector<std::string> texts;
-    for (const Screen& screen : Screens(size))
+    for (const Screen& screen : screens)
       if (screen.name == name) {
         testsupport::TempDir dir;
         for (const Element& e : RunScreen(dir, screen, size, false).layout.elements)
@@ -243,12 +245,14 @@ TEST_P(InterfaceLayout, TheResultShowsTheStageItsDartsAndItsBestComboAndAFailure
   auto has = [](const std::vector<std::string>& texts, const std::string& entry) {
     return std::find(texts.begin(), texts.end(), entry) != texts.end();
   };
-  // The bot clears stage 0 with five darts and a best combo of four (seed 1).
-  const std::vector<std::string> result = textsOf("result");
+  // The bot clears stage 0 with five darts and a best combo of four (seed 1), read once the
+  // figures have counted in (the result comes at 14.8 s, the bot presses NEXT at 15.7 s).
+  const std::vector<std::string> result = textsOf("result, counted in");
   EXPECT_TRUE(has(result, "Canvas/Result/Success/Stage/Value=0"))
       << ::testing::PrintToString(result);
   EXPECT_TRUE(has(result, "Canvas/Result/Success/Darts/Value=5"));
   EXPECT_TRUE(has(result, "Canvas/Result/Success/Combo/Value=4"));
+  EXPECT_TRUE(has(result, "Canvas/Result/Success/Next/Label=NEXT: STAGE 1"));
   const std::vector<std::string> failure = textsOf("failure");
   EXPECT_TRUE(has(failure, "Canvas/Result/Fail/Reason=You hit a dark balloon"))
       << ::testing::PrintToString(failure);
