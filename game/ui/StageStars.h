@@ -7,8 +7,8 @@
 namespace game {
 
 struct StarThresholds {
-  float threeStars = 1.0f;  // darts per balloon, at most, for three stars
-  float twoStars = 1.5f;    // and for two
+  float threeStars = 0.6f;  // darts per balloon, at most, for three stars
+  float twoStars = 0.9f;    // and for two
 };
 
 inline constexpr int kMaxStars = 3;
