@@ -5,7 +5,10 @@
 #include <memory>
 #include <string>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include "engine/core/Object.h"
+#include "engine/core/Scene.h"
 #include "engine/tween/ObjectTweens.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -54,6 +57,10 @@ void ResultUI::Initialize() {
 
 void ResultUI::OnUpdate() {
   ShowSkipWhenReady();
+  engine::Object* rays = _rays.Get();
+  if (!rays || !rays->IsActiveSelf()) return;
+  _raysAngle = std::fmod(_raysAngle + kRaysDegreesPerSecond * GetScene().Time().deltaTime, 360.0f);
+  rays->SetLocalRotation(glm::angleAxis(glm::radians(_raysAngle), glm::vec3(0, 0, 1)));
 }
 
 void ResultUI::ShowSkipWhenReady() {
@@ -70,6 +77,7 @@ void ResultUI::OnGameStateChange(GameStates state) {
     DrawFigures(_gameManager->SubGameState() == SubGameStates::InGame_Success);
     if (_gameManager->SubGameState() == SubGameStates::InGame_Success) {
       SetShown(_fanfare.Get(), true);
+      SetShown(_rays.Get(), true);
       DrawResultPanel(_successPanel.Get(), kSuccessPop);
       RewardClear();
     } else {
@@ -82,6 +90,7 @@ void ResultUI::OnGameStateChange(GameStates state) {
   if (_countIn.IsActive()) _countIn.Kill();
   Show(false);
   SetShown(_fanfare.Get(), false);
+  SetShown(_rays.Get(), false);
   SetShown(ObjectOf(_successPanel.Get()), false);
   SetShown(ObjectOf(_failPanel.Get()), false);
   SetShown(_bg.Get(), false);

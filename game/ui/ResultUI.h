@@ -53,6 +53,8 @@ class ResultUI : public engine::Component,
   static constexpr float kStarGrowSeconds = 0.12f;
   static constexpr float kStarSettleSeconds = 0.08f;
   static constexpr float kStarOvershoot = 1.35f;
+  // The burst of rays behind a clear's panel turns this fast while it is shown.
+  static constexpr float kRaysDegreesPerSecond = 18.0f;
   // Everything of the count-in has come to rest by then.
   static constexpr float kCountInEnd =
       kStarsFrom + (kMaxStars - 1) * kStarSpacing + kStarGrowSeconds + kStarSettleSeconds;
@@ -90,12 +92,14 @@ class ResultUI : public engine::Component,
   engine::Ref<engine::Image> _star2;
   engine::Ref<engine::Image> _star3;
   engine::Ref<engine::Text> _nextLabel;
-  StarThresholds _starThresholds;  // "_threeStarsDartsPerBalloon", "_twoStarsDartsPerBalloon"
+  engine::Ref<engine::Object> _rays;  // shown and turning with a clear's panel (optional)
+  StarThresholds _starThresholds;     // "_threeStarsDartsPerBalloon", "_twoStarsDartsPerBalloon"
   glm::vec4 _starEarnedColor{1.0f, 0.78f, 0.16f, 1.0f};
   glm::vec4 _starMissedColor{0.84f, 0.86f, 0.9f, 1.0f};
 
  protected:
-  // While the screen is shown: the skip control follows the rewarded video's readiness.
+  // While the screen is shown: the skip control follows the rewarded video's readiness, and the
+  // rays turn.
   void OnUpdate() override;
 
  private:
@@ -111,6 +115,7 @@ class ResultUI : public engine::Component,
   engine::Required<DataManager> _dataManager;
   AudioHandler* _audio = nullptr;  // optional: without it the count-in is silent
   int _stars = 0;
+  float _raysAngle = 0;  // degrees
   engine::Sequence _countIn;
   engine::Required<GameManager> _gameManager;
   engine::Required<ThirdPartyManager> _thirdPartyManager;

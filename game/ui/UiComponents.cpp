@@ -83,6 +83,7 @@ void RegisterUiComponents(engine::ComponentRegistry& registry) {
     r.ReadRef("_star2", c._star2);
     r.ReadRef("_star3", c._star3);
     r.ReadRef("_nextLabel", c._nextLabel);
+    r.ReadRef("_rays", c._rays);
     r.Read("_threeStarsDartsPerBalloon", c._starThresholds.threeStars);
     r.Read("_twoStarsDartsPerBalloon", c._starThresholds.twoStars);
     r.Check(c._starThresholds.threeStars > 0, "_threeStarsDartsPerBalloon", "must be above 0");
