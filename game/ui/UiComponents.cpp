@@ -20,6 +20,7 @@
 #include "game/ui/ScaleUpTextUI.h"
 #include "game/ui/SettingsUI.h"
 #include "game/ui/StageProgress.h"
+#include "game/ui/TextLayersUI.h"
 #include "game/ui/ToggleButtonUI.h"
 
 namespace game {
@@ -114,6 +115,7 @@ void RegisterUiComponents(engine::ComponentRegistry& registry) {
     r.ReadRef("_hapticSetting", c._hapticSetting);
   });
   // Text effects.
+  registry.Register<TextLayersUI>("TextLayersUI", [](TextLayersUI&, engine::FieldReader&) {});
   registry.Register<BlinkTextUI>("BlinkTextUI", [](BlinkTextUI& c, engine::FieldReader& r) {
     r.ReadRef("_target", c._target);
   });
