@@ -13,6 +13,7 @@
 #include "game/ui/GameLoadingUI.h"
 #include "game/ui/InGameUI.h"
 #include "game/ui/LobbyUI.h"
+#include "game/ui/MissPuffUI.h"
 #include "game/ui/MissionBoxUI.h"
 #include "game/ui/PanelOpenUI.h"
 #include "game/ui/PressFeedbackUI.h"
@@ -65,6 +66,8 @@ void RegisterUiComponents(engine::ComponentRegistry& registry) {
                                        r.ReadRef("_backdrop", c._backdrop);
                                        r.ReadRef("_text", c._text);
                                      });
+  registry.Register<MissPuffUI>(
+      "MissPuffUI", [](MissPuffUI& c, engine::FieldReader& r) { r.ReadRef("_puff", c._puff); });
   registry.Register<MissionBoxUI>("MissionBoxUI", [](MissionBoxUI& c, engine::FieldReader& r) {
     r.ReadRef("_title", c._title);
     r.ReadRef("_score", c._score);

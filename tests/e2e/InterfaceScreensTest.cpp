@@ -9,6 +9,7 @@
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,26 @@ TEST_P(InterfaceLayout, EveryControlIsAtLeastFortyFourPointsSquare) {
       EXPECT_GE(control.rect.h, minimum) << control.path << " is too low";
     }
   }
+}
+
+// A dart that bursts nothing leaves a puff where it comes down, drawn over the landing point
+// (the dart lands at 3.1 s, the puff lasts under half a second); one that bursts a balloon none.
+TEST(InterfacePlay, AMissPuffsWhereTheDartLandsAndAHitDoesNot) {
+  const glm::ivec2 size(540, 960);  // the scripts' touches are for this size
+  auto puffOf = [&](const std::string& script) -> std::optional<Rect> {
+    testsupport::TempDir dir;
+    const Screen screen{script, 0, {"--script", kScripts + script, "--seconds", "3.25"}};
+    for (const Element& e : RunScreen(dir, screen, size, false).layout.elements)
+      if (e.path == "Canvas/InGame/Miss/Puff") return e.rect;
+    return std::nullopt;
+  };
+  const std::optional<Rect> miss = puffOf("miss.json");
+  ASSERT_TRUE(miss) << "a miss puffs";
+  // Where the dart came down: the lower middle of the field, below the first row of balloons.
+  const glm::vec2 centre(miss->x + miss->w / 2, miss->y + miss->h / 2);
+  EXPECT_NEAR(centre.x, 262, 25);
+  EXPECT_NEAR(centre.y, 623, 25);
+  EXPECT_FALSE(puffOf("throw.json")) << "a dart that burst a balloon does not";
 }
 
 // Nothing of the result screen (dim layer, celebration, panels) is drawn over the progress bar,
