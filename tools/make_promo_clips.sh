@@ -24,15 +24,20 @@ clips=(
 
 for entry in "${clips[@]}"; do
   IFS='|' read -r name title background shape tone <<<"$entry"
-  # A box circling the field, a bar sweeping across, and the title with a "PLAY NOW" line.
-  video="color=c=${background}:s=${size}:r=30:d=${seconds},format=yuv420p,
-drawbox=x='135+90*cos(2*PI*t/${seconds})-30':y='240+90*sin(2*PI*t/${seconds})-30':w=60:h=60:color=${shape}:t=fill,
-drawbox=x='mod(t*140,330)-60':y=400:w=60:h=16:color=white@0.8:t=fill,
+  # A box circling the field, a bar sweeping across, and the title with a bouncing "PLAY NOW"
+  # line. The moving shapes are overlaid sources: an overlay places its input anew every frame
+  # (eval=frame), where a drawn box's position is fixed when the filter starts.
+  video="color=c=${background}:s=${size}:r=30:d=${seconds}[field];
+color=c=${shape}:s=60x60:r=30:d=${seconds}[box];
+color=c=white@0.8:s=60x16:r=30:d=${seconds},format=rgba[bar];
+[field][box]overlay=eval=frame:x='135+90*cos(2*PI*t/${seconds})-30':y='240+90*sin(2*PI*t/${seconds})-30'[orbit];
+[orbit][bar]overlay=eval=frame:x='mod(t*140,330)-60':y=400,format=yuv420p,
 drawtext=fontfile=${font}:text='${title}':fontcolor=white:fontsize=26:x=(w-text_w)/2:y=60,
-drawtext=fontfile=${font}:text='PLAY NOW':fontcolor=${shape}:fontsize=20:x=(w-text_w)/2:y=440"
+drawtext=fontfile=${font}:text='PLAY NOW':fontcolor=${shape}:fontsize=20:x=(w-text_w)/2:y='440-abs(8*sin(2*PI*t))'[video]"
   ffmpeg -hide_banner -loglevel error -y \
-    -f lavfi -i "${video//$'\n'/}" \
+    -filter_complex "${video//$'\n'/}" \
     -f lavfi -i "sine=frequency=${tone}:sample_rate=22050:duration=${seconds},volume=0.05" \
+    -map "[video]" -map 0:a \
     -c:v libx264 -preset veryslow -crf 30 -pix_fmt yuv420p -g 30 -bf 0 \
     -c:a aac -b:a 24k -ac 1 -shortest -movflags +faststart -map_metadata -1 \
     -fflags +bitexact -flags:v +bitexact -flags:a +bitexact \

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 #include "engine/core/Log.h"
 #include "engine/storage/SecureStore.h"
@@ -20,6 +21,13 @@ constexpr std::string_view kIsShowCount = "isShowCount";
 constexpr std::string_view kRvShowCount = "rvShowCount";
 constexpr std::string_view kDarkHintShown = "darkHintShown";
 constexpr std::string_view kThrowHintShown = "throwHintShown";
+// One key a stage, "stageStars.<stage>", written at its first clear.
+constexpr std::string_view kStageStarsPrefix = "stageStars.";
+constexpr int32_t kMostStars = 3;
+
+std::string StageStarsKey(int32_t stage) {
+  return std::string(kStageStarsPrefix) + std::to_string(stage);
+}
 
 // The stage number and the advert counts are counted up by one where they are used. Held at or
 // below kCountLimit, whatever a forged or damaged save holds, the next count is still a number.
@@ -131,6 +139,17 @@ int32_t DataManager::RVShowCount() {
 }
 void DataManager::RVShowCount(int32_t value) {
   store_->SetInt(kRvShowCount, Counted(value));
+}
+
+int32_t DataManager::StageStars(int32_t stage) const {
+  return std::clamp(store_->GetInt(StageStarsKey(stage), 0), 0, kMostStars);
+}
+int32_t DataManager::KeepStageStars(int32_t stage, int32_t stars) {
+  const int32_t best = StageStars(stage);
+  const int32_t earned = std::clamp(stars, 0, kMostStars);
+  if (earned <= best) return best;
+  store_->SetInt(StageStarsKey(stage), earned);
+  return earned;
 }
 
 bool DataManager::HasKey(std::string_view key) const {

@@ -1,7 +1,8 @@
-// The game's only persistent state: the stage reached, the player's switches, two advert
-// counters, the analytics user key and the advert interval, as typed properties over the
-// obscured store. Keeps no copy: every read goes to the store, every write is committed at once.
-// The user key and the advert interval can be overridden by the remote-settings service.
+// The game's only persistent state: the stage reached, the best stars of each cleared stage, the
+// player's switches, two advert counters, the analytics user key and the advert interval, as typed
+// properties over the obscured store. Keeps no copy: every read goes to the store, every write is
+// committed at once. The user key and the advert interval can be overridden by the remote-settings
+// service.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +54,12 @@ class DataManager : public engine::Injectable, public engine::Initializable {
   // until then).
   bool ThrowHintShown() const;
   void ThrowHintShown(bool value);
+
+  // The most stars a stage has earned, 0 to 3: 0 for a stage never cleared (and for every stage
+  // of a save older than the stars), a stored value out of range read as the nearest in range.
+  int32_t StageStars(int32_t stage) const;
+  // Keeps `stars` for `stage` when it beats the stage's best; returns the best after it.
+  int32_t KeepStageStars(int32_t stage, int32_t stars);
 
   bool HasKey(std::string_view key) const;
 

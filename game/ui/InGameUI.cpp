@@ -67,6 +67,7 @@ void InGameUI::OnGameStateChange(GameStates gameState) {
     celebration->GetObject().SetActive(false);
   if (gameState == GameStates::InGame) {
     _dartsCounted = 0;
+    _balloonsCounted = 0;
     _stageDone = false;
     _bestCombo = 0;
   }
@@ -86,7 +87,16 @@ void InGameUI::OnGameStateChange(GameStates gameState) {
 }
 
 void InGameUI::CountDarts() {
-  if (Stage* stage = _gameManager->ActiveStage()) _dartsCounted += stage->ActiveDartCount();
+  if (Stage* stage = _gameManager->ActiveStage()) {
+    _dartsCounted += stage->ActiveDartCount();
+    _balloonsCounted += stage->OriginActiveTargetCount();
+  }
+}
+
+int InGameUI::BalloonsCounted() const {
+  if (_stageDone) return _balloonsCounted;
+  const Stage* stage = _gameManager->ActiveStage();
+  return _balloonsCounted + (stage ? stage->OriginActiveTargetCount() : 0);
 }
 
 int InGameUI::DartsUsed() const {

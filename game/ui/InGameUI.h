@@ -50,6 +50,8 @@ class InGameUI : public engine::Component, public engine::Initializable {
   // The stage played since the last InGame, for the result screen: the darts handed out over
   // both sub-stages (those of a sub-stage still in play included) and the longest combo.
   int DartsUsed() const;
+  // The balloons that had to burst over the same sub-stages, what the darts are judged against.
+  int BalloonsCounted() const;
   int BestCombo() const { return _bestCombo; }
 
   // Designer-set.
@@ -78,8 +80,9 @@ class InGameUI : public engine::Component, public engine::Initializable {
 
   AudioHandler* _audio = nullptr;  // optional: without it the clears and results are silent
   GameStates _gameState = GameStates::GameLoading;
-  int _dartsCounted = 0;    // of the sub-stages already cleared
-  bool _stageDone = false;  // the whole stage is cleared: its darts are all counted
+  int _dartsCounted = 0;     // of the sub-stages already cleared
+  int _balloonsCounted = 0;  // of the same sub-stages
+  bool _stageDone = false;   // the whole stage is cleared: its darts are all counted
   int _bestCombo = 0;
   engine::Sequence _comboSeq;
   engine::Subscription _stateSubscription;

@@ -1,10 +1,12 @@
 #include "game/ui/LobbyUI.h"
 
+#include <array>
 #include <iostream>
 #include <string>
 
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "game/hub/DataManager.h"
 #include "game/hub/GameManager.h"
@@ -26,6 +28,16 @@ void LobbyUI::Initialize() {
 
 void LobbyUI::OnGameStateChange(GameStates gameState) {
   GetObject().SetActive(gameState == GameStates::Lobby);
+  if (gameState == GameStates::Lobby) DrawBestStars();
+}
+
+void LobbyUI::DrawBestStars() {
+  const int best = _dataManager->StageStars(_dataManager->CurrentStage());
+  const std::array<engine::Image*, kMaxStars> stars = {_bestStar1.Get(), _bestStar2.Get(),
+                                                       _bestStar3.Get()};
+  for (int i = 0; i < kMaxStars; ++i)
+    if (engine::Image* star = stars[static_cast<size_t>(i)])
+      star->color = i < best ? _starEarnedColor : _starMissedColor;
 }
 
 void LobbyUI::OnClickSettings() {

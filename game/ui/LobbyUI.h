@@ -1,8 +1,10 @@
 // The lobby: shown only while the game waits in the Lobby state, with a settings panel whose two
-// switches flip the player's sound and vibration settings on the service hub, and a social link.
+// switches flip the player's sound and vibration settings on the service hub, and a social link;
+// it shows the best stars the stage to be played has earned (none before its first clear).
 // Its buttons reach it through their designer click bindings (see OnClick).
 #pragma once
 
+#include <glm/glm.hpp>
 #include <string_view>
 
 #include "engine/core/Component.h"
@@ -12,10 +14,12 @@
 #include "engine/reactive/Subscription.h"
 #include "engine/ui/Button.h"
 #include "game/core/GameStates.h"
+#include "game/ui/StageStars.h"
 
 namespace engine {
+class Image;
 class RectTransform;
-}
+}  // namespace engine
 
 namespace game {
 
@@ -45,12 +49,19 @@ class LobbyUI : public engine::Component,
   engine::Ref<engine::RectTransform> _settingsPanel;
   engine::Ref<ToggleButtonUI> _soundSettingBtn;
   engine::Ref<ToggleButtonUI> _hapticSettingBtn;
+  // The current stage's best, left to right, each tinted as earned or not (each optional).
+  engine::Ref<engine::Image> _bestStar1;
+  engine::Ref<engine::Image> _bestStar2;
+  engine::Ref<engine::Image> _bestStar3;
+  glm::vec4 _starEarnedColor{1.0f, 0.78f, 0.16f, 1.0f};
+  glm::vec4 _starMissedColor{0.36f, 0.4f, 0.52f, 1.0f};
 
  private:
   void OnGameStateChange(GameStates gameState);
   // Both switches as the stored settings have them: on exactly when not disabled.
   void DrawSound();
   void DrawHaptic();
+  void DrawBestStars();
 
   engine::Required<GameManager> _gameManager;
   engine::Required<ThirdPartyManager> _thirdPartyManager;

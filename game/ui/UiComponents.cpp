@@ -13,6 +13,7 @@
 #include "game/ui/GameLoadingUI.h"
 #include "game/ui/InGameUI.h"
 #include "game/ui/LobbyUI.h"
+#include "game/ui/MissPuffUI.h"
 #include "game/ui/MissionBoxUI.h"
 #include "game/ui/PanelOpenUI.h"
 #include "game/ui/PressFeedbackUI.h"
@@ -20,6 +21,7 @@
 #include "game/ui/ScaleUpTextUI.h"
 #include "game/ui/SettingsUI.h"
 #include "game/ui/StageProgress.h"
+#include "game/ui/TextLayersUI.h"
 #include "game/ui/ThrowHint.h"
 #include "game/ui/ToggleButtonUI.h"
 
@@ -72,6 +74,8 @@ void RegisterUiComponents(engine::ComponentRegistry& registry) {
     r.ReadRef("_handImage", c._handImage);
     r.ReadRef("_caption", c._caption);
   });
+  registry.Register<MissPuffUI>(
+      "MissPuffUI", [](MissPuffUI& c, engine::FieldReader& r) { r.ReadRef("_puff", c._puff); });
   registry.Register<MissionBoxUI>("MissionBoxUI", [](MissionBoxUI& c, engine::FieldReader& r) {
     r.ReadRef("_title", c._title);
     r.ReadRef("_score", c._score);
@@ -87,12 +91,29 @@ void RegisterUiComponents(engine::ComponentRegistry& registry) {
     r.ReadRef("_stageValue", c._stageValue);
     r.ReadRef("_dartsValue", c._dartsValue);
     r.ReadRef("_comboValue", c._comboValue);
+    r.ReadRef("_star1", c._star1);
+    r.ReadRef("_star2", c._star2);
+    r.ReadRef("_star3", c._star3);
+    r.ReadRef("_nextLabel", c._nextLabel);
+    r.ReadRef("_rays", c._rays);
+    r.Read("_threeStarsDartsPerBalloon", c._starThresholds.threeStars);
+    r.Read("_twoStarsDartsPerBalloon", c._starThresholds.twoStars);
+    r.Check(c._starThresholds.threeStars > 0, "_threeStarsDartsPerBalloon", "must be above 0");
+    r.Check(c._starThresholds.twoStars >= c._starThresholds.threeStars, "_twoStarsDartsPerBalloon",
+            "must not be below _threeStarsDartsPerBalloon");
+    r.Read("_starEarnedColor", c._starEarnedColor);
+    r.Read("_starMissedColor", c._starMissedColor);
   });
   // The lobby, the second settings panel and their switches.
   registry.Register<LobbyUI>("LobbyUI", [](LobbyUI& c, engine::FieldReader& r) {
     r.ReadRef("_settingsPanel", c._settingsPanel);
     r.ReadRef("_soundSettingBtn", c._soundSettingBtn);
     r.ReadRef("_hapticSettingBtn", c._hapticSettingBtn);
+    r.ReadRef("_bestStar1", c._bestStar1);
+    r.ReadRef("_bestStar2", c._bestStar2);
+    r.ReadRef("_bestStar3", c._bestStar3);
+    r.Read("_starEarnedColor", c._starEarnedColor);
+    r.Read("_starMissedColor", c._starMissedColor);
   });
   registry.Register<ToggleButtonUI>("ToggleButtonUI",
                                     [](ToggleButtonUI& c, engine::FieldReader& r) {
@@ -105,6 +126,7 @@ void RegisterUiComponents(engine::ComponentRegistry& registry) {
     r.ReadRef("_hapticSetting", c._hapticSetting);
   });
   // Text effects.
+  registry.Register<TextLayersUI>("TextLayersUI", [](TextLayersUI&, engine::FieldReader&) {});
   registry.Register<BlinkTextUI>("BlinkTextUI", [](BlinkTextUI& c, engine::FieldReader& r) {
     r.ReadRef("_target", c._target);
   });

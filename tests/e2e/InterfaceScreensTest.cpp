@@ -9,6 +9,7 @@
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,47 @@ TEST_P(InterfaceLayout, ControlsNeitherOverlapNorLieUnderOtherElements) {
   }
 }
 
+// Every control a finger can reach is at least 44 points square, a point being a 390th of the
+// screen's width (a phone held upright), on every screen and during play.
+TEST_P(InterfaceLayout, EveryControlIsAtLeastFortyFourPointsSquare) {
+  const glm::ivec2 size = GetParam();
+  std::vector<Screen> screens = Screens(size);
+  screens.push_back({"play", 0, {"--autoplay", "--seconds", "4"}});
+  const float minimum = 44.0f * static_cast<float>(size.x) / 390.0f;
+  for (const Screen& screen : screens) {
+    SCOPED_TRACE(screen.name + " at " + SizeName(size));
+    testsupport::TempDir dir;
+    const Layout layout = RunScreen(dir, screen, size, false).layout;
+    ASSERT_FALSE(layout.elements.empty());
+    for (size_t i = FirstReachable(layout); i < layout.elements.size(); ++i) {
+      const Element& control = layout.elements[i];
+      if (!IsControl(control)) continue;
+      EXPECT_GE(control.rect.w, minimum) << control.path << " is too narrow";
+      EXPECT_GE(control.rect.h, minimum) << control.path << " is too low";
+    }
+  }
+}
+
+// A dart that bursts nothing leaves a puff where it comes down, drawn over the landing point
+// (the dart lands at 3.1 s, the puff lasts under half a second); one that bursts a balloon none.
+TEST(InterfacePlay, AMissPuffsWhereTheDartLandsAndAHitDoesNot) {
+  const glm::ivec2 size(540, 960);  // the scripts' touches are for this size
+  auto puffOf = [&](const std::string& script) -> std::optional<Rect> {
+    testsupport::TempDir dir;
+    const Screen screen{script, 0, {"--script", kScripts + script, "--seconds", "3.25"}};
+    for (const Element& e : RunScreen(dir, screen, size, false).layout.elements)
+      if (e.path == "Canvas/InGame/Miss/Puff") return e.rect;
+    return std::nullopt;
+  };
+  const std::optional<Rect> miss = puffOf("miss.json");
+  ASSERT_TRUE(miss) << "a miss puffs";
+  // Where the dart came down: the lower middle of the field, below the first row of balloons.
+  const glm::vec2 centre(miss->x + miss->w / 2, miss->y + miss->h / 2);
+  EXPECT_NEAR(centre.x, 262, 25);
+  EXPECT_NEAR(centre.y, 623, 25);
+  EXPECT_FALSE(puffOf("throw.json")) << "a dart that burst a balloon does not";
+}
+
 // Nothing of the result screen (dim layer, celebration, panels) is drawn over the progress bar,
 // and its panels keep off it, so the filled bar stays in view.
 TEST_P(InterfaceLayout, TheResultAndTheFailureKeepClearOfTheProgressBar) {
@@ -209,9 +251,11 @@ TEST_P(InterfaceLayout, TheResultAndTheFailureKeepClearOfTheProgressBar) {
 
 TEST_P(InterfaceLayout, TheResultShowsTheStageItsDartsAndItsBestComboAndAFailureSaysWhy) {
   const glm::ivec2 size = GetParam();
+  std::vector<Screen> screens = Screens(size);
+  screens.push_back({"result, counted in", 0, {"--autoplay", "--seconds", "15.6"}});
   auto textsOf = [&](const std::string& name) {
     std::vector<std::string> texts;
-    for (const Screen& screen : Screens(size))
+    for (const Screen& screen : screens)
       if (screen.name == name) {
         testsupport::TempDir dir;
         for (const Element& e : RunScreen(dir, screen, size, false).layout.elements)
@@ -223,14 +267,16 @@ TEST_P(InterfaceLayout, TheResultShowsTheStageItsDartsAndItsBestComboAndAFailure
     return std::find(texts.begin(), texts.end(), entry) != texts.end();
   };
   // The bot clears stage 0 with a best combo of four (seed 1), in seven darts on the smaller
-  // screen and five on the taller, where its strokes and releases fall on other pixels.
-  const std::vector<std::string> result = textsOf("result");
+  // screen and five on the taller, where its strokes and releases fall on other pixels; the
+  // figures are read once they have counted in.
+  const std::vector<std::string> result = textsOf("result, counted in");
   const std::string darts = size.y == 960 ? "7" : "5";
   EXPECT_TRUE(has(result, "Canvas/Result/Success/Stage/Value=0"))
       << ::testing::PrintToString(result);
   EXPECT_TRUE(has(result, "Canvas/Result/Success/Darts/Value=" + darts))
       << ::testing::PrintToString(result);
   EXPECT_TRUE(has(result, "Canvas/Result/Success/Combo/Value=4"));
+  EXPECT_TRUE(has(result, "Canvas/Result/Success/Next/Label=NEXT: STAGE 1"));
   const std::vector<std::string> failure = textsOf("failure");
   EXPECT_TRUE(has(failure, "Canvas/Result/Fail/Reason=You hit a dark balloon"))
       << ::testing::PrintToString(failure);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/glm.hpp>
+
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -49,6 +51,13 @@ TEST(VideoDecoderTest, DecodesEveryFrameOfTheGeneratedClipsAsRgba) {
     int count = 0;
     double lastTime = -1;
     bool changed = false;
+    // The box circling the field stands at the right of its orbit, round the middle of the
+    // picture's height, at the start, and has moved on to the bottom a second later.
+    auto at = [](const VideoFrame& f, int x, int y) {
+      const size_t i = (static_cast<size_t>(y) * 270 + static_cast<size_t>(x)) * 4;
+      return glm::ivec3(f.rgba[i], f.rgba[i + 1], f.rgba[i + 2]);
+    };
+    glm::ivec3 boxAtStart(0);
     while (decoder->DecodeNext(frame)) {
       ASSERT_EQ(frame.rgba.size(), 270u * 480u * 4u);
       EXPECT_EQ(frame.index, count);
@@ -61,7 +70,19 @@ TEST(VideoDecoderTest, DecodesEveryFrameOfTheGeneratedClipsAsRgba) {
         for (int c = 0; c < 3; ++c)
           EXPECT_NEAR(frame.rgba[c], clip.background[c], 8) << "channel " << c;
         EXPECT_EQ(frame.rgba[3], 255);
-      } else if (frame.rgba != first) {
+        boxAtStart = at(frame, 225, 240);
+        EXPECT_GT(
+            glm::length(glm::vec3(boxAtStart - glm::ivec3(clip.background[0], clip.background[1],
+                                                          clip.background[2]))),
+            60.0f)
+            << "the box starts at the right of its orbit";
+      } else if (count == 30) {
+        EXPECT_GT(glm::length(glm::vec3(at(frame, 225, 240) - boxAtStart)), 60.0f)
+            << "the box has left its starting place a second in";
+        EXPECT_LT(glm::length(glm::vec3(at(frame, 135, 330) - boxAtStart)), 30.0f)
+            << "and is at the bottom of its orbit";
+      }
+      if (count > 0 && frame.rgba != first) {
         changed = true;
       }
       ++count;
