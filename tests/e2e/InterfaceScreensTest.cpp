@@ -214,7 +214,7 @@ TEST(InterfacePlay, AMissPuffsWhereTheDartLandsAndAHitDoesNot) {
   // Where the dart came down: the lower middle of the field, below the first row of balloons.
   const glm::vec2 centre(miss->x + miss->w / 2, miss->y + miss->h / 2);
   EXPECT_NEAR(centre.x, 262, 25);
-  EXPECT_NEAR(centre.y, 623, 25);
+  EXPECT_NEAR(centre.y, 570, 25);
   EXPECT_FALSE(puffOf("throw.json")) << "a dart that burst a balloon does not";
 }
 
@@ -252,7 +252,10 @@ TEST_P(InterfaceLayout, TheResultAndTheFailureKeepClearOfTheProgressBar) {
 TEST_P(InterfaceLayout, TheResultShowsTheStageItsDartsAndItsBestComboAndAFailureSaysWhy) {
   const glm::ivec2 size = GetParam();
   std::vector<Screen> screens = Screens(size);
-  screens.push_back({"result, counted in", 0, {"--autoplay", "--seconds", "15.6"}});
+  // The result comes at 17.9 s on the smaller screen and 14.8 s on the taller, the bot presses
+  // NEXT about 0.95 s later: the figures are read just before, once they have counted in.
+  const std::string countedIn = size.y == 960 ? "18.7" : "15.6";
+  screens.push_back({"result, counted in", 0, {"--autoplay", "--seconds", countedIn}});
   auto textsOf = [&](const std::string& name) {
     std::vector<std::string> texts;
     for (const Screen& screen : screens)

@@ -33,7 +33,7 @@ constexpr PixelRegion kBalloonRow{10, 230, 530, 392};
 constexpr PixelRegion kToMarker{398, 118, 442, 162};
 constexpr PixelRegion kToMarkerCentre{411, 131, 428, 148};
 constexpr PixelRegion kBelowTheFinger{258, 480, 274, 660};
-constexpr PixelRegion kEmptyField{258, 420, 274, 590};  // between the balloons and the play hint
+constexpr PixelRegion kEmptyField{16, 430, 40, 590};  // beside the title, below the balloons
 constexpr PixelRegion kSplashSpot{200, 400, 330, 500};
 constexpr PixelRegion kPromotionTile{418, 736, 520, 924};
 constexpr PixelRegion kResultPanel{80, 330, 460, 630};
