@@ -49,6 +49,18 @@ export const recorder = `<script>
 </script>`;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// POPFIELD_WEB_DEBUG=1: each step of the WebDriver session on standard error, with its time.
+const debug = process.env.POPFIELD_WEB_DEBUG ?
+    (...what) => console.error(`engines: ${new Date().toISOString()}`, ...what) : () => {};
+// Fails with `what` when `promise` has not settled within `ms`: a step of a browser that hangs
+// is a failure to read, not a test that waits until ctest's own limit.
+const within = (promise, ms, what) => {
+  let timer;
+  const late = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what} took more than ${ms / 1000} s`)), ms);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+};
 
 // One tab's shared part: what its pages recorded, read before each navigation.
 class Tab {
@@ -238,13 +250,17 @@ class WebDriverTab extends Tab {
   async goto(url) {
     await this.collect();
     await this.focus();
+    debug('get', url);
     await this.driver.get(url);
+    debug('loaded', url);
   }
 
   async reload() {
     await this.collect();
     await this.focus();
+    debug('refresh');
     await this.driver.navigate().refresh();
+    debug('refreshed');
   }
 
   async evaluate(fn, ...args) {
@@ -296,7 +312,13 @@ class WebDriverTab extends Tab {
   async close() {
     await this.collect();
     await this.focus();
-    await this.driver.get('about:blank');
+    // Left by the page itself, without waiting for the blank page's load: WebKitGTK's driver
+    // at times never reports that load done after the game's page.
+    debug('leave');
+    await this.driver.executeScript('setTimeout(() => location.replace("about:blank"), 0);');
+    await this.driver.wait(async () => (await this.driver.getCurrentUrl()) === 'about:blank', 30000,
+                           'the closed tab\'s page did not go');
+    debug('left');
     this.browser.spare.push(this.handle);
   }
 }
@@ -355,6 +377,8 @@ class WebDriverBrowser {
   }
 }
 
+const display = (x) => x.display;
+
 async function launchWebKit() {
   const port = await freePort();
   // The screen is the phone's, its device pixels at a scale of 3 (the browser's window, full
@@ -381,7 +405,8 @@ async function launchWebKit() {
   const binary = process.env.POPFIELD_MINIBROWSER ||
                  `/usr/lib/${process.env.POPFIELD_MULTIARCH || 'x86_64-linux-gnu'}/webkit2gtk-4.1/MiniBrowser`;
   try {
-    const driver = await new Builder()
+    debug('session', display(x));
+    const driver = await within(new Builder()
         .usingServer(`http://127.0.0.1:${port}`)
         .withCapabilities({
           'browserName': 'MiniBrowser',
@@ -393,8 +418,10 @@ async function launchWebKit() {
             args: ['--automation', '--full-screen', '--enable-page-cache=false'],
           },
         })
-        .build();
-    await driver.manage().setTimeouts({script: 120000});
+        .build(), 60000, 'starting WebKitGTK\'s browser');
+    debug('session started');
+    // A script or a load that hangs fails the step (and the check) instead of the whole run.
+    await driver.manage().setTimeouts({script: 60000, pageLoad: 60000});
     const browser = new WebDriverBrowser(server, driver);
     const close = browser.close.bind(browser);
     browser.close = async () => {

@@ -52,6 +52,9 @@ after(async () => {
   if (folder) rmSync(folder, {recursive: true, force: true});
 });
 
+// A check that hangs fails on its own, well within ctest's limit of the whole run.
+const limit = {timeout: 300000};
+
 // The console's warnings and errors, and the page's errors, of every tab so far.
 const problems = async (...tabs) => {
   for (const tab of tabs) await tab.collect();
@@ -117,7 +120,7 @@ const switchSoundOff = async (tab) => {
   await settle(tab);
 };
 
-test(`${engine}: the lobby is drawn at the phone's full resolution`, async () => {
+test(`${engine}: the lobby is drawn at the phone's full resolution`, limit, async () => {
   const tab = await openTab(address(server.url, {seed: 1}));
   await waitForState(tab, 'Lobby');
   await waitGame(tab, 2.5);
@@ -150,7 +153,7 @@ test(`${engine}: the lobby is drawn at the phone's full resolution`, async () =>
   await tab.close();
 });
 
-test(`${engine}: a finger's swipe throws a dart`, async () => {
+test(`${engine}: a finger's swipe throws a dart`, limit, async () => {
   const tab = await openTab(address(server.url, {seed: 1, trace: 1}));
   await inLobby(tab);
   // Down in the lower middle, a short stroke upwards, lift; again while the first touch only
@@ -174,7 +177,7 @@ test(`${engine}: a finger's swipe throws a dart`, async () => {
 // The save these checks leave: the sound switched off, then stage 0 cleared.
 let player;
 
-test(`${engine}: the sound switch survives a reload`, async () => {
+test(`${engine}: the sound switch survives a reload`, limit, async () => {
   player = await openTab(address(server.url, {seed: 1, trace: 1}), {keep: true});
   await inLobby(player);
   assert.deepEqual(await kept(player), {stage: 0, sound: true}, 'a new player');
@@ -186,7 +189,7 @@ test(`${engine}: the sound switch survives a reload`, async () => {
   assert.deepEqual(await problems(player), []);
 });
 
-test(`${engine}: a stage played by the autoplay option reaches its result, kept after a reload`, async () => {
+test(`${engine}: a stage played by the autoplay option reaches its result, kept after a reload`, limit, async () => {
   assert.ok(player, 'the tab of the check before');
   open.add(player);
   await player.goto(address(server.url, {seed: 3, autoplay: 1, stages: 1, trace: 1}));
@@ -208,7 +211,7 @@ test(`${engine}: a stage played by the autoplay option reaches its result, kept 
   await player.close();
 });
 
-test(`${engine}: a reopened tab has the stage and the sound switch`, async () => {
+test(`${engine}: a reopened tab has the stage and the sound switch`, limit, async () => {
   const tab = await openTab(address(server.url, {seed: 1, trace: 1}));
   await inLobby(tab);
   assert.deepEqual(await kept(tab), {stage: 1, sound: false});
@@ -216,7 +219,7 @@ test(`${engine}: a reopened tab has the stage and the sound switch`, async () =>
   await tab.close();
 });
 
-test(`${engine}: a hidden page stands still and resumes when shown`, async () => {
+test(`${engine}: a hidden page stands still and resumes when shown`, limit, async () => {
   const tab = await openTab(address(server.url, {seed: 1, trace: 1}));
   await inLobby(tab);
   await tab.hide();
@@ -242,7 +245,7 @@ test(`${engine}: a hidden page stands still and resumes when shown`, async () =>
   await tab.close();
 });
 
-test(`${engine}: after one visit the game starts with its server gone`, async () => {
+test(`${engine}: after one visit the game starts with its server gone`, limit, async () => {
   const url = address(server.url, {seed: 1, trace: 1});
   const first = await openTab(url);
   await waitForState(first, 'Lobby');
