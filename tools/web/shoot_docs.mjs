@@ -37,20 +37,20 @@ try {
   await shot(page, 'web-result.png');
   await page.close();
 
-  // The splash: the page's bytes arriving at about 2 MB/s, shot once its bar is partway.
-  const splash = await open(browser, '', {goto: false});
-  const cdp = await splash.page.createCDPSession();
-  await cdp.send('Network.enable');
-  await cdp.send('Network.setCacheDisabled', {cacheDisabled: true});
-  await cdp.send('Network.emulateNetworkConditions',
-                 {offline: false, latency: 20, downloadThroughput: 2e6, uploadThroughput: 1e6});
-  splash.page.goto(address(server.url, {seed: 1})).catch(() => {});
-  await splash.page.waitForFunction(() => {
-    const bar = document.getElementById('splash');
-    return bar && Number(bar.getAttribute('aria-valuenow')) >= 40;
-  }, {timeout: 60000, polling: 20});
+  // The splash, held where it is: the program's loader is never answered, and the page is told
+  // that the assets' package has arrived (a third of the bytes; the code is still to come). A
+  // browser of its own: the first one's service worker would answer from its cache.
+  const fresh = await launch();
+  const splash = await open(fresh, '', {goto: false});
+  await splash.page.setRequestInterception(true);
+  splash.page.on('request', (request) => {
+    if (!request.url().includes('popfield.js')) request.continue();
+  });
+  await splash.page.goto(address(server.url, {seed: 1}), {waitUntil: 'domcontentloaded'});
+  await splash.page.evaluate(() => Module.setStatus('Downloading data... (2094144/2094144)'));
+  await sleep(300);
   await shot(splash, 'web-splash.png');
-  await splash.close();
+  await fresh.close();
 
   // The lobby in the other engines, their device-pixel screenshots scaled down by Chromium.
   for (const engine of ['firefox', 'webkit']) {
