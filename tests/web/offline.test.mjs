@@ -83,7 +83,8 @@ test('after one visit the game starts with the network cut off', async () => {
   await first.waitForState('Lobby');
   const state = await waitForCache(first, `popfield-${versionOf(path.join(folder, 'sw.js'))}`);
   assert.equal(state.active, 'activated', 'the worker took over');
-  assert.deepEqual(state.files, ['icon-192.png', 'icon-512.png', 'icon-maskable-512.png',
+  assert.deepEqual(state.files, ['apple-touch-icon.png', 'icon-192.png', 'icon-512.png',
+                                 'icon-maskable-512.png',
                                  'index.html', 'manifest.webmanifest', 'popfield.data',
                                  'popfield.js', 'popfield.wasm']);
   await first.close();

@@ -1,17 +1,44 @@
 #!/usr/bin/env bash
 # The browser build's end-to-end tests (tests/web/*.test.mjs, node's own test runner) against the
-# page in build/web/dist/, in Debian's headless Chromium. Brings the page up to date first (an
-# incremental build of build/web, or the whole browser build when it was never configured) and
-# the pinned page driver (npm ci from the lock file into tests/web/node_modules when the lock file
-# changed). ctest runs it as Web.EndToEnd.
-# Usage: tests/web/run.sh [NAME...]   (NAME: a test file's name without .test.mjs; default all)
+# page in build/web/dist/, in one browser engine: Debian's headless Chromium (every test file:
+# the shared checks of engines.test.mjs and the Chromium-only ones, which reach into the browser
+# through its DevTools protocol), Firefox ESR or WebKitGTK (the shared checks). Brings the page
+# up to date first (an incremental build of build/web, or the whole browser build when it was
+# never configured) and the pinned page drivers (npm ci from the lock file into
+# tests/web/node_modules when the lock file changed). ctest runs it as Web.Page (--prepare, once)
+# and then Web.Chromium, Web.Firefox and Web.WebKit side by side.
+# Usage: tests/web/run.sh [--engine chromium|firefox|webkit] [NAME...]
+#        tests/web/run.sh --prepare     (the page and the drivers only)
+#   NAME: a test file's name without .test.mjs; default all of the engine's
 #   POPFIELD_WEB_NO_BUILD=1   test the page as it is
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 say() { echo "popfield: $*" >&2; }
 
-for tool in chromium node npm; do
+engine=chromium
+prepare_only=
+case "${1:-}" in
+  --engine)
+    engine="${2:-}"
+    shift 2 || true
+    ;;
+  --prepare)
+    prepare_only=1
+    shift
+    ;;
+esac
+case "$engine" in
+  chromium) tools=(chromium) ;;
+  firefox) tools=(firefox-esr Xvfb) ;;
+  webkit) tools=(WebKitWebDriver Xvfb) ;;
+  *)
+    say "no browser engine '$engine' (chromium, firefox or webkit)"
+    exit 2
+    ;;
+esac
+[[ -n $prepare_only ]] && tools=()
+for tool in "${tools[@]}" node npm; do
   command -v "$tool" >/dev/null || {
     say "$tool not found; run tools/setup.sh test"
     exit 1
@@ -41,11 +68,21 @@ if ! cmp -s "$here/package-lock.json" "$here/node_modules/.installed-lock.json" 
   cp "$here/package-lock.json" "$here/node_modules/.installed-lock.json"
 fi
 
+[[ -n $prepare_only ]] && exit 0
+
 files=()
 if (($#)); then
   for name in "$@"; do files+=("$here/$name.test.mjs"); done
-else
+elif [[ $engine == chromium ]]; then
   files=("$here"/*.test.mjs)
+else
+  files=("$here/engines.test.mjs")
 fi
+# WebKitGTK's browser is found in the multiarch library folder.
+if [[ $engine == webkit && -z ${POPFIELD_MULTIARCH:-} ]] && command -v dpkg-architecture >/dev/null; then
+  POPFIELD_MULTIARCH="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
+  export POPFIELD_MULTIARCH
+fi
+export POPFIELD_WEB_ENGINE="$engine"
 cd "$root"
 exec node --test "${files[@]}"

@@ -5,7 +5,13 @@ service worker, which caches this build's files under a version key made from th
 
 The version key is the first 16 hex digits of a SHA-256 over the cached files' names and bytes,
 so any change to the program, the assets or the page gives a new key, a new worker script, and
-so a new cache that replaces the old one; an unchanged build keeps its key and its cache.
+so a new cache that replaces the old one; an unchanged build keeps its key and its cache. The
+packaging tool writes a random id of the asset package into the loader at every link; it is
+replaced here by one made from the package's bytes, so that two builds of the same sources serve
+the same files (and players keep their cache across a deploy of an unchanged build).
+
+The page is told the sizes of the two large files it loads (its progress bar follows the bytes
+against them): the JSON of its <script id="popfield-sizes"> element.
 
 Usage: pwa.py DIST ICON.svg WORKER_TEMPLATE.js
 """
@@ -27,6 +33,12 @@ ICONS = [  # (file, size, purpose)
     ("icon-512.png", 512, "any"),
     ("icon-maskable-512.png", 512, "maskable"),
 ]
+# The home-screen icon a phone's WebKit takes (<link rel="apple-touch-icon">): full bleed, since
+# it rounds the corners itself and shows transparency as black.
+TOUCH_ICON = ("apple-touch-icon.png", 180)
+LOADER = "popfield.js"
+PACKAGE = "popfield.data"
+SIZED = ["popfield.wasm", PACKAGE]
 # What a visit loads, in the order the page asks for it; the worker caches all of it.
 BUILD_FILES = ["index.html", "popfield.js", "popfield.wasm", "popfield.data"]
 MANIFEST = "manifest.webmanifest"
@@ -67,6 +79,30 @@ def write_if_changed(path, text):
         path.write_text(text)
 
 
+def steady_package_id(dist):
+    """The loader with the asset package's id made from the package's bytes (UUID-shaped)."""
+    loader = dist / LOADER
+    text = loader.read_text()
+    digest = hashlib.sha256((dist / PACKAGE).read_bytes()).hexdigest()
+    steady = f"{digest[:8]}-{digest[8:12]}-{digest[12:16]}-{digest[16:20]}-{digest[20:32]}"
+    text, count = re.subn(r'"package_uuid":\s*"[^"]*"', f'"package_uuid":"{steady}"', text)
+    if count > 1:
+        fail(f"{loader} names more than one asset package")
+    write_if_changed(loader, text)
+
+
+def tell_sizes(dist):
+    """The page's sizes element filled in with the large files' sizes in bytes."""
+    page = dist / "index.html"
+    text = page.read_text()
+    sizes = json.dumps({name: (dist / name).stat().st_size for name in SIZED})
+    text, count = re.subn(r'(<script type="application/json" id="popfield-sizes">)[^<]*(</script>)',
+                          lambda m: m[1] + sizes + m[2], text)
+    if count != 1:
+        fail(f"{page} has no <script type=\"application/json\" id=\"popfield-sizes\">")
+    write_if_changed(page, text)
+
+
 def main():
     if len(sys.argv) != 4:
         fail("usage: pwa.py DIST ICON.svg WORKER_TEMPLATE.js")
@@ -77,9 +113,13 @@ def main():
         if not (dist / name).is_file():
             fail(f"{dist / name} is missing; build the page first")
 
+    steady_package_id(dist)
+    tell_sizes(dist)
+
     icon_svg = icon.read_text()
     for name, size, purpose in ICONS:
         render(maskable_svg(icon_svg) if purpose == "maskable" else icon_svg, size, dist / name)
+    render(maskable_svg(icon_svg), TOUCH_ICON[1], dist / TOUCH_ICON[0])
 
     manifest = {
         "name": NAME,
@@ -96,7 +136,7 @@ def main():
     }
     write_if_changed(dist / MANIFEST, json.dumps(manifest, indent=2) + "\n")
 
-    cached = BUILD_FILES + [MANIFEST] + [name for name, _, _ in ICONS]
+    cached = BUILD_FILES + [MANIFEST] + [name for name, _, _ in ICONS] + [TOUCH_ICON[0]]
     digest = hashlib.sha256()
     for name in cached:
         digest.update(name.encode() + b"\0" + (dist / name).read_bytes() + b"\0")
