@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "engine/storage/SecureStore.h"
+#include "support/ForkedRun.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 
@@ -47,67 +47,17 @@ struct Fault {
 
 constexpr int kCannotDropPrivileges = 125;
 
-// Runs the program with `args` under `fault`, its output through pipes (which a full disk does
-// not stop), and collects exit code, standard output and standard error.
+// Runs the program with `args` under `fault` and collects exit code, standard output and
+// standard error.
 ProgramResult RunPopfield(const std::vector<std::string>& args, Fault fault = {}) {
-  std::vector<std::string> words = {POPFIELD_BINARY};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
   const bool drop = fault.unprivileged && ::geteuid() == 0;
-
-  int out[2], err[2];
-  ProgramResult result;
-  // Close-on-exec, so that a program started meanwhile from another thread does not hold
-  // these pipes open.
-  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return result;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
-    ::close(out[0]);
-    ::close(err[0]);
-    const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    ::dup2(devNull, 0);
-    if (fault.fullDisk) {
-      // An ignored signal stays ignored across exec.
-      ::signal(SIGXFSZ, SIG_IGN);
-      rlimit none{0, 0};
-      ::getrlimit(RLIMIT_FSIZE, &none);
-      none.rlim_cur = 0;
-      ::setrlimit(RLIMIT_FSIZE, &none);
-    }
+  return testsupport::RunPopfieldForked(args, [&] {
+    if (fault.fullDisk) testsupport::LimitFileSize(0);
     if (drop && (::setgroups(0, nullptr) != 0 ||
                  ::setresgid(kUnprivileged, kUnprivileged, kUnprivileged) != 0 ||
                  ::setresuid(kUnprivileged, kUnprivileged, kUnprivileged) != 0))
       ::_exit(kCannotDropPrivileges);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  ::close(err[1]);
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  std::string* texts[2] = {&result.out, &result.err};
-  int open = 2;
-  while (open > 0 && ::poll(fds, 2, -1) > 0) {
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-      char buffer[4096];
-      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        texts[i]->append(buffer, static_cast<std::size_t>(n));
-      } else {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  });
 }
 
 struct StageResult {

@@ -4,7 +4,6 @@
 // picture there before stays as it was.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ForkedRun.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 
@@ -28,58 +28,16 @@ using testsupport::ProgramResult;
 using testsupport::ReadWholeFile;
 
 // The offscreen window's run, with every file the program writes held to `fileSizeLimit` bytes
-// when set; output through pipes, which the limit does not stop.
+// when set.
 ProgramResult RunWindowed(const std::vector<std::string>& args,
                           std::optional<rlim_t> fileSizeLimit) {
-  std::vector<std::string> words = {POPFIELD_BINARY};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  ProgramResult result;
-  int out[2], err[2];
-  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return result;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
-    ::dup2(::open("/dev/null", O_RDONLY | O_CLOEXEC), 0);
+  return testsupport::RunPopfieldForked(args, [&] {
     ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
     ::setenv("ALSOFT_DRIVERS", "null", 1);
     // The GL driver keeps memory until it is unloaded at exit (see ScreenshotTest).
     ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    if (fileSizeLimit) {
-      ::signal(SIGXFSZ, SIG_IGN);  // an ignored signal stays ignored across exec
-      rlimit limit{};
-      ::getrlimit(RLIMIT_FSIZE, &limit);
-      limit.rlim_cur = *fileSizeLimit;
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  ::close(err[1]);
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  std::string* texts[2] = {&result.out, &result.err};
-  for (int open = 2; open > 0 && ::poll(fds, 2, -1) > 0;) {
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-      char buffer[4096];
-      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        texts[i]->append(buffer, static_cast<std::size_t>(n));
-      } else {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+    if (fileSizeLimit) testsupport::LimitFileSize(*fileSizeLimit);
+  });
 }
 
 struct ShotFault {
