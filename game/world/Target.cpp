@@ -1,5 +1,7 @@
 #include "game/world/Target.h"
 
+#include <cmath>
+
 #include "engine/core/Object.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
@@ -132,8 +134,11 @@ void Target::SetOnTrolly() {
 }
 
 void Target::OnLateUpdate() {
-  const float height = GetObject().GetWorldPosition().y;
-  if (!_inactived && (height < kFallHeight || height > kFlyAwayHeight)) OnExplosion();
+  if (_inactived) return;
+  const glm::vec3 at = GetObject().GetWorldPosition();
+  if (at.y < kFallHeight || at.y > kFlyAwayHeight || std::abs(at.x) > kFieldHalfWidth ||
+      at.z < kBehindCamera)
+    OnExplosion();
 }
 
 }  // namespace game

@@ -33,6 +33,12 @@ class Target : public engine::Component {
   // the camera looks down from 12, and one knocked up here (a pushed block, a flung carrier) would
   // hang out of sight and out of reach, leaving its stage one balloon short for good.
   static constexpr float kFlyAwayHeight = 9.0f;
+  // And so has one knocked sideways past the playfield's edge (the floor spans x −7 to 7) or
+  // back behind the camera (it stands over z −6, and its view's lower edge meets balloon heights
+  // about half a metre behind it): floating without gravity, it would come to rest there, out of
+  // sight and reach. Carriers' routes and spawn points stay within x ±6 and z −6 onwards.
+  static constexpr float kFieldHalfWidth = 7.0f;
+  static constexpr float kBehindCamera = -7.5f;
 
   void Inject(engine::Container& container) override;
 

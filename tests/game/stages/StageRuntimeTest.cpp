@@ -5,6 +5,7 @@
 
 #include "../world/WorldFixture.h"
 #include "engine/assets/Curve.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/ui/RectTransform.h"
 #include "game/darts/Dart.h"
 #include "game/ui/StageProgress.h"
@@ -49,6 +50,40 @@ TEST_F(StageRuntime, ProgressCountsOnlyBalloonsThatAreNotDark) {
   ASSERT_NE(bar, nullptr);
   EXPECT_NEAR(bar->_progress_1->size.x, 242.0f, 1e-3f);
   EXPECT_FLOAT_EQ(bar->_progress_2->size.x, 0.0f);
+}
+
+// A blast-pushed block or a flung carrier can knock a balloon away at tens of metres a second;
+// balloons float without gravity, so one knocked past the playfield's side or back behind the
+// camera would rest there out of sight and reach, and the stage could never be cleared. It
+// bursts by itself instead, and the sub-stage clears; a nudge that keeps it on the field does not.
+TEST_F(StageRuntime, TheLastBalloonKnockedOffThePlayfieldStillClearsTheSubStage) {
+  struct Case {
+    const char* name;
+    glm::vec3 knock;  // velocity change, metres per second
+    bool clears;
+  };
+  for (const Case& c :
+       {Case{"sideways", {30, 0, 0}, true}, Case{"the other side", {-30, 0, 0}, true},
+        Case{"back past the camera", {0, 0, -30}, true}, Case{"a nudge", {0.5f, 0, 0}, false}}) {
+    SCOPED_TRACE(c.name);
+    Stage& stage = PlayGenerated(3, 0);
+    ASSERT_EQ(Manager().SubStageIdx(), 0);
+    std::vector<Target*> basic = Balloons(stage, false);
+    ASSERT_EQ(basic.size(), 3u);
+    Target* last = nullptr;
+    for (Target* t : basic)
+      if (!last && t->_rigidbody) last = t;
+    ASSERT_NE(last, nullptr);
+    for (Target* t : basic)
+      if (t != last) t->OnExplosion();
+    last->_rigidbody->AddForce(c.knock, engine::ForceMode::kVelocityChange);
+    // Until the clear (the stage object goes with the sweep that follows it), 4 s at most.
+    const double start = Now();
+    while (Manager().SubStageIdx() == 0 && Now() - start < 4) Frame();
+    EXPECT_EQ(Manager().SubStageIdx(), c.clears ? 1 : 0) << "the sub-stage's clear";
+    EXPECT_EQ(last->IsInactived(), c.clears);
+    RunSeconds(3.0f);  // the sweep and the next sub-stage, before the next case's stage
+  }
 }
 
 TEST_F(StageRuntime, BurstsWithinTwoSecondsChainTheCombo) {
