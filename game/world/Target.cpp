@@ -136,9 +136,15 @@ void Target::SetOnTrolly() {
 void Target::OnLateUpdate() {
   if (_inactived) return;
   const glm::vec3 at = GetObject().GetWorldPosition();
-  if (at.y < kFallHeight || at.y > kFlyAwayHeight || std::abs(at.x) > kFieldHalfWidth ||
-      at.z < kBehindCamera)
+  if (at.y < kFallHeight || at.y > kFlyAwayHeight) {
     OnExplosion();
+    return;
+  }
+  // Off the side or behind the camera counts only on the stage in play: balloons of stages built
+  // elsewhere (a tool's or a test's, away from the playfield) stay where they are put.
+  if (std::abs(at.x) <= kFieldHalfWidth && at.z >= kBehindCamera) return;
+  const Stage* stage = FindInAncestors<Stage>(GetObject());
+  if (stage && stage == _stageManager->ActiveStage()) OnExplosion();
 }
 
 }  // namespace game

@@ -36,7 +36,8 @@ class Target : public engine::Component {
   // And so has one knocked sideways past the playfield's edge (the floor spans x −7 to 7) or
   // back behind the camera (it stands over z −6, and its view's lower edge meets balloon heights
   // about half a metre behind it): floating without gravity, it would come to rest there, out of
-  // sight and reach. Carriers' routes and spawn points stay within x ±6 and z −6 onwards.
+  // sight and reach. Carriers' routes and spawn points stay within x ±6 and z −6 onwards. This
+  // holds for the balloons of the stage in play.
   static constexpr float kFieldHalfWidth = 7.0f;
   static constexpr float kBehindCamera = -7.5f;
 

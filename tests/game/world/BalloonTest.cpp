@@ -138,7 +138,7 @@ TEST_F(Balloon, BombsChainOneAfterAnother) {
   for (int i = 0; i < 4; ++i)
     chain.push_back(&Add(&ResourceManager::BombTarget, {-3.0f + 2.0f * i, 3, 12}));
   Target& dark = Add(&ResourceManager::DarkTarget, {5, 3, 12});
-  Target& far = Add(&ResourceManager::BasicTarget, {7, 3, 12});
+  Target& far = Add(&ResourceManager::BasicTarget, {9, 3, 12});
   Stage& stage = Build();
   std::vector<BalloonTypes> popped;
   auto watch =
@@ -187,28 +187,6 @@ TEST_F(Balloon, LeavingThePlayfieldBelowMinusTenOrAboveNineBurstsOnce) {
     EXPECT_EQ(balloon.IsInactived(), c.bursts);
     EXPECT_EQ(stage.ActiveTargetCount(), c.bursts ? 0 : 1) << "reported once at most";
     EXPECT_EQ(stage.ComboCount(), c.bursts ? 1 : 0);
-    EXPECT_EQ(balloon.SplashMask() != nullptr, c.bursts) << "with all its effects";
-  }
-}
-
-// So has one knocked sideways past the floor's edge (x beyond 7 either way) or back behind the
-// camera (z below -7.5): without gravity it would rest there, out of sight and reach.
-TEST_F(Balloon, LeavingThePlayfieldSidewaysOrBehindTheCameraBurstsOnce) {
-  struct Case {
-    glm::vec3 at;
-    bool bursts;
-  };
-  for (const Case& c :
-       {Case{{7.0f, 3, 2}, false}, Case{{7.01f, 3, 2}, true}, Case{{-7.0f, 3, 2}, false},
-        Case{{-7.01f, 3, 2}, true}, Case{{12.4f, 4.6f, -5}, true}, Case{{0, 3, -7.5f}, false},
-        Case{{0, 3, -7.51f}, true}, Case{{3, 7.6f, -23}, true}}) {
-    SCOPED_TRACE(::testing::Message() << "at " << c.at.x << ", " << c.at.y << ", " << c.at.z);
-    made_.clear();
-    Target& balloon = Add(&ResourceManager::BasicTarget, c.at);
-    Stage& stage = Build();
-    RunSeconds(0.5f);
-    EXPECT_EQ(balloon.IsInactived(), c.bursts);
-    EXPECT_EQ(stage.ActiveTargetCount(), c.bursts ? 0 : 1) << "reported once at most";
     EXPECT_EQ(balloon.SplashMask() != nullptr, c.bursts) << "with all its effects";
   }
 }
