@@ -426,10 +426,12 @@ std::optional<Autoplay::Swipe> Autoplay::FitSwipe(const glm::vec3& ground, float
   // An upward flick, a little to one side, as long as the aim needs (far balloons take a long
   // stroke); failing that a downward one, and last of all holding still.
   static constexpr float kLengths[] = {90, 130, 180, 240, 310, 390, 470, -90, -160, 0};
+  // The longest a planned drag keeps the finger down before it lifts.
+  const double held = (kMaxDragFrames + 1) * scene_.GetClock().GetFixedStep();
   for (size_t i = std::min(firstLength, std::size(kLengths) - 1); i < std::size(kLengths); ++i) {
     const glm::vec2 drag = glm::vec2(std::sin(angle), -std::cos(angle)) * kLengths[i];
-    const std::optional<glm::vec2> end =
-        kLengths[i] == 0 ? SolveRelease(ground, glm::vec3(0)) : SolveSwipe(ground, drag);
+    const std::optional<glm::vec2> end = kLengths[i] == 0 ? SolveRelease(ground, glm::vec3(0), held)
+                                                          : SolveSwipe(ground, drag, held);
     if (!end) continue;
     const glm::vec2 down = *end - drag;
     const glm::vec2 mid = *end - drag * 0.5f;
@@ -594,24 +596,25 @@ void Autoplay::PlanThrow() {
   fingerDown_ = true;
 }
 
-std::optional<glm::vec2> Autoplay::SolveRelease(const glm::vec3& ground,
-                                                const glm::vec3& stroke) const {
+std::optional<glm::vec2> Autoplay::SolveRelease(const glm::vec3& ground, const glm::vec3& stroke,
+                                                double heldSeconds) const {
   const engine::Camera* camera = mainCam_.Camera();
   if (!camera) return std::nullopt;
-  auto aim = [this, camera, &stroke](glm::vec2 s) {
-    return Flat(game::AimRule::AimPoint(*camera, s, stroke, settings_));
+  auto aim = [this, camera, &stroke, heldSeconds](glm::vec2 s) {
+    return Flat(game::AimRule::AimPoint(*camera, s, stroke, settings_, heldSeconds));
   };
   return SolveForScreen(aim, Flat(ground), glm::vec2(camera->ViewportSize()) * 0.5f);
 }
 
-std::optional<glm::vec2> Autoplay::SolveSwipe(const glm::vec3& ground, glm::vec2 drag) const {
+std::optional<glm::vec2> Autoplay::SolveSwipe(const glm::vec3& ground, glm::vec2 drag,
+                                              double heldSeconds) const {
   const engine::Camera* camera = mainCam_.Camera();
   if (!camera) return std::nullopt;
   // The gauge follows the held dart, so the stroke runs between the dart's places.
-  auto aim = [this, camera, drag](glm::vec2 s) {
+  auto aim = [this, camera, drag, heldSeconds](glm::vec2 s) {
     const glm::vec3 stroke = game::AimRule::Stroke(game::AimRule::HeldPoint(*camera, s - drag),
                                                    game::AimRule::HeldPoint(*camera, s));
-    return Flat(game::AimRule::AimPoint(*camera, s, stroke, settings_));
+    return Flat(game::AimRule::AimPoint(*camera, s, stroke, settings_, heldSeconds));
   };
   return SolveForScreen(aim, Flat(ground), glm::vec2(camera->ViewportSize()) * 0.5f);
 }
@@ -632,14 +635,19 @@ void Autoplay::Release() {
   }
   const engine::Camera* camera = mainCam_.Camera();
   glm::vec2 up = camera ? glm::vec2(camera->ViewportSize()) * 0.5f : glm::vec2(0);
-  if (const engine::Finger* finger = touches_.FindFinger(0)) up = finger->screenPosition;
+  // The finger lifts with the next frame's input, a frame older than it is now.
+  double held = scene_.GetClock().GetFixedStep();
+  if (const engine::Finger* finger = touches_.FindFinger(0)) {
+    up = finger->screenPosition;
+    held += finger->age;
+  }
   bool solved = false;
-  if (const std::optional<glm::vec2> release = SolveRelease(ground, stroke)) {
+  if (const std::optional<glm::vec2> release = SolveRelease(ground, stroke, held)) {
     const glm::vec2 missed = *release + glm::vec2(Gaussian(), Gaussian()) * config_.aimError;
     solved = Usable(missed);
     if (solved) up = missed;
   }
-  lastRelease_ = ReleasePlan{Frame() + 1, up, ground, solved};
+  lastRelease_ = ReleasePlan{Frame() + 1, up, ground, solved, held};
   touches_.Push({0, up, engine::TouchAction::Up, 0});
   fingerDown_ = false;
   nextActionAt_ = Now() + kReactionMin + random_.Range(0.0f, static_cast<float>(kReactionSpread));

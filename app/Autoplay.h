@@ -63,11 +63,12 @@ struct AutoplayConfig {
 
 // One release as the bot meant it.
 struct ReleasePlan {
-  uint64_t frame = 0;   // the frame whose input lifts the finger
-  glm::vec2 screen{0};  // where it lifts
-  glm::vec3 ground{0};  // the playfield point the bot solved the aim rule for
-  bool solved = false;  // it lifts at the solved point (plus the aim error); otherwise it lifts
-                        // where it is, the solved point being off the screen or on the interface
+  uint64_t frame = 0;      // the frame whose input lifts the finger
+  glm::vec2 screen{0};     // where it lifts
+  glm::vec3 ground{0};     // the playfield point the bot solved the aim rule for
+  bool solved = false;     // it lifts at the solved point (plus the aim error); otherwise it lifts
+                           // where it is, the solved point being off the screen or on the interface
+  double heldSeconds = 0;  // how long the finger has been down when it lifts
 };
 
 struct AutoplayResult {
@@ -166,9 +167,12 @@ class Autoplay {
   glm::vec3 HeldAt(glm::vec2 screen) const;
   // Where to lift the finger so that the release aims at `ground`, given the stroke vector the
   // release will throw along (world units, horizontal): the game's aim rule, solved.
-  std::optional<glm::vec2> SolveRelease(const glm::vec3& ground, const glm::vec3& stroke) const;
+  // `heldSeconds` is how long the finger will have been down when it lifts.
+  std::optional<glm::vec2> SolveRelease(const glm::vec3& ground, const glm::vec3& stroke,
+                                        double heldSeconds) const;
   // The same, for a stroke still to be drawn: `drag` screen pixels ending at the release.
-  std::optional<glm::vec2> SolveSwipe(const glm::vec3& ground, glm::vec2 drag) const;
+  std::optional<glm::vec2> SolveSwipe(const glm::vec3& ground, glm::vec2 drag,
+                                      double heldSeconds) const;
   bool OnScreen(glm::vec2 screen) const;
   bool Usable(glm::vec2 screen) const;
   double Now() const;

@@ -35,6 +35,12 @@ void LoadGameSettings(engine::FieldReader& r, GameSettings::Settings& s) {
   r.Read("aimAboveFinger", s.aimAboveFinger);
   r.Check(s.aimAboveFinger >= 0 && s.aimAboveFinger <= 1, "aimAboveFinger",
           "must be between 0 and 1 (a share of the screen's width)");
+  r.Read("aimRiseDelay", s.aimRiseDelay);
+  r.Check(s.aimRiseDelay >= 0 && s.aimRiseDelay <= 10, "aimRiseDelay",
+          "must be between 0 and 10 (seconds)");
+  r.Read("aimRiseSeconds", s.aimRiseSeconds);
+  r.Check(s.aimRiseSeconds >= 0 && s.aimRiseSeconds <= 10, "aimRiseSeconds",
+          "must be between 0 and 10 (seconds)");
   r.Require("interstitialInterval", s.interstitialInterval);
   if (const auto fault = GameSettings::InterstitialIntervalFault(s.interstitialInterval))
     r.Fail("interstitialInterval", *fault);

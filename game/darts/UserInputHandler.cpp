@@ -79,7 +79,7 @@ void UserInputHandler::OnFingerSet(const engine::Finger& finger) {
   if (gauge) gauge->SetPosition(p);
   if (Dart* dart = _gameManager->ActiveDart()) {
     dart->SetPosition(AimRule::HeldDartPoint(*camera, finger.ScreenPosition()));
-    ShowLanding(*camera, finger.ScreenPosition());
+    ShowLanding(*camera, finger.ScreenPosition(), finger.age);
   }
 }
 
@@ -93,7 +93,8 @@ void UserInputHandler::OnFingerUp(const engine::Finger& finger) {
   if (!dart || dart->DartState() != DartStates::Idle) return;
   const engine::Camera* camera = _mainCam->Camera();
   if (!camera) return;
-  const glm::vec3 from = AimRule::ReleasePoint(*camera, finger.ScreenPosition(), *_gameSettings);
+  const glm::vec3 from =
+      AimRule::ReleasePoint(*camera, finger.ScreenPosition(), *_gameSettings, finger.age);
   const LineThrowGauge* gauge = _lineThrowGauge.Get();
   _aim->MoveAim(from, gauge ? gauge->GetLineDistance() : glm::vec3(0));
   const glm::vec3 target = _aim->GetPosition();
@@ -102,7 +103,8 @@ void UserInputHandler::OnFingerUp(const engine::Finger& finger) {
   _thirdPartyManager->TriggerMediumImpact();
 }
 
-void UserInputHandler::ShowLanding(const engine::Camera& camera, glm::vec2 screen) {
+void UserInputHandler::ShowLanding(const engine::Camera& camera, glm::vec2 screen,
+                                   double heldSeconds) {
   LandingPreview* preview = _landingPreview.Get();
   const Dart* dart = _gameManager->ActiveDart();
   const DartDisplay* display = dart ? dart->Display() : nullptr;
@@ -110,7 +112,7 @@ void UserInputHandler::ShowLanding(const engine::Camera& camera, glm::vec2 scree
   const LineThrowGauge* gauge = _lineThrowGauge.Get();
   const glm::vec3 stroke = gauge ? gauge->GetLineDistance() : glm::vec3(0);
   const glm::vec3 target =
-      _aim->TargetThrough(AimRule::AimPoint(camera, screen, stroke, *_gameSettings));
+      _aim->TargetThrough(AimRule::AimPoint(camera, screen, stroke, *_gameSettings, heldSeconds));
   engine::PhysicsWorld& physics = engine::PhysicsWorld::Of(GetScene());
   ThrowModel::Flight flight;
   flight.from = display->Position();

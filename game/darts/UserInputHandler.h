@@ -64,9 +64,9 @@ class UserInputHandler : public engine::Component, public engine::Initializable 
  private:
   void OnChangeSubGameState(SubGameStates state);
   void OnFlyDart();
-  // Shows where the held dart would land if the finger at `screen` were lifted now, by the same
-  // steps a release takes.
-  void ShowLanding(const engine::Camera& camera, glm::vec2 screen);
+  // Shows where the held dart would land if the finger at `screen`, down for `heldSeconds`, were
+  // lifted now, by the same steps a release takes.
+  void ShowLanding(const engine::Camera& camera, glm::vec2 screen, double heldSeconds);
   void HideLanding();
 
   engine::Required<GameManager> _gameManager;

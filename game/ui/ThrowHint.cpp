@@ -11,6 +11,8 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "game/core/GameSettings.h"
+#include "game/darts/AimRule.h"
 #include "game/darts/Dart.h"
 #include "game/feedback/MainCam.h"
 #include "game/hub/DataManager.h"
@@ -29,6 +31,8 @@ constexpr float kPressed = 0.45f;
 constexpr float kOnBalloon = 1.35f;
 constexpr float kLifted = 1.55f;
 constexpr float kGone = 1.95f;
+// The ring rises above the fingertip while the hand holds, as the aim does above a held finger.
+constexpr float kRingRisen = 0.85f;
 // How much the hand shrinks while it presses, and how far (reference pixels) it rises as it
 // lets go.
 constexpr float kPressScale = 0.86f;
@@ -45,6 +49,7 @@ void ThrowHint::Inject(engine::Container& container) {
   _gameManager.Resolve(container);
   _dataManager.Resolve(container);
   _mainCam.Resolve(container);
+  _gameSettings.Resolve(container);
 }
 
 void ThrowHint::OnCreate() {
@@ -80,6 +85,7 @@ void ThrowHint::OnPlay() {
 void ThrowHint::Hide() {
   _showing = false;
   if (engine::RectTransform* root = _root.Get()) root->GetObject().SetActive(false);
+  if (engine::RectTransform* ring = _ring.Get()) ring->GetObject().SetActive(false);
 }
 
 void ThrowHint::OnUpdate() {
@@ -95,7 +101,7 @@ void ThrowHint::OnUpdate() {
   Animate(GetScene().Time().deltaTime);
 }
 
-bool ThrowHint::FindGoal(glm::vec2& goal, float& scale) const {
+bool ThrowHint::FindGoal(glm::vec2& goal, float& scale, float above, float lowest) const {
   const engine::RectTransform* hand = _hand.Get();
   const engine::Camera* camera = _mainCam->Camera();
   const Stage* stage = _gameManager->ActiveStage();
@@ -106,6 +112,7 @@ bool ThrowHint::FindGoal(glm::vec2& goal, float& scale) const {
   if (scale <= 0) return false;
   const glm::vec2 reach(viewport.x * 0.5f, viewport.y);
   float best = std::numeric_limits<float>::max();
+  bool bestReached = false;
   for (const Target* target : stage->Targets()) {
     if (target->IsInactived() || target->Type() == BalloonTypes::Dark ||
         !target->GetObject().IsActiveInHierarchy())
@@ -114,9 +121,11 @@ bool ThrowHint::FindGoal(glm::vec2& goal, float& scale) const {
     if (screen.z <= 0 || screen.x < 0 || screen.x > viewport.x || screen.y < 0 ||
         screen.y > viewport.y)
       continue;
+    const bool reached = screen.y / scale + above <= lowest;
     const float distance = glm::distance(glm::vec2(screen), reach);
-    if (distance < best) {
+    if ((reached && !bestReached) || (reached == bestReached && distance < best)) {
       best = distance;
+      bestReached = reached;
       goal = glm::vec2(screen) / scale;
     }
   }
@@ -133,16 +142,26 @@ void ThrowHint::Animate(float dt) {
   if (_time >= kCycleSeconds) _time = std::fmod(_time, kCycleSeconds);
   glm::vec2 goal;
   float scale = 1;
+  engine::RectTransform* ring = _ring.Get();
   if (_time <= dt || _from == _to) {
-    if (!FindGoal(goal, scale)) {
+    const engine::Camera* camera = _mainCam->Camera();
+    const glm::vec2 viewport = camera ? glm::vec2(camera->ViewportSize()) : glm::vec2(0);
+    // The aim's height above a finger held on, in reference pixels once the scale is known.
+    const float share = AimRule::AboveFinger(*_gameSettings, 1e9);
+    float probe = 1;
+    if (!FindGoal(goal, probe, 0, std::numeric_limits<float>::max())) {
       hand->GetObject().SetActive(false);
+      if (ring) ring->GetObject().SetActive(false);
       return;
     }
-    const engine::Camera* camera = _mainCam->Camera();
-    const float bottom = camera ? static_cast<float>(camera->ViewportSize().y) / scale : goal.y;
-    _to = goal;
-    _from = {goal.x, std::min(goal.y + kDragLength, bottom - kBottomMargin)};
-    _from.y = std::max(_from.y, goal.y);
+    const float above = share * viewport.x / probe;
+    const float bottom = viewport.y / probe;
+    FindGoal(goal, scale, above, bottom - kBottomMargin);
+    _scale = scale;
+    _ringAbove = above;
+    _to = goal + glm::vec2(0, above);
+    _from = {_to.x, std::min(_to.y + kDragLength, bottom - kBottomMargin)};
+    _from.y = std::max(_from.y, _to.y);
   }
   const float t = _time;
   const float drag = Phase(t, kPressed, kOnBalloon);
@@ -155,6 +174,16 @@ void ThrowHint::Animate(float dt) {
   hand->offset = at;
   hand->GetObject().SetLocalScale(glm::vec3(1 - (1 - kPressScale) * press));
   if (engine::Image* image = _handImage.Get()) image->color.a = alpha;
+  if (ring) {
+    // Under the fingertip as the hand presses, risen above it while the hand holds and drags,
+    // gone as it lets go.
+    const float risen = Phase(t, kPressed, kRingRisen);
+    const float ringAlpha = alpha * risen * (1 - lift);
+    ring->GetObject().SetActive(ringAlpha > 0);
+    ring->anchor = {0, 0};
+    ring->offset = glm::mix(_from, _to, drag) - glm::vec2(0, _ringAbove * risen);
+    if (auto* image = ring->GetObject().GetComponent<engine::Image>()) image->color.a = ringAlpha;
+  }
 }
 
 }  // namespace game

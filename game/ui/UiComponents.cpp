@@ -73,6 +73,7 @@ void RegisterUiComponents(engine::ComponentRegistry& registry) {
     r.ReadRef("_hand", c._hand);
     r.ReadRef("_handImage", c._handImage);
     r.ReadRef("_caption", c._caption);
+    r.ReadRef("_ring", c._ring);
   });
   registry.Register<MissPuffUI>(
       "MissPuffUI", [](MissPuffUI& c, engine::FieldReader& r) { r.ReadRef("_puff", c._puff); });

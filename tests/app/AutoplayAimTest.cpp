@@ -87,7 +87,8 @@ TEST(AutoplayAim, EveryReleaseOfTheBotPutsTheAimWhereItSolvedTheRuleFor) {
       ++thrown;
       placed = aim.GetObject().GetWorldPosition();
       if (const auto& release = bot.LastRelease())
-        rule = game::AimRule::AimPoint(camera, release->screen, gauge.GetLineDistance(), settings);
+        rule = game::AimRule::AimPoint(camera, release->screen, gauge.GetLineDistance(), settings,
+                                       release->heldSeconds);
     });
 
     int checked = 0;

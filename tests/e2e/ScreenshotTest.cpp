@@ -32,8 +32,8 @@ constexpr PixelRegion kTapToPlayLeft{140, 608, 205, 656};
 constexpr PixelRegion kBalloonRow{10, 230, 530, 392};
 constexpr PixelRegion kToMarker{398, 118, 442, 162};
 constexpr PixelRegion kToMarkerCentre{411, 131, 428, 148};
-constexpr PixelRegion kBelowTheFinger{258, 480, 274, 660};
-constexpr PixelRegion kEmptyField{16, 430, 40, 590};  // beside the title, below the balloons
+constexpr PixelRegion kAboveTheFinger{260, 400, 272, 560};  // the held dart's shaft
+constexpr PixelRegion kEmptyField{16, 430, 40, 590};        // beside the title, below the balloons
 constexpr PixelRegion kSplashSpot{200, 400, 330, 500};
 constexpr PixelRegion kPromotionTile{418, 736, 520, 924};
 constexpr PixelRegion kResultPanel{80, 330, 460, 630};
@@ -105,8 +105,8 @@ TEST_F(Screenshot, ATouchStartsPlayWithADartUnderTheFinger) {
   EXPECT_GT(lobby_.ShareBrighterThan(kTapToPlayLeft, 150), 0.05) << "the hint's left end";
   EXPECT_LT(play.ShareBrighterThan(kTapToPlayLeft, 190), 0.01) << "the play hint is gone";
   EXPECT_GT(ShareOfShading(play, kBalloonRow), 0.05) << "the stage stays";
-  EXPECT_LT(play.ShareNear(kBelowTheFinger, kStageColour, 40), 0.5)
-      << "a dart stands under the finger";
+  EXPECT_LT(play.ShareNear(kAboveTheFinger, kStageColour, 40), 0.5)
+      << "a dart stands just above the finger";
 }
 
 TEST_F(Screenshot, ABurstPaintsASplashOfTheStageColourOnThePlayfield) {

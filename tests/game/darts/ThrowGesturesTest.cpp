@@ -6,9 +6,12 @@
 //
 // One release rule serves every gesture, so not all of them can land: the stroke that carries a
 // short flick from the bottom up to a balloon also carries a fast stroke that already ends on a
-// balloon past it. The gestures the game teaches and a newcomer tries first (a tap, a short flick
-// up from the bottom, a drag onto a balloon that rests before letting go, and on the first stage
-// the same with the held dart lined up on it) must hit; the rest are measured.
+// balloon past it, and a finger held on rises its aim above itself (so that the mark of what it
+// will hit shows clear of the fingertip), which carries a finger held on a balloon past it. The
+// gestures the game teaches and a newcomer tries first (a tap, a short flick up from the bottom,
+// a drag that puts the ring of what the throw will hit onto a balloon and rests before letting
+// go, and on the first stage the same with the held dart lined up on it) must hit; the rest are
+// measured.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +26,7 @@
 #include "engine/core/Random.h"
 #include "engine/input/TouchInput.h"
 #include "engine/render/Camera.h"
+#include "game/core/GameSettings.h"
 #include "game/darts/AimRule.h"
 #include "game/darts/Dart.h"
 #include "game/feedback/MainCam.h"
@@ -64,9 +68,10 @@ constexpr Place kPlaces[] = {
 struct Gesture {
   const char* name;
   enum Start { kOnBalloon, kBelowIt, kBottomBelowIt, kBottomMiddle } start;
-  // Let go where the held dart (not the finger) is on the balloon: the finger is as far below
-  // it as the dart is held above the finger.
-  bool dartOnIt;
+  // What is put on the balloon: the finger; the held dart (the finger as far below it as the
+  // dart is held above the finger); or the ring that marks what the throw will hit once the aim
+  // has risen above a held finger (the finger as far below it as the aim rises).
+  enum OnIt { kFinger, kDart, kRing } onIt;
   float startY;    // kBottom*: the screen row it starts on (pixels of a 540 x 960 screen)
   float length;    // pixels toward the balloon; 0: all the way onto it
   int moveFrames;  // frames the finger travels
@@ -77,23 +82,29 @@ struct Gesture {
 };
 
 constexpr Gesture kGestures[] = {
-    {"tap on it", Gesture::kOnBalloon, false, 0, 0, 0, 3, Gesture::kEverywhere},
-    {"flick ending on it", Gesture::kBelowIt, false, 200, 0, 8, 0, Gesture::kFirstStage},
-    {"long flick from the bottom onto it", Gesture::kBottomBelowIt, false, 900, 0, 15, 0,
+    {"tap on it", Gesture::kOnBalloon, Gesture::kFinger, 0, 0, 0, 3, Gesture::kEverywhere},
+    {"flick ending on it", Gesture::kBelowIt, Gesture::kFinger, 200, 0, 8, 0, Gesture::kFirstStage},
+    {"long flick from the bottom onto it", Gesture::kBottomBelowIt, Gesture::kFinger, 900, 0, 15, 0,
      Gesture::kMeasured},
-    {"short quick flick up from the bottom", Gesture::kBottomBelowIt, false, 850, 250, 6, 0,
-     Gesture::kFirstStage},
-    {"short slow flick up from the bottom", Gesture::kBottomBelowIt, false, 850, 250, 24, 0,
+    {"short quick flick up from the bottom", Gesture::kBottomBelowIt, Gesture::kFinger, 850, 250, 6,
+     0, Gesture::kFirstStage},
+    {"short slow flick up from the bottom", Gesture::kBottomBelowIt, Gesture::kFinger, 850, 250, 24,
+     0, Gesture::kMeasured},
+    {"short flick from the bottom middle toward it", Gesture::kBottomMiddle, Gesture::kFinger, 850,
+     250, 12, 0, Gesture::kFirstStage},
+    // The finger itself rested on the balloon: the risen aim throws past it (the ring shows that
+    // before the release).
+    {"slow drag onto it, rest, let go", Gesture::kBottomBelowIt, Gesture::kFinger, 880, 0, 60, 12,
      Gesture::kMeasured},
-    {"short flick from the bottom middle toward it", Gesture::kBottomMiddle, false, 850, 250, 12, 0,
+    {"slow drag onto it, let go moving", Gesture::kBottomBelowIt, Gesture::kFinger, 880, 0, 60, 0,
+     Gesture::kMeasured},
+    {"flick the dart onto it", Gesture::kBottomBelowIt, Gesture::kDart, 900, 0, 12, 0,
+     Gesture::kMeasured},
+    {"drag the dart onto it, rest, let go", Gesture::kBottomBelowIt, Gesture::kDart, 900, 0, 45, 12,
      Gesture::kFirstStage},
-    {"slow drag onto it, rest, let go", Gesture::kBottomBelowIt, false, 880, 0, 60, 12,
+    // What the throw hint teaches.
+    {"drag the ring onto it, rest, let go", Gesture::kBottomBelowIt, Gesture::kRing, 900, 0, 45, 12,
      Gesture::kEverywhere},
-    {"slow drag onto it, let go moving", Gesture::kBottomBelowIt, false, 880, 0, 60, 0,
-     Gesture::kMeasured},
-    {"flick the dart onto it", Gesture::kBottomBelowIt, true, 900, 0, 12, 0, Gesture::kMeasured},
-    {"drag the dart onto it, rest, let go", Gesture::kBottomBelowIt, true, 900, 0, 45, 12,
-     Gesture::kFirstStage},
 };
 
 class ThrowGestures : public ::testing::Test {
@@ -134,8 +145,12 @@ class ThrowGestures : public ::testing::Test {
   bool Throw(const Gesture& gesture, const Target& balloon) {
     const engine::Camera& camera = *game_->GetContainer().Resolve<MainCam>().Camera();
     glm::vec2 at(camera.WorldToScreenPoint(balloon.GetObject().GetWorldPosition()));
-    if (gesture.dartOnIt)
-      at.y += AimRule::kHeldAboveFinger * static_cast<float>(camera.ViewportSize().x);
+    const float width = static_cast<float>(camera.ViewportSize().x);
+    if (gesture.onIt == Gesture::kDart) at.y += AimRule::kHeldAboveFinger * width;
+    if (gesture.onIt == Gesture::kRing) {
+      const GameSettings& settings = game_->GetContainer().Resolve<GameSettings>();
+      at.y += AimRule::AboveFinger(settings, 1e3) * width;
+    }
     glm::vec2 down = at, up = at;
     switch (gesture.start) {
       case Gesture::kOnBalloon:

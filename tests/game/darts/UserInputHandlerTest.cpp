@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -27,6 +28,8 @@ namespace {
 // Screen points on the playfield below the in-game display (540 x 960 headless).
 constexpr glm::vec2 kDown{270, 820};
 constexpr glm::vec2 kEnd{270, 700};
+// Long past the aim's rise above a held finger.
+constexpr double kLongHeld = 60;
 
 class TouchPlay : public DartGame {
  protected:
@@ -58,11 +61,13 @@ class TouchPlay : public DartGame {
   }
   LandingPreview* Preview() { return Input()._landingPreview.Get(); }
   // A finger held still at `at` long enough for the stroke to age out of the gauge (its trail
-  // lasts 0.25 s): what the preview shows is then the throw a release there makes.
+  // lasts 0.25 s) and for the aim to have risen above it: what the preview shows is then the
+  // throw a release there makes.
   void HoldAt(glm::vec2 at) {
+    const GameSettings& settings = Container().Resolve<GameSettings>();
     Touches().PushDown(0, at);
     Frame();
-    RunSeconds(0.4f);
+    RunSeconds(std::max(0.4f, settings.AimRiseDelay() + settings.AimRiseSeconds() + 0.05f));
   }
   engine::Object* Marker() {
     for (engine::Object* root : Scene().GetRoots())
@@ -96,9 +101,10 @@ TEST_F(TouchPlay, TheHeldDartFollowsTheFingerAndTheReleaseThrowsAlongTheStroke) 
   const glm::vec3 end = Camera().ScreenToWorldPoint(kEnd, AimRule::kHeldDepth);
   glm::vec3 stroke = end - start;
   stroke.y = 0;
-  // The release is taken the designer's share of the screen's width above the finger.
+  // The release is taken above the finger by as much as the aim has risen for a finger down
+  // that long (down, six moves, a frame held, the release).
   const GameSettings& settings = Container().Resolve<GameSettings>();
-  const glm::vec2 aimed = kEnd - glm::vec2(0, settings.AimAboveFinger() * 540);
+  const glm::vec2 aimed = kEnd - glm::vec2(0, AimRule::AboveFinger(settings, 8 * kFrame) * 540);
   const glm::vec3 v = Camera().ScreenToWorldPoint(aimed, settings.ScreenDelta());
   const glm::vec3 expected =
       glm::vec3(v.x, 0, v.z) + stroke * Container().Resolve<GameSettings>().SwipeDelta();
@@ -136,7 +142,7 @@ TEST_F(TouchPlay, AQuickTapThrowsStraightAtTheReleasePointAndTheDartLands) {
     Dart* dart = Held();
     ASSERT_NE(dart, nullptr);
     const GameSettings& settings = Container().Resolve<GameSettings>();
-    const glm::vec2 aimed = c.at - glm::vec2(0, settings.AimAboveFinger() * 540);
+    const glm::vec2 aimed = c.at - glm::vec2(0, AimRule::AboveFinger(settings, 0) * 540);
     const glm::vec3 v = Camera().ScreenToWorldPoint(aimed, settings.ScreenDelta());
     EXPECT_LT(glm::distance(TheAim().GetObject().GetWorldPosition(), glm::vec3(v.x, 0, v.z)), 1e-3f)
         << "no stroke: the aim is the release point on the ground";
@@ -290,7 +296,7 @@ TEST_F(TouchPlay, TheLandingMarkIsWhereTheThrownDartLands) {
       for (int i = 0; i < 8; ++i)
         finger += glm::vec2(Camera().WorldToScreenPoint(behind)) -
                   glm::vec2(Camera().WorldToScreenPoint(
-                      AimRule::ReleasePoint(Camera(), finger, settings)));
+                      AimRule::ReleasePoint(Camera(), finger, settings, kLongHeld)));
       down = end = finger;
     }
     Drag(down, end, 6);
@@ -366,9 +372,9 @@ TEST_F(TouchPlay, TheFirstHitMarkIsWhatTheThrownDartMeetsFirst) {
   auto fingerFor = [&](const glm::vec3& ground) {
     glm::vec2 finger(Camera().WorldToScreenPoint(ground));
     for (int i = 0; i < 12; ++i)
-      finger +=
-          glm::vec2(Camera().WorldToScreenPoint(ground)) -
-          glm::vec2(Camera().WorldToScreenPoint(AimRule::ReleasePoint(Camera(), finger, settings)));
+      finger += glm::vec2(Camera().WorldToScreenPoint(ground)) -
+                glm::vec2(Camera().WorldToScreenPoint(
+                    AimRule::ReleasePoint(Camera(), finger, settings, kLongHeld)));
     return finger;
   };
   const glm::vec3 eye = Container().Resolve<MainCam>().GetObject().GetWorldPosition();
@@ -405,9 +411,10 @@ TEST_F(TouchPlay, TheFirstHitMarkIsWhatTheThrownDartMeetsFirst) {
         expected = &left;
         break;
       case Aimed::kShortOfMiddle:
-        while (
-            TheAim().TargetThrough(AimRule::AimPoint(Camera(), finger, glm::vec3(0), settings)).y >
-            0.01f)
+        while (TheAim()
+                   .TargetThrough(
+                       AimRule::AimPoint(Camera(), finger, glm::vec3(0), settings, kLongHeld))
+                   .y > 0.01f)
           finger.y += 4;
         break;
       case Aimed::kObstacle:
@@ -468,14 +475,13 @@ TEST_F(TouchPlay, TheFirstHitMarkIsWhatTheThrownDartMeetsFirst) {
   }
 }
 
-// Wherever on the playfield the finger is held (down to the bottom edge) a mark shows. How far it
-// is from the finger and how many of the arc's dots are seen (on screen, not behind the held dart)
-// are printed, not asserted: with the aim under the finger (`aimAboveFinger` 0, so that a tap on
-// a balloon throws at it) the mark sits at the fingertip and few dots show near the bottom; an
-// `aimAboveFinger` of 0.6 puts the mark 250-340 px above the finger with 4-8 dots seen, but sends
-// a tap over the balloon it was on. Which of the two the game keeps is still to be chosen.
+// Wherever on the playfield the finger is held (down to the bottom edge), once the aim has risen
+// above it, the mark shows clear of the fingertip (outside a finger pad's disc round the touch)
+// and at least half the arc's dots are seen (on screen, not behind the held dart). How far the
+// mark is and how many dots show are printed too.
 TEST_F(TouchPlay, AMarkShowsWhereverTheFingerIsHeld) {
   constexpr float kDotClear = 10;  // a dot this far from the dart's line on screen is seen
+  constexpr float kFingerPad = 0.08f * 540;  // a fingertip's radius on a 540 px wide phone
   const glm::vec2 places[] = {{270, 930}, {60, 900},  {480, 880}, {270, 800},
                               {150, 720}, {400, 650}, {270, 560}};
   for (const glm::vec2 at : places) {
@@ -505,6 +511,8 @@ TEST_F(TouchPlay, AMarkShowsWhereverTheFingerIsHeld) {
     }
     std::printf("finger %.0f,%.0f: mark %.0f px away, %d of %zu dots seen\n", at.x, at.y,
                 glm::distance(mark, at), seen, dots.size());
+    EXPECT_GT(glm::distance(mark, at), kFingerPad) << "the mark is under the finger";
+    EXPECT_GE(2 * seen, static_cast<int>(dots.size())) << "the arc does not read";
     Lift(at);
   }
 }

@@ -1,10 +1,12 @@
 // The throw hint, through the composed game on the real assets: a newcomer's first stage shows a
-// hand dragging onto a balloon under a caption until the player's first dart bursts a balloon;
-// the save keeps that, also across a restart, and a save that has gone past the first stage
-// (a player from before the hint) never shows it. Touches go through it to the playfield.
+// hand dragging the ring of what the throw will hit onto a balloon under a caption until the
+// player's first dart bursts a balloon; the save keeps that, also across a restart, and a save that
+// has gone past the first stage (a player from before the hint) never shows it. Touches go through
+// it to the playfield.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "../support/GameFixture.h"
@@ -14,10 +16,13 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
+#include "game/darts/LandingPreview.h"
+#include "game/darts/UserInputHandler.h"
 #include "game/feedback/MainCam.h"
 #include "game/hub/DataManager.h"
 #include "game/hub/GameManager.h"
 #include "game/stages/Stage.h"
+#include "game/ui/ThrowHint.h"
 #include "game/world/PlayEvents.h"
 #include "game/world/Target.h"
 
@@ -59,18 +64,22 @@ class ThrowHintPlay : public ::testing::Test {
     }
     return false;
   }
-  // A finger that comes down at `down`, drags to the first balloon of the stage, rests and lets
-  // go; the play events it led to.
-  static void ThrowOnto(testsupport::TestGame& game, glm::vec2 down, int& throws, int& bursts) {
+  // Where the hint's hand lets go, while it shows.
+  static std::optional<glm::vec2> HandLetsGo(testsupport::TestGame& game) {
+    for (engine::Object* root : game.GetScene().GetRoots())
+      if (const ThrowHint* hint = root->GetComponentInChildren<ThrowHint>())
+        if (hint->IsShowing()) return hint->DragEnd();
+    return std::nullopt;
+  }
+  // A finger that comes down at `down`, drags to `at` as the hint's hand does, rests and lets
+  // go; the play events it led to, and how far from the finger the mark of what it would hit
+  // was just before it let go (none: no balloon was marked).
+  static void ThrowOnto(testsupport::TestGame& game, glm::vec2 down, glm::vec2 at, int& throws,
+                        int& bursts, float& markedAway) {
     engine::Scene& scene = game.GetScene();
     PlayEvents& events = PlayEvents::Of(scene);
     auto a = events.thrown.Subscribe([&](engine::Unit) { ++throws; });
     auto b = events.burst.Subscribe([&](BalloonTypes) { ++bursts; });
-    const Stage* stage = game.GetGameManager().ActiveStage();
-    ASSERT_NE(stage, nullptr);
-    const engine::Camera& camera = *game.GetContainer().Resolve<MainCam>().Camera();
-    const glm::vec2 at(
-        camera.WorldToScreenPoint(stage->Targets().at(1)->GetObject().GetWorldPosition()));
     engine::TouchInput& touches = engine::TouchInput::Of(scene);
     touches.PushDown(0, down);
     scene.Frame(kFrame);
@@ -78,7 +87,14 @@ class ThrowHintPlay : public ::testing::Test {
       touches.PushMove(0, glm::mix(down, at, i / 30.0f));
       scene.Frame(kFrame);
     }
-    testsupport::RunSeconds(scene, 0.4f);
+    testsupport::RunSeconds(scene, 0.6f);
+    markedAway = -1;
+    const LandingPreview* preview =
+        game.GetContainer().Resolve<UserInputHandler>()._landingPreview.Get();
+    const engine::Camera& camera = *game.GetContainer().Resolve<MainCam>().Camera();
+    if (preview && preview->IsShown() && preview->MarkedObject() &&
+        preview->MarkedObject()->GetComponent<Target>())
+      markedAway = glm::distance(glm::vec2(camera.WorldToScreenPoint(preview->MarkPoint())), at);
     touches.PushUp(0, at);
     testsupport::RunSeconds(scene, 2.0f);
   }
@@ -100,10 +116,15 @@ TEST_F(ThrowHintPlay, ShowsOnAFirstRunUntilTheFirstBurstAndNeverAgain) {
     ASSERT_NE(caption, nullptr);
     glm::vec2 middle(0);
     for (const glm::vec2& corner : caption->ScreenCorners()) middle += corner * 0.25f;
+    // The player copies the hand: where it lets go, the ring is on a balloon.
+    const std::optional<glm::vec2> letGo = HandLetsGo(*game);
+    ASSERT_TRUE(letGo);
     int throws = 0, bursts = 0;
-    ThrowOnto(*game, middle, throws, bursts);
+    float markedAway = -1;
+    ThrowOnto(*game, middle, *letGo, throws, bursts, markedAway);
     EXPECT_EQ(throws, 1) << "a touch through the hint throws";
-    ASSERT_GE(bursts, 1);
+    EXPECT_GT(markedAway, 0.08f * 540) << "the ring on a balloon, clear of the fingertip";
+    ASSERT_GE(bursts, 1) << "the hand's drag bursts a balloon";
     EXPECT_FALSE(HintShown(*game)) << "the first burst: the player has it";
     EXPECT_TRUE(game->GetContainer().Resolve<DataManager>().ThrowHintShown());
     Play(*game);
