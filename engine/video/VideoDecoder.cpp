@@ -355,6 +355,7 @@ LoadResult<std::unique_ptr<VideoDecoder>> VideoDecoder::Open(const std::filesyst
       !std::equal(std::begin(kMagic), std::end(kMagic), state->bytes.begin()))
     return fail("not a WebM video (it does not start with the WebM header)");
   Index index(state->bytes.size());
+  bool cutShort = false;
   {
     BytesReader reader(state->bytes);
     webm::WebmParser parser;
@@ -364,9 +365,11 @@ LoadResult<std::unique_ptr<VideoDecoder>> VideoDecoder::Open(const std::filesyst
     if (status.is_parsing_error() && index.frames.empty())
       return fail("not a readable WebM video (damaged at byte " +
                   std::to_string(reader.Position()) + ")");
+    cutShort = status.code == webm::Status::kEndOfFile || index.cutShort;
   }
+  const std::string cut = " (cut short at " + std::to_string(state->bytes.size()) + " bytes)";
   const Track* picture = index.Picture();
-  if (!picture) return fail("no picture track");
+  if (!picture) return fail("no picture track" + (cutShort ? cut : std::string()));
   if (picture->codec == "V_VP9") {
     state->codec = vpx_codec_vp9_dx();
   } else if (picture->codec == "V_VP8") {
@@ -378,7 +381,8 @@ LoadResult<std::unique_ptr<VideoDecoder>> VideoDecoder::Open(const std::filesyst
   if (!SaneSize(picture->width, picture->height))
     return fail("a picture of " + SizeText(picture->width, picture->height) +
                 " (at most 4096 x 4096)");
-  if (index.frames.empty()) return fail("the picture track has no frames");
+  if (index.frames.empty())
+    return fail("the picture track has no frames" + (cutShort ? cut : std::string()));
 
   state->width = static_cast<int>(picture->width);
   state->height = static_cast<int>(picture->height);

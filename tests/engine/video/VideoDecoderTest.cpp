@@ -166,13 +166,14 @@ void ClaimHugeKeyFrames(std::string& bytes) {
 const std::string kCluster("\x1F\x43\xB6\x75", 4);
 
 const Damage kDamages[] = {
-    {"cut inside the header", [](std::string& b) { b.resize(20); }, "no picture track"},
+    {"cut inside the header", [](std::string& b) { b.resize(20); },
+     "no picture track (cut short at 20 bytes)"},
     {"wrong magic", [](std::string& b) { b.replace(0, 4, "RIFF"); }, "not a WebM video"},
     {"a damaged header",
      [](std::string& b) { b.replace(4, 1, 1, '\0'); },  // the header's size: no valid length
      "not a readable WebM video"},
     {"tracks but no frames", [](std::string& b) { b.resize(Find(b, kCluster)); },
-     "the picture track has no frames"},
+     "the picture track has no frames (cut short at"},
     {"a picture of 65535 x 480",
      [](std::string& b) {
        b.replace(Find(b, std::string("\xB0\x82\x01\x0E", 4)), 4,
