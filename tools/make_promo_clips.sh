@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Makes the cross-promotion clips and their poster pictures in assets/videos/: a few seconds of
-# a made-up game each (a title, a coloured field, shapes that move), 270 x 480 portrait, H.264 at
-# 30 frames per second with a quiet sound track that the game never plays. The results are
-# committed, so building and testing need no ffmpeg program; run this again only to change them.
-# Needs the ffmpeg program and DejaVu Sans (fonts-dejavu-core). Usage: tools/make_promo_clips.sh
+# a made-up game each (a title, a coloured field, shapes that move), 270 x 480 portrait, VP9 in
+# WebM at 30 frames per second with a quiet Opus sound track that the game never plays. The game
+# decodes them with libvpx (desktop) or the browser's own decoder (the browser build), so the one
+# file plays in both. The results are committed, so building and testing need no ffmpeg program;
+# run this again only to change them.
+# Needs the ffmpeg program (with libvpx and libopus) and DejaVu Sans (fonts-dejavu-core).
+# Usage: tools/make_promo_clips.sh
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="$root/assets/videos"
@@ -38,12 +41,13 @@ drawtext=fontfile=${font}:text='PLAY NOW':fontcolor=${shape}:fontsize=20:x=(w-te
     -filter_complex "${video//$'\n'/}" \
     -f lavfi -i "sine=frequency=${tone}:sample_rate=22050:duration=${seconds},volume=0.05" \
     -map "[video]" -map 0:a \
-    -c:v libx264 -preset veryslow -crf 30 -pix_fmt yuv420p -g 30 -bf 0 \
-    -c:a aac -b:a 24k -ac 1 -shortest -movflags +faststart -map_metadata -1 \
+    -c:v libvpx-vp9 -crf 40 -b:v 0 -deadline best -cpu-used 0 -threads 1 -row-mt 0 \
+    -pix_fmt yuv420p -g 30 \
+    -c:a libopus -b:a 12k -ac 1 -shortest -map_metadata -1 \
     -fflags +bitexact -flags:v +bitexact -flags:a +bitexact \
-    "$out/$name.mp4"
+    "$out/$name.webm"
   # The poster: the picture one second in, for the advert stand-in and for loading.
-  ffmpeg -hide_banner -loglevel error -y -ss 1 -i "$out/$name.mp4" -frames:v 1 -map_metadata -1 \
+  ffmpeg -hide_banner -loglevel error -y -ss 1 -i "$out/$name.webm" -frames:v 1 -map_metadata -1 \
     "$out/$name.png"
-  echo "$out/$name.mp4 ($(stat -c %s "$out/$name.mp4") bytes), $name.png ($(stat -c %s "$out/$name.png") bytes)"
+  echo "$out/$name.webm ($(stat -c %s "$out/$name.webm") bytes), $name.png ($(stat -c %s "$out/$name.png") bytes)"
 done

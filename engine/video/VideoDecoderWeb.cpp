@@ -41,7 +41,7 @@ EM_JS(int, ClipOpen, (const char* fileText), {
   video.playsInline = true;
   video.loop = true;
   video.preload = 'auto';
-  const clip = {video, url: URL.createObjectURL(new Blob([bytes], {type: 'video/mp4'})),
+  const clip = {video, url: URL.createObjectURL(new Blob([bytes], {type: 'video/webm'})),
                 ready: false, error: "", starting: false, canvas: null, context: null};
   video.addEventListener('loadeddata', () => { clip.ready = true; });
   video.addEventListener('error', () => {

@@ -1,7 +1,7 @@
 // One promoted game of the cross promotion: its video, its store addresses and its analytics key;
 // and the reading of the designer's list of them (assets/cross_promotion.json):
 //
-//   {"entries": [{"clip": "videos/promo_orbit.mp4", "gameKey": "orbit_pebble",
+//   {"entries": [{"clip": "videos/promo_orbit.webm", "gameKey": "orbit_pebble",
 //                 "aos_downloadURL": "https://...", "ios_downloadURL": "https://..."}]}
 //
 // Clip paths are relative to the list file's folder and must stay inside it.

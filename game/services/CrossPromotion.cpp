@@ -1,7 +1,9 @@
 #include "game/services/CrossPromotion.h"
 
+#include <algorithm>
 #include <limits>
 
+#include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/di/Container.h"
 #include "engine/tween/TweenSystem.h"
@@ -37,6 +39,14 @@ void CrossPromotion::ShowCP() {
     player->SetClip(entry.clip);
     player->SetDirectAudioMute(0, true);
     player->Play();
+    // A damaged clip leaves the tile without a picture, and the player with one line saying why.
+    const std::string& error = player->Error();
+    if (!error.empty() &&
+        std::find(badClips_.begin(), badClips_.end(), entry.clip.file) == badClips_.end()) {
+      badClips_.push_back(entry.clip.file);
+      engine::Log(engine::LogLevel::Warning)
+          << "cross promotion: " << error << " (the tile shows no clip)\n";
+    }
   }
   // Never wrapped in practice; the guard only keeps the counter defined after 2^31 showings.
   _cpIdx = _cpIdx == std::numeric_limits<int32_t>::max() ? 0 : _cpIdx + 1;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -54,6 +55,8 @@ class CrossPromotion : public engine::Component, public engine::ClickReceiver {
   bool hasCurrent_ = false;
   platform::BrowserOpener* browser_ = nullptr;  // optional: without one a tap opens nothing
   engine::Tween flash_;
+  // Clips that could not be played, each told once: the rotation comes back to them.
+  std::vector<std::string> badClips_;
 };
 
 }  // namespace game

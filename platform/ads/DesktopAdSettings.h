@@ -4,7 +4,7 @@
 //
 //   {"countdown": 5, "reward": {"label": "skip", "amount": 1},
 //    "banner": {"width": 320, "height": 50},
-//    "houseAds": [{"picture": "videos/promo_orbit.png", "clip": "videos/promo_orbit.mp4"}]}
+//    "houseAds": [{"picture": "videos/promo_orbit.png", "clip": "videos/promo_orbit.webm"}]}
 //
 // Picture and clip paths are relative to the settings file's folder and come back resolved.
 #pragma once

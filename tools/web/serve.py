@@ -25,7 +25,7 @@ import sys
 import threading
 
 # Already compressed, or too small to gain from it.
-NOT_COMPRESSED = {".png", ".jpg", ".mp4", ".ico"}
+NOT_COMPRESSED = {".png", ".jpg", ".webm", ".ico"}
 MIN_COMPRESSED = 1024
 
 

@@ -86,7 +86,7 @@ class ContextLossTest : public ::testing::Test {
     clipRect.pivot = {1, 1};
     clipRect.size = {135, 240};
     auto& player = clip.AddComponent<VideoPlayer>();
-    player.SetClip({(testing::AssetDir() / "videos" / "promo_kite.mp4").string()});
+    player.SetClip({(testing::AssetDir() / "videos" / "promo_kite.webm").string()});
     player.Play();
     ASSERT_TRUE(player.Error().empty()) << player.Error();
   }

@@ -6,7 +6,10 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../../support/TempDir.h"
@@ -16,8 +19,8 @@
 namespace engine {
 namespace {
 
-// The promotion clips that tools/make_promo_clips.sh made: 270 x 480, 30 frames per second,
-// 4 s, a plain background of a known colour, and a sound track.
+// The promotion clips that tools/make_promo_clips.sh made: VP9 in WebM, 270 x 480, 30 frames
+// per second, 4 s, a plain background of a known colour, and a sound track.
 const std::filesystem::path kVideos =
     std::filesystem::path(POPFIELD_TEST_DATA_DIR) / "../../assets/videos";
 
@@ -25,9 +28,14 @@ struct Clip {
   const char* file;
   int background[3];
 };
-constexpr Clip kClips[] = {{"promo_orbit.mp4", {0x1d, 0x35, 0x57}},
-                           {"promo_lanes.mp4", {0x6a, 0x1b, 0x4d}},
-                           {"promo_kite.mp4", {0x1b, 0x5e, 0x20}}};
+constexpr Clip kClips[] = {{"promo_orbit.webm", {0x1d, 0x35, 0x57}},
+                           {"promo_lanes.webm", {0x6a, 0x1b, 0x4d}},
+                           {"promo_kite.webm", {0x1b, 0x5e, 0x20}}};
+
+std::string ReadBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 std::unique_ptr<VideoDecoder> OpenOrFail(const std::filesystem::path& file) {
   auto opened = VideoDecoder::Open(file);
@@ -103,10 +111,10 @@ TEST(VideoDecoderTest, UnreadableFilesGiveOneLineNamingTheFile) {
   std::string garbage(20000, '\0');
   uint32_t x = 12345;
   for (char& c : garbage) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
-  std::ofstream(dir / "noise.mp4", std::ios::binary) << garbage;
-  std::ofstream(dir / "empty.mp4", std::ios::binary);
-  std::ofstream(dir / "text.mp4") << "not a video at all";
-  for (const char* name : {"noise.mp4", "empty.mp4", "text.mp4", "missing.mp4"}) {
+  std::ofstream(dir / "noise.webm", std::ios::binary) << garbage;
+  std::ofstream(dir / "empty.webm", std::ios::binary);
+  std::ofstream(dir / "text.webm") << "not a video at all";
+  for (const char* name : {"noise.webm", "empty.webm", "text.webm", "missing.webm"}) {
     auto opened = VideoDecoder::Open(dir / name);
     ASSERT_FALSE(opened) << name;
     EXPECT_NE(opened.Error().message.find(name), std::string::npos) << opened.Error().message;
@@ -116,10 +124,9 @@ TEST(VideoDecoderTest, UnreadableFilesGiveOneLineNamingTheFile) {
 
 TEST(VideoDecoderTest, ACutOffClipDecodesWhatItHasAndEnds) {
   testsupport::TempDir dir;
-  std::ifstream in(kVideos / "promo_orbit.mp4", std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = ReadBytes(kVideos / "promo_orbit.webm");
   ASSERT_GT(bytes.size(), 1000u);
-  // The clips keep their index at the front, so the cut leaves a readable start.
+  // The clips keep their tracks at the front, so the cut leaves a readable start.
   std::ofstream(dir / "cut.mp4", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
   auto opened = VideoDecoder::Open(dir / "cut.mp4");
   if (!opened) GTEST_SKIP() << "refused at once, which is also fine: " << opened.Error().message;
@@ -128,6 +135,112 @@ TEST(VideoDecoderTest, ACutOffClipDecodesWhatItHasAndEnds) {
   while ((*opened)->DecodeNext(frame) && count < 1000) ++count;
   EXPECT_GT(count, 0);
   EXPECT_LT(count, 120);
+}
+
+// Damaged copies of a real clip. Each is either refused at once with one line naming the file
+// and what is wrong, or plays what it can: pictures of the clip's size, never more than it has.
+struct Damage {
+  const char* name;
+  std::function<void(std::string&)> apply;
+  const char* refusal;  // part of the one line when the file is refused; null: it opens
+  int minFrames = 0, maxFrames = 120;
+};
+
+size_t Find(const std::string& bytes, std::string_view what, size_t from = 0) {
+  const size_t at = bytes.find(what, from);
+  if (at == std::string::npos) throw std::runtime_error("the clip has no " + std::string(what));
+  return at;
+}
+
+// VP9 key frames start with a byte of flags and the sync code; the width and height less one
+// follow as 16 bits each, four bits after the code.
+void ClaimHugeKeyFrames(std::string& bytes) {
+  const std::string sync("\x49\x83\x42", 3);
+  for (size_t at = bytes.find(sync); at != std::string::npos; at = bytes.find(sync, at + 3)) {
+    bytes[at + 3] = static_cast<char>(bytes[at + 3] | 0x0F);
+    bytes[at + 4] = bytes[at + 5] = bytes[at + 6] = static_cast<char>(0xFF);
+    bytes[at + 7] = static_cast<char>(bytes[at + 7] | 0xF0);
+  }
+}
+
+const std::string kCluster("\x1F\x43\xB6\x75", 4);
+
+const Damage kDamages[] = {
+    {"cut inside the header", [](std::string& b) { b.resize(20); },
+     "no picture track (cut short at 20 bytes)"},
+    {"wrong magic", [](std::string& b) { b.replace(0, 4, "RIFF"); }, "not a WebM video"},
+    {"a damaged header",
+     [](std::string& b) { b.replace(4, 1, 1, '\0'); },  // the header's size: no valid length
+     "not a readable WebM video"},
+    {"tracks but no frames", [](std::string& b) { b.resize(Find(b, kCluster)); },
+     "the picture track has no frames (cut short at"},
+    {"a picture of 65535 x 480",
+     [](std::string& b) {
+       b.replace(Find(b, std::string("\xB0\x82\x01\x0E", 4)), 4,
+                 std::string("\xB0\x82\xFF\xFF", 4));
+     },
+     "65535 x 480 pixels"},
+    {"an unknown codec", [](std::string& b) { b.replace(Find(b, "V_VP9"), 5, "V_XYZ"); }, "V_XYZ"},
+    {"key frames that claim 65536 x 65536 pixels", ClaimHugeKeyFrames, nullptr, 0, 0},
+    {"cut in the middle", [](std::string& b) { b.resize(b.size() / 2); }, nullptr, 1, 119},
+    {"noise over the second second",
+     [](std::string& b) {
+       const size_t from = Find(b, kCluster, Find(b, kCluster) + 4);
+       uint32_t x = 99;
+       for (size_t i = from + 40; i < from + 3000; ++i)
+         b[i] = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+     },
+     nullptr, 1, 120},
+};
+
+TEST(VideoDecoderTest, DamagedClipsAreRefusedWithOneLineOrPlayWhatTheyHave) {
+  const std::string clip = ReadBytes(kVideos / "promo_orbit.webm");
+  testsupport::TempDir dir;
+  for (const Damage& damage : kDamages) {
+    SCOPED_TRACE(damage.name);
+    std::string bytes = clip;
+    damage.apply(bytes);
+    const std::filesystem::path file = dir / "damaged.webm";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+
+    auto opened = VideoDecoder::Open(file);
+    if (damage.refusal) {
+      ASSERT_FALSE(opened);
+      const std::string& message = opened.Error().message;
+      EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+      EXPECT_NE(message.find(damage.refusal), std::string::npos) << message;
+      EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    } else {
+      ASSERT_TRUE(opened) << opened.Error().message;
+      VideoFrame frame;
+      int count = 0;
+      while (count <= 1000 && (*opened)->DecodeNext(frame)) {
+        ASSERT_EQ(frame.width, 270);
+        ASSERT_EQ(frame.height, 480);
+        ASSERT_EQ(frame.rgba.size(), 270u * 480u * 4u);
+        ++count;
+      }
+      EXPECT_GE(count, damage.minFrames);
+      EXPECT_LE(count, damage.maxFrames);
+      EXPECT_EQ((*opened)->Error().find('\n'), std::string::npos);
+    }
+
+    // On a player: a clip with no picture to show leaves it stopped, with one line and no
+    // picture; one with pictures plays them.
+    Scene scene;
+    auto& player = scene.CreateObject("Video").AddComponent<VideoPlayer>();
+    player.SetClip(VideoClip{file.string()});
+    player.Play();
+    for (int i = 0; i < 150; ++i) scene.Frame(1 / 30.f);
+    if (damage.refusal || damage.maxFrames == 0) {
+      EXPECT_FALSE(player.IsPlaying());
+      EXPECT_EQ(player.CurrentFrame(), nullptr);
+      EXPECT_NE(player.Error().find(file.string()), std::string::npos) << player.Error();
+      EXPECT_EQ(player.Error().find('\n'), std::string::npos) << player.Error();
+    } else {
+      EXPECT_NE(player.CurrentFrame(), nullptr);
+    }
+  }
 }
 
 class VideoPlayerTest : public ::testing::Test {
@@ -141,7 +254,7 @@ class VideoPlayerTest : public ::testing::Test {
 };
 
 TEST_F(VideoPlayerTest, PlaysInGameTimeAndLoops) {
-  VideoPlayer& player = MakePlayer((kVideos / "promo_kite.mp4").string());
+  VideoPlayer& player = MakePlayer((kVideos / "promo_kite.webm").string());
   EXPECT_EQ(player.CurrentFrame(), nullptr);
   player.SetDirectAudioMute(0, true);
   EXPECT_TRUE(player.GetDirectAudioMute(0));
@@ -181,7 +294,7 @@ TEST_F(VideoPlayerTest, ABadClipLeavesThePlayerStoppedWithOneMessage) {
   EXPECT_NE(player.Error().find("clip.mp4"), std::string::npos);
   scene_.Frame(1 / 30.f);  // nothing to do, nothing to crash
 
-  player.SetClip(VideoClip{(kVideos / "promo_orbit.mp4").string()});
+  player.SetClip(VideoClip{(kVideos / "promo_orbit.webm").string()});
   player.Play();
   EXPECT_TRUE(player.IsPlaying()) << "another clip plays again";
   EXPECT_EQ(player.Error(), "");

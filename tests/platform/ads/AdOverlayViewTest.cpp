@@ -225,10 +225,10 @@ TEST(AdOverlayView, ARewardedVideoSaysTheRewardComesAtTheEndAndThenThatItCame) {
 
 TEST(AdOverlayView, EachHouseAdvertShowsItsPictureAndMutedClipOrTheHouseLine) {
   DesktopAdSdkConfig config = AdWorld::Config(0.0);
-  config.houseAds = {{kVideos + "promo_orbit.png", kVideos + "promo_orbit.mp4"},
+  config.houseAds = {{kVideos + "promo_orbit.png", kVideos + "promo_orbit.webm"},
                      {kVideos + "promo_lanes.png", ""},
                      {kVideos + "missing.png", ""},
-                     {"", kVideos + "promo_kite.mp4"}};
+                     {"", kVideos + "promo_kite.webm"}};
   struct Expected {
     bool picture;
     bool clip;
@@ -254,7 +254,7 @@ TEST(AdOverlayView, EachHouseAdvertShowsItsPictureAndMutedClipOrTheHouseLine) {
       auto* player = clip.GetComponent<engine::VideoPlayer>();
       EXPECT_TRUE(player->IsPlaying()) << player->Error();
       EXPECT_TRUE(player->GetDirectAudioMute(0));
-      EXPECT_NE(player->Clip().file.find(i == 0 ? "promo_orbit.mp4" : "promo_kite.mp4"),
+      EXPECT_NE(player->Clip().file.find(i == 0 ? "promo_orbit.webm" : "promo_kite.webm"),
                 std::string::npos);
     }
     ASSERT_TRUE(w.sdk_->PressClose());
