@@ -7,6 +7,10 @@ Every byte in the package is downloaded on a player's first visit, so:
   vorbis-tools) and the list names the encoded files; the engine's sound loader reads either kind,
   so the levels and the mix are those of the WAV sources (the encoder keeps a file's level; the
   loudness of each sound is checked against its source by tests/tools/web/test_pack_assets.py);
+- the fonts keep the glyphs of the scripts the game writes in (Latin, Greek, Cyrillic, and the
+  punctuation, arrows and symbols around them; the game's texts use nothing else, and a glyph a
+  font lacks is drawn as its stand-in, as on the desktop for scripts its font lacks) without
+  hinting, which the game's rasteriser does not read (fontTools, from python3-fonttools);
 - the folders the browser build never loads are left out (the desktop's application icons: the
   page's own icons are made by pwa.py from the scalable one);
 - everything else is copied as it is.
@@ -28,6 +32,8 @@ import sys
 # Folders of the assets the browser build does not load (relative to the assets folder).
 NOT_SHIPPED = {"icons"}
 CLIP_LIST = "sounds.json"
+# The code points the shipped fonts keep.
+FONT_UNICODES = "U+0000-052F,U+1E00-1EFF,U+2000-23FF,U+2460-27BF,U+FFFD"
 # oggenc's quality scale (-1..10); 3 is about 50 kbit/s for the game's mono effects, and the
 # decoded sounds stay within a fraction of a decibel of their sources.
 DEFAULT_QUALITY = 3
@@ -52,6 +58,20 @@ def encode(source, target, name, quality):
         fail("oggenc not found; run tools/setup.sh web (it installs vorbis-tools)")
     except subprocess.CalledProcessError as error:
         fail(f"{source}: oggenc failed (exit code {error.returncode})")
+
+
+def subset_font(source, target):
+    arguments = [str(source), f"--unicodes={FONT_UNICODES}", "--no-hinting",
+                 "--layout-features=*", f"--output-file={target}"]
+    # Debian's module lives with Debian's interpreter, which may not be the one running this.
+    for python in dict.fromkeys([sys.executable, "/usr/bin/python3"]):
+        done = subprocess.run([python, "-m", "fontTools.subset", *arguments],
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True)
+        if done.returncode == 0 and target.is_file():
+            return
+        if "No module named" not in done.stderr:
+            fail(f"{source}: the font subsetter failed: {done.stderr.strip()}")
+    fail("fontTools not found; run tools/setup.sh web (it installs python3-fonttools)")
 
 
 def pack(assets, out, quality):
@@ -82,6 +102,8 @@ def pack(assets, out, quality):
         target.parent.mkdir(parents=True, exist_ok=True)
         if key in encoded:
             encode(source, out / encoded[key], key, quality)
+        elif source.suffix == ".ttf":
+            subset_font(source, target)
         else:
             shutil.copyfile(source, target)
 
