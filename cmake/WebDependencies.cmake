@@ -20,6 +20,17 @@ set(web_prefix "${POPFIELD_WEB_DEPS}/prefix")
 add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
 
+# Every byte of the program is downloaded on a player's first visit: the game's code is compiled
+# for size, but for the folders whose code runs every frame (the scene and its components,
+# physics, drawing, tweens and animation), which keep the speed build. Source options come last
+# on the compile line, so their -O3 wins over the -Os.
+add_compile_options(-Os)
+file(GLOB_RECURSE popfield_frame_sources CONFIGURE_DEPENDS
+  "${CMAKE_SOURCE_DIR}/engine/core/*.cpp" "${CMAKE_SOURCE_DIR}/engine/physics/*.cpp"
+  "${CMAKE_SOURCE_DIR}/engine/render/*.cpp" "${CMAKE_SOURCE_DIR}/engine/tween/*.cpp"
+  "${CMAKE_SOURCE_DIR}/engine/animation/*.cpp")
+set_source_files_properties(${popfield_frame_sources} PROPERTIES COMPILE_OPTIONS -O3)
+
 add_library(popfield_deps INTERFACE)
 add_library(popfield::deps ALIAS popfield_deps)
 target_compile_definitions(popfield_deps INTERFACE GLM_ENABLE_EXPERIMENTAL POPFIELD_GLES)
