@@ -20,6 +20,17 @@ set(web_prefix "${POPFIELD_WEB_DEPS}/prefix")
 add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
 
+# Every byte of the program is downloaded on a player's first visit: the game's code is compiled
+# for size, but for the folders whose code runs every frame (the scene and its components,
+# physics, drawing, tweens and animation), which keep the speed build. Source options come last
+# on the compile line, so their -O3 wins over the -Os.
+add_compile_options(-Os)
+file(GLOB_RECURSE popfield_frame_sources CONFIGURE_DEPENDS
+  "${CMAKE_SOURCE_DIR}/engine/core/*.cpp" "${CMAKE_SOURCE_DIR}/engine/physics/*.cpp"
+  "${CMAKE_SOURCE_DIR}/engine/render/*.cpp" "${CMAKE_SOURCE_DIR}/engine/tween/*.cpp"
+  "${CMAKE_SOURCE_DIR}/engine/animation/*.cpp")
+set_source_files_properties(${popfield_frame_sources} PROPERTIES COMPILE_OPTIONS -O3)
+
 add_library(popfield_deps INTERFACE)
 add_library(popfield::deps ALIAS popfield_deps)
 target_compile_definitions(popfield_deps INTERFACE GLM_ENABLE_EXPERIMENTAL POPFIELD_GLES)
@@ -41,10 +52,24 @@ endforeach()
 target_link_libraries(popfield_deps INTERFACE openal)
 
 # The page: the program (popfield.js, its loader, and popfield.wasm), the packed assets
-# (popfield.data, mounted at /assets) and index.html, all in build/web/dist/. The save's folder
+# (popfield.data, made from build/web/assets, mounted at /assets) and index.html, all in build/web/dist/. The save's folder
 # lives in the browser's IndexedDB (IDBFS).
 function(popfield_web_page target app_library)
   set(dist "${CMAKE_BINARY_DIR}/dist")
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  # The assets as the page ships them (tools/web/pack_assets.py: the sounds in Ogg Vorbis, no
+  # folder the page does not load), staged again after any change to the assets.
+  set(packed "${CMAKE_BINARY_DIR}/assets")
+  set(packed_stamp "${CMAKE_BINARY_DIR}/assets.stamp")
+  set(pack "${CMAKE_SOURCE_DIR}/tools/web/pack_assets.py")
+  file(GLOB_RECURSE assets CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/*")
+  add_custom_command(OUTPUT "${packed_stamp}"
+    COMMAND Python3::Interpreter "${pack}" "${CMAKE_SOURCE_DIR}/assets" "${packed}"
+    COMMAND ${CMAKE_COMMAND} -E touch "${packed_stamp}"
+    DEPENDS ${assets} "${pack}"
+    COMMENT "The assets as the page ships them: build/web/assets")
+  add_custom_target(${target}_assets DEPENDS "${packed_stamp}")
+
   add_executable(${target} app/web/main.cpp)
   target_link_libraries(${target} PRIVATE ${app_library})
   set_target_properties(${target} PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${dist}")
@@ -55,10 +80,10 @@ function(popfield_web_page target app_library)
     # The page's window.popfield.kept() and time() (app/web/PagePlay.cpp).
     -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_popfield_kept_stage,_popfield_kept_sound,_popfield_game_time
     -lidbfs.js
-    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets")
+    "SHELL:--preload-file ${packed}@/assets")
   # The asset pack is made when the program links: any change to the assets links it anew.
-  file(GLOB_RECURSE assets CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/*")
-  set_target_properties(${target} PROPERTIES LINK_DEPENDS "${assets}")
+  add_dependencies(${target} ${target}_assets)
+  set_target_properties(${target} PROPERTIES LINK_DEPENDS "${packed_stamp}")
 
   add_custom_command(OUTPUT "${dist}/index.html"
     COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/app/web/index.html" "${dist}/index.html"
@@ -68,7 +93,6 @@ function(popfield_web_page target app_library)
 
   # Installable and offline: the manifest, the icons and the service worker, whose version key is
   # made from the files it caches, so it is written again after every change to any of them.
-  find_package(Python3 REQUIRED COMPONENTS Interpreter)
   set(pwa "${CMAKE_SOURCE_DIR}/tools/web/pwa.py")
   set(icon "${CMAKE_SOURCE_DIR}/assets/icons/popfield.svg")
   set(worker "${CMAKE_SOURCE_DIR}/tools/web/sw.js")
@@ -99,7 +123,9 @@ function(popfield_web_page target app_library)
   target_link_options(bench_page PRIVATE
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
     -sEXPORTED_FUNCTIONS=_main,_malloc,_free
-    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets")
+    "SHELL:--preload-file ${packed}@/assets")
+  add_dependencies(bench_page ${target}_assets)
+  set_target_properties(bench_page PROPERTIES LINK_DEPENDS "${packed_stamp}")
   add_custom_command(TARGET bench_page POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/tools/web/bench/index.html"
             "${bench_out}/index.html")

@@ -1,9 +1,14 @@
 #include "engine/audio/AudioClip.h"
 
+#include <climits>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
+
+// The decoder's implementation is compiled into the stb library the game links.
+#define STB_VORBIS_HEADER_ONLY
+#include <stb_vorbis.h>
 
 #include "engine/assets/AssetLibrary.h"
 #include "engine/assets/FieldReader.h"
@@ -70,6 +75,65 @@ bool StaysInside(const std::filesystem::path& relative) {
   return true;
 }
 
+// The whole file, or the reason it cannot be read.
+LoadResult<std::vector<unsigned char>> ReadBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return Fail(file.string(), "cannot be opened");
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+  if (in.bad()) return Fail(file.string(), "cannot be read");
+  return bytes;
+}
+
+// Walks the Ogg pages from the first to the last: each page must start where the one before it
+// ended, end inside the file, and the last one must close the stream. A file cut short (or
+// padded with something else) is found here, before the decoder would hand back what it could.
+std::optional<std::string> CheckOggPages(std::span<const unsigned char> b) {
+  constexpr size_t kHeader = 27;  // "OggS", version, flags, position, serial, number, checksum,
+                                  // segment count
+  constexpr unsigned char kLastPage = 0x04;
+  size_t at = 0;
+  bool last = false;
+  while (at < b.size()) {
+    if (last) return "data follows the stream's last page";
+    if (b.size() - at < kHeader || !Tag(b, at, "OggS"))
+      return "no Ogg page at byte " + std::to_string(at);
+    const size_t segments = b[at + 26];
+    if (b.size() - at - kHeader < segments)
+      return "the Ogg page at byte " + std::to_string(at) + " runs past the end of the file";
+    size_t body = 0;
+    for (size_t i = 0; i < segments; ++i) body += b[at + kHeader + i];
+    const size_t end = at + kHeader + segments + body;
+    if (end > b.size())
+      return "the Ogg page at byte " + std::to_string(at) + " runs past the end of the file";
+    last = (b[at + 5] & kLastPage) != 0;
+    at = end;
+  }
+  if (!last) return "the stream has no last page (the file is cut short)";
+  return std::nullopt;
+}
+
+struct VorbisCloser {
+  void operator()(stb_vorbis* v) const { stb_vorbis_close(v); }
+};
+
+// What the decoder's error code means for a file of the game's.
+std::string VorbisProblem(int error) {
+  switch (error) {
+    case VORBIS_outofmem:
+      return "out of memory while decoding";
+    case VORBIS_feature_not_supported:
+      return "uses a Vorbis feature the decoder lacks (floor 0)";
+    case VORBIS_too_many_channels:
+      return "has too many channels";
+    case VORBIS_unexpected_eof:
+    case VORBIS_need_more_data:
+      return "ends inside its headers";
+    default:
+      return "is not a valid Ogg Vorbis stream (decoder error " + std::to_string(error) + ")";
+  }
+}
+
 struct ClipEntry {
   std::string id;
   std::string file;
@@ -126,12 +190,62 @@ LoadResult<AudioClip> ParseWav(std::span<const unsigned char> bytes, const std::
 }
 
 LoadResult<AudioClip> LoadWavFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return Fail(file.string(), "cannot be opened");
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
-  if (in.bad()) return Fail(file.string(), "cannot be read");
-  return ParseWav(bytes, file.string());
+  auto bytes = ReadBytes(file);
+  if (!bytes) return bytes.Error();
+  return ParseWav(*bytes, file.string());
+}
+
+LoadResult<AudioClip> ParseOggVorbis(std::span<const unsigned char> bytes,
+                                     const std::string& name) {
+  if (bytes.size() < 4 || !Tag(bytes, 0, "OggS")) return Fail(name, "not an Ogg file");
+  if (bytes.size() > static_cast<size_t>(INT_MAX)) return Fail(name, "is too large");
+  if (auto why = CheckOggPages(bytes)) return Fail(name, *why);
+  int error = VORBIS__no_error;
+  std::unique_ptr<stb_vorbis, VorbisCloser> stream(
+      stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &error, nullptr));
+  if (!stream) return Fail(name, VorbisProblem(error));
+  const stb_vorbis_info info = stb_vorbis_get_info(stream.get());
+  if (info.channels != 1 && info.channels != 2)
+    return Fail(
+        name, "only mono or stereo is supported (" + std::to_string(info.channels) + " channels)");
+  if (info.sample_rate < 1000 || info.sample_rate > 384000)
+    return Fail(name, "sample rate " + std::to_string(info.sample_rate) + " is out of range");
+
+  AudioClip clip;
+  clip.sampleRate = static_cast<int>(info.sample_rate);
+  clip.channels = info.channels;
+  // The last page's position is the stream's length; it sizes the buffer once and checks that
+  // the decoder reached the end.
+  const unsigned int expected = stb_vorbis_stream_length_in_samples(stream.get());
+  constexpr int kChunkFrames = 4096;
+  size_t frames = 0;
+  clip.samples.resize(static_cast<size_t>(kChunkFrames) * info.channels);
+  for (;;) {
+    if (clip.samples.size() < (frames + kChunkFrames) * info.channels)
+      clip.samples.resize(clip.samples.size() * 2);
+    const int got = stb_vorbis_get_frame_short_interleaved(
+        stream.get(), info.channels, clip.samples.data() + frames * info.channels,
+        kChunkFrames * info.channels);
+    if (got <= 0) break;
+    frames += static_cast<size_t>(got);
+  }
+  clip.samples.resize(frames * info.channels);
+  if (frames == 0) return Fail(name, "holds no audio");
+  if (expected != 0 && frames < expected)
+    return Fail(name, "the Vorbis stream is damaged: " + std::to_string(frames) + " of " +
+                          std::to_string(expected) + " frames decoded");
+  return clip;
+}
+
+LoadResult<AudioClip> ParseAudio(std::span<const unsigned char> bytes, const std::string& name) {
+  if (bytes.size() >= 4 && Tag(bytes, 0, "OggS")) return ParseOggVorbis(bytes, name);
+  return ParseWav(bytes, name);
+}
+
+LoadResult<AudioClip> LoadAudioFile(const std::filesystem::path& file) {
+  auto bytes = ReadBytes(file);
+  if (!bytes) return bytes.Error();
+  return ParseAudio(*bytes, file.string());
 }
 
 LoadResult<void> LoadAudioClips(const std::filesystem::path& listFile, AssetLibrary& assets) {
@@ -153,7 +267,7 @@ LoadResult<void> LoadAudioClips(const std::filesystem::path& listFile, AssetLibr
                 "must be a path inside the assets folder, got \"" + entry.file + "\"");
       break;
     }
-    auto clip = LoadWavFile(folder / relative);
+    auto clip = LoadAudioFile(folder / relative);
     if (!clip) {
       root.Fail(label + ".file", clip.Error().message);
       break;

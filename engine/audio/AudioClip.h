@@ -1,5 +1,6 @@
-// A sound asset: PCM samples in memory, loaded from a WAV file and shared through the asset
-// library. Clips know nothing of any device; a device uploads a clip when it first plays it.
+// A sound asset: PCM samples in memory, loaded from a WAV or an Ogg Vorbis file and shared
+// through the asset library. Clips know nothing of any device; a device uploads a clip when it
+// first plays it.
 #pragma once
 
 #include <cstddef>
@@ -34,9 +35,20 @@ struct AudioClip {
 LoadResult<AudioClip> ParseWav(std::span<const unsigned char> bytes, const std::string& name);
 LoadResult<AudioClip> LoadWavFile(const std::filesystem::path& file);
 
+// Reads an Ogg Vorbis image (mono or stereo), decoded in full to 16-bit samples: the browser
+// build ships its sounds so, a tenth of their WAV size. A damaged image gives one line, never a
+// partial clip.
+LoadResult<AudioClip> ParseOggVorbis(std::span<const unsigned char> bytes, const std::string& name);
+
+// Either kind, told apart by the image's first bytes (an Ogg page starts with "OggS"; anything
+// else is read as WAV).
+LoadResult<AudioClip> ParseAudio(std::span<const unsigned char> bytes, const std::string& name);
+LoadResult<AudioClip> LoadAudioFile(const std::filesystem::path& file);
+
 // Reads a clip list {"sounds": [{"id": "pop_1", "file": "sounds/pop_1.wav"}]} and registers each
-// clip in `assets` under its id. Files are relative to the list's folder and must stay inside it
-// (no absolute paths, no ".."). Stops at the first fault, which names the list, the entry and why.
+// clip (WAV or Ogg Vorbis) in `assets` under its id. Files are relative to the list's folder and
+// must stay inside it (no absolute paths, no ".."). Stops at the first fault, which names the list,
+// the entry and why.
 LoadResult<void> LoadAudioClips(const std::filesystem::path& listFile, AssetLibrary& assets);
 
 }  // namespace engine

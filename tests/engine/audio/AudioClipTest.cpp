@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,85 @@ TEST(WavTest, DamagedFilesGiveOneLineNamingTheFile) {
   }
 }
 
+// Ogg Vorbis fixtures (tests/data/audio): a quarter second of 440 Hz at half of full scale,
+// mono at 22,050 Hz, and stereo at 44,100 Hz with the right channel at a quarter.
+Bytes Fixture(const std::string& name) {
+  std::ifstream in(std::string(POPFIELD_TEST_DATA_DIR) + "/audio/" + name, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+double RmsDb(const AudioClip& clip, int channel) {
+  double sum = 0;
+  const size_t frames = clip.FrameCount();
+  for (size_t i = 0; i < frames; ++i) {
+    const double v = clip.samples[i * clip.channels + channel] / 32768.0;
+    sum += v * v;
+  }
+  return 10 * std::log10(sum / static_cast<double>(frames));
+}
+
+TEST(OggVorbisTest, DecodesToTheSourcesLengthAndLevel) {
+  struct Case {
+    const char* file;
+    int rate;
+    int channels;
+    std::vector<double> rmsDb;  // per channel, of the source
+  } cases[] = {
+      {"tone_mono.ogg", 22050, 1, {-9.03}},
+      {"tone_stereo.ogg", 44100, 2, {-9.03, -15.05}},
+  };
+  for (const Case& c : cases) {
+    const Bytes bytes = Fixture(c.file);
+    ASSERT_FALSE(bytes.empty()) << c.file;
+    auto clip = ParseAudio(bytes, c.file);
+    ASSERT_TRUE(clip) << clip.Error().message;
+    EXPECT_EQ(clip->sampleRate, c.rate) << c.file;
+    EXPECT_EQ(clip->channels, c.channels) << c.file;
+    EXPECT_EQ(clip->FrameCount(), static_cast<size_t>(c.rate / 4)) << c.file;
+    for (int ch = 0; ch < c.channels; ++ch)
+      EXPECT_NEAR(RmsDb(*clip, ch), c.rmsDb[ch], 0.25) << c.file << " channel " << ch;
+  }
+}
+
+TEST(OggVorbisTest, DamagedFilesGiveOneLineNamingTheFile) {
+  const Bytes good = Fixture("tone_mono.ogg");
+  ASSERT_GT(good.size(), 100u);
+  // The start of the last page: cutting there leaves whole pages without the stream's end.
+  size_t lastPage = 0;
+  for (size_t i = 1; i + 4 <= good.size(); ++i)
+    if (good[i] == 'O' && good[i + 1] == 'g' && good[i + 2] == 'g' && good[i + 3] == 'S')
+      lastPage = i;
+  ASSERT_GT(lastPage, 0u);
+  Bytes half(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
+  Bytes noLastPage(good.begin(), good.begin() + static_cast<long>(lastPage));
+  Bytes trailing = good;
+  trailing.insert(trailing.end(), {'j', 'u', 'n', 'k'});
+  Bytes notVorbis = good;
+  notVorbis[28 + 6] = 'z';  // "\x01vorbis" in the first page's packet becomes "vorbiz"
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    const char* message;
+  } cases[] = {
+      {"a page header only", Bytes{'O', 'g', 'g', 'S', 0, 2}, "no Ogg page at byte 0"},
+      {"cut in half", half, "runs past the end of the file"},
+      {"cut at a page", noLastPage, "no last page"},
+      {"data after the end", trailing, "data follows the stream's last page"},
+      {"another codec", notVorbis, "not a valid Ogg Vorbis stream"},
+  };
+  for (const Case& c : cases) {
+    auto clip = ParseAudio(c.bytes, "sounds/x.ogg");
+    ASSERT_FALSE(clip) << c.what;
+    EXPECT_EQ(clip.Error().message.rfind("sounds/x.ogg: ", 0), 0u) << clip.Error().message;
+    EXPECT_NE(clip.Error().message.find(c.message), std::string::npos)
+        << c.what << ": " << clip.Error().message;
+    EXPECT_EQ(clip.Error().message.find('\n'), std::string::npos) << clip.Error().message;
+  }
+  auto wav = ParseOggVorbis(Wav({}), "sounds/x.wav");
+  ASSERT_FALSE(wav);
+  EXPECT_NE(wav.Error().message.find("not an Ogg file"), std::string::npos);
+}
+
 class ClipListTest : public ::testing::Test {
  protected:
   std::filesystem::path Write(const std::filesystem::path& name, const Bytes& bytes) {
@@ -152,8 +233,10 @@ TEST_F(ClipListTest, RegistersEveryClipUnderItsId) {
   WavSpec stereo;
   stereo.channels = 2;
   Write("assets/sounds/b.wav", Wav(stereo));
+  Write("assets/sounds/c.ogg", Fixture("tone_mono.ogg"));
   auto result = LoadAudioClips(WriteList(R"({"sounds": [
-      {"id": "pop_1", "file": "sounds/a.wav"}, {"id": "boom", "file": "sounds/b.wav"}]})"),
+      {"id": "pop_1", "file": "sounds/a.wav"}, {"id": "boom", "file": "sounds/b.wav"},
+      {"id": "tone", "file": "sounds/c.ogg"}]})"),
                                assets);
   ASSERT_TRUE(result) << result.Error().message;
   auto pop = assets.Find<AudioClip>("pop_1");
@@ -162,6 +245,9 @@ TEST_F(ClipListTest, RegistersEveryClipUnderItsId) {
   EXPECT_EQ(pop->id, "pop_1");
   EXPECT_EQ(pop->FrameCount(), 4u);
   EXPECT_EQ(boom->channels, 2);
+  auto tone = assets.Find<AudioClip>("tone");
+  ASSERT_TRUE(tone);
+  EXPECT_EQ(tone->FrameCount(), 22050u / 4);
 }
 
 TEST_F(ClipListTest, StopsAtTheFirstBadEntryWithOneMessage) {

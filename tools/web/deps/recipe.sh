@@ -11,12 +11,19 @@
 # compiled, and the program linked, with -fwasm-exceptions. C code needs no flag.
 cxx_flags="-fwasm-exceptions"
 build_type="Release"
+# Every byte of these libraries is downloaded on a player's first visit, so the ones off the
+# frame's hot path (SDL2's set-up and event queue, SQLite's save commits, libcrypto's sealing of a
+# small save) are optimised for size; Bullet steps every frame and stb decodes the assets while
+# the game starts, so they keep the speed build.
+size_build_type="MinSizeRel"
 
-# Configures, builds and installs one CMake project for WebAssembly.
+# Configures, builds and installs one CMake project for WebAssembly (BUILD_TYPE: Release when
+# not set).
 cmake_build() {
   local name="$1" source="$2"
   shift 2
-  emcmake cmake -S "$source" -B "$work/build/$name" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" \
+  emcmake cmake -S "$source" -B "$work/build/$name" -G Ninja \
+    -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-$build_type}" \
     -DCMAKE_INSTALL_PREFIX="$prefix" "$@"
   cmake --build "$work/build/$name" -j "$jobs"
   DESTDIR="$out" cmake --install "$work/build/$name"
@@ -25,7 +32,7 @@ cmake_build() {
 build_sdl2() {
   # SDL's threads would compile it with -pthread, whose shared memory a program without
   # threads cannot link; the browser build runs on the page's one thread.
-  cmake_build sdl2 "$(source_dir libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+  BUILD_TYPE=$size_build_type cmake_build sdl2 "$(source_dir libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
     -DSDL_THREADS=OFF
 }
 
@@ -45,7 +52,7 @@ build_sqlite3() {
   mkdir -p "$amalgamation"
   (cd "$amalgamation" && "$(source_dir sqlite3)/configure" --disable-tcl --disable-readline &&
     make -j "$jobs" sqlite3.c sqlite3.h sqlite3ext.h)
-  cmake_build sqlite3 "$here/deps/sqlite3" -DSQLITE_AMALGAMATION_DIR="$amalgamation"
+  BUILD_TYPE=$size_build_type cmake_build sqlite3 "$here/deps/sqlite3" -DSQLITE_AMALGAMATION_DIR="$amalgamation"
 }
 
 # libcrypto only, for the save's sealing and the digests (MD5, HMAC-SHA256, AES-256-GCM, random
@@ -53,6 +60,12 @@ build_sqlite3() {
 # OpenSSL's kinds, no threads, sockets, shared objects or engines. Its random source is
 # /dev/urandom, which the toolchain backs with the browser's crypto.getRandomValues. Reading a
 # configuration file at start is off: the page has none, and the game configures nothing there.
+# The algorithms the game does not use are left out (the default provider lists every algorithm
+# compiled in, so none of them would be dropped at link time), and the library is built for size.
+openssl_unused=(no-aria no-bf no-blake2 no-camellia no-cast no-chacha no-cmac no-cms no-cmp
+  no-comp no-ct no-des no-dh no-dsa no-ec no-idea no-legacy no-md4 no-mdc2 no-ocb no-ocsp
+  no-poly1305 no-rc2 no-rc4 no-rfc3779 no-rmd160 no-scrypt no-seed no-siphash no-siv no-sm2
+  no-sm3 no-sm4 no-srp no-srtp no-ts no-whirlpool)
 build_openssl() {
   local source build="$work/build/openssl"
   source="$(source_dir openssl)"
@@ -60,7 +73,7 @@ build_openssl() {
   (cd "$build" && CC=emcc AR=emar RANLIB=emranlib perl "$source/Configure" linux-generic32 \
     no-asm no-pic no-threads no-shared no-dso no-engine no-async no-sock no-dgram \
     no-ui-console no-tests no-afalgeng no-secure-memory no-ktls no-autoload-config \
-    --prefix="$prefix" --openssldir=/etc/ssl -O2 &&
+    "${openssl_unused[@]}" --prefix="$prefix" --openssldir=/etc/ssl -Os &&
     make -j "$jobs" build_generated libcrypto.a)
   # Installed by hand: OpenSSL's install rule would build libssl and the command-line tool too.
   # The generated headers (version, configuration) come from the build folder, after the

@@ -11,3 +11,6 @@
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb_truetype.h>
+
+/* Last: its implementation ends by undefining short macro names of its own. */
+#include <stb_vorbis.h>
