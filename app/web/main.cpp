@@ -149,15 +149,19 @@ bool Compose() {
   return true;
 }
 
+// The save is read once this tab holds it: at once when the lock comes (not at the next frame).
+void AskForSave() {
+  if (page->saveAsked) return;
+  MarkStart("lock");
+  page->saveAsked = true;
+  BrowserSave::Load(kDataDir);
+}
+
 // One animation frame at `timestampMs`, the moment the display shows it; false ends the loop.
 EM_BOOL Frame(double timestampMs, void*) {
   if (!page->game) {
     if (!TabLock::IsHeld()) return EM_TRUE;
-    if (!page->saveAsked) {
-      MarkStart("lock");
-      page->saveAsked = true;
-      BrowserSave::Load(kDataDir);
-    }
+    AskForSave();
     if (!BrowserSave::IsLoaded()) return EM_TRUE;
     MarkStart("save");
     if (!Compose()) return EM_FALSE;
@@ -196,7 +200,7 @@ int Run(int argc, char** argv) {
   // PageLife listens), this keeps one lost while the page starts from being given up for good.
   emscripten_set_webglcontextlost_callback(
       "#canvas", nullptr, EM_FALSE, [](int, const void*, void*) -> EM_BOOL { return EM_TRUE; });
-  TabLock::Request();
+  TabLock::Request(AskForSave);
   // The browser's own drawing rhythm (requestAnimationFrame), with its timestamps. The first
   // frames only wait for this tab's turn with the save, then for the save.
   emscripten_request_animation_frame_loop(Frame, nullptr);
