@@ -50,6 +50,7 @@ async function watchNetwork(page) {
 // the time from the step before it to its own end, by the page's marks and its resource timing.
 const steps = [
   ['html', 'the page and its script'],
+  ['context', 'the WebGL context, made by the page while the code streams in'],
   ['code', 'the code fetched, compiled and instantiated'],
   ['runtime', 'the assets unpacked, the runtime started'],
   ['main', 'until the program runs'],
@@ -170,8 +171,10 @@ async function measureVisits() {
   } finally {
     await server.close();
   }
-  sayBreakdown('cold (loopback, first visit; goal: under 400 ms)', loopback);
-  sayBreakdown('cached (offline, from the worker; goal: under 250 ms)', offline);
+  say('first frame cold: from loopback, a first visit (goal: under 400 ms); ' +
+      'cached: from the offline cache, the worker (goal: under 250 ms)');
+  sayBreakdown('cold', loopback);
+  sayBreakdown('cached', offline);
 }
 
 async function measureMemory() {
