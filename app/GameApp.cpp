@@ -43,6 +43,7 @@ std::unique_ptr<GameApp> GameApp::Create(const GameAppConfig& config, std::strin
   assembly.outside = OutsideSettings(config.build);
   assembly.headless = config.silent;
   assembly.seed = config.seed;
+  assembly.stepDone = config.stepDone;
   std::unique_ptr<GameApp> game(new GameApp());
   if (auto assembled = game->Assemble(assembly); !assembled) {
     error = assembled.Error().message;

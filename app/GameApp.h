@@ -29,6 +29,8 @@ struct GameAppConfig {
   // before the scene file is built.
   std::function<void(engine::Scene&)> prepareScene;
   uint64_t seed = 1;
+  // Told each step of the assembly as it ends (game::AssemblyConfig::stepDone); may be empty.
+  std::function<void(const char* step)> stepDone;
 };
 
 // The game assembled on the desktop stand-ins as the build settings set them up; what it offers

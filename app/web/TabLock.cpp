@@ -2,9 +2,16 @@
 
 #include <emscripten.h>
 
+#include <utility>
+
 namespace app {
 
 namespace {
+
+std::function<void()>& OnHeld() {
+  static std::function<void()> onHeld;
+  return onHeld;
+}
 
 // The lock is asked for at once if free; otherwise the status line says why nothing starts and a
 // second request waits in the browser's queue. A granted lock is kept by a promise that never
@@ -14,6 +21,7 @@ EM_JS(void, RequestLock, (), {
   const lock = Module.popfieldTabLock = {held: false, waiting: false};
   if (!navigator.locks) {
     lock.held = true;
+    _popfield_tab_lock_held();
     return;
   }
   const status = (text) => {
@@ -24,6 +32,7 @@ EM_JS(void, RequestLock, (), {
     lock.held = true;
     if (lock.waiting) status("");
     lock.waiting = false;
+    _popfield_tab_lock_held();
     return new Promise(() => {});
   };
   navigator.locks.request('popfield-save', {ifAvailable: true}, (granted) => {
@@ -40,7 +49,8 @@ EM_JS(int, LockHeld, (), { return Module.popfieldTabLock && Module.popfieldTabLo
 
 }  // namespace
 
-void TabLock::Request() {
+void TabLock::Request(std::function<void()> onHeld) {
+  OnHeld() = std::move(onHeld);
   RequestLock();
 }
 
@@ -49,3 +59,8 @@ bool TabLock::IsHeld() {
 }
 
 }  // namespace app
+
+// The lock's callback on the page calls this once the lock is held.
+extern "C" EMSCRIPTEN_KEEPALIVE void popfield_tab_lock_held() {
+  if (auto& onHeld = app::OnHeld()) onHeld();
+}

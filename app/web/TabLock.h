@@ -4,14 +4,18 @@
 // closed, reading the save as the first one left it. Two tabs never both write the save, so
 // neither overwrites the other's progress. Where the browser has no locks the page starts at once.
 //
-// Contract: Request() once, before the save is loaded; the save may be loaded once IsHeld().
+// Contract: Request() once, before the save is loaded; the save may be loaded once IsHeld(), and
+// `onHeld` is called the moment it is (from the browser's lock callback, or at once inside
+// Request where the browser has no locks), so that the save's read need not wait for a frame.
 #pragma once
+
+#include <functional>
 
 namespace app {
 
 class TabLock {
  public:
-  static void Request();
+  static void Request(std::function<void()> onHeld = {});
   static bool IsHeld();
 };
 

@@ -58,6 +58,14 @@ EM_JS(void, ShowGameState, (const char* state), {
 });
 // clang-format on
 
+// A named moment of the start on the page's timeline ("popfield:<name>", performance marks):
+// tools/web/measure.mjs reads them for the first frame's breakdown.
+// clang-format off
+EM_JS(void, MarkStart, (const char* name), {
+  if (self.performance && performance.mark) performance.mark('popfield:' + UTF8ToString(name));
+});
+// clang-format on
+
 struct Page {
   std::unique_ptr<engine::Window> window;
   std::unique_ptr<GameApp> game;
@@ -67,6 +75,7 @@ struct Page {
   FrameClock clock;
   std::unique_ptr<PageLife> life;
   bool saveAsked = false;  // the save is read once this tab holds it (TabLock)
+  bool firstFrameDone = false;
 };
 
 // Lives as long as the page: nothing of it is ever torn down.
@@ -110,6 +119,7 @@ bool Compose() {
   engine::Random::Shared().Seed(seed);
   config.seed = seed;
   config.viewportSize = window.DrawableSize();
+  config.stepDone = MarkStart;
   page->game = GameApp::Create(config, error);
   if (!page->game || !renderError.empty()) {
     Fail(page->game ? renderError : error);
@@ -139,15 +149,21 @@ bool Compose() {
   return true;
 }
 
+// The save is read once this tab holds it: at once when the lock comes (not at the next frame).
+void AskForSave() {
+  if (page->saveAsked) return;
+  MarkStart("lock");
+  page->saveAsked = true;
+  BrowserSave::Load(kDataDir);
+}
+
 // One animation frame at `timestampMs`, the moment the display shows it; false ends the loop.
 EM_BOOL Frame(double timestampMs, void*) {
   if (!page->game) {
     if (!TabLock::IsHeld()) return EM_TRUE;
-    if (!page->saveAsked) {
-      page->saveAsked = true;
-      BrowserSave::Load(kDataDir);
-    }
+    AskForSave();
     if (!BrowserSave::IsLoaded()) return EM_TRUE;
+    MarkStart("save");
     if (!Compose()) return EM_FALSE;
   }
   const float seconds = page->clock.Next(timestampMs);
@@ -159,10 +175,15 @@ EM_BOOL Frame(double timestampMs, void*) {
   page->play->Step();
   ApplySafeArea(engine::UiSystem::Of(page->game->GetScene()));
   page->game->GetScene().Frame(seconds);
+  if (!page->firstFrameDone) {
+    page->firstFrameDone = true;
+    MarkStart("frame");
+  }
   return EM_TRUE;
 }
 
 int Run(int argc, char** argv) {
+  MarkStart("main");
   page = new Page();
   page->options = PagePlay::ReadOptions(argc, argv);
   RouteLogToConsole();
@@ -174,11 +195,12 @@ int Run(int argc, char** argv) {
     Fail(error);
     return 1;
   }
+  MarkStart("window");
   // A lost context is restored only when its loss was handled: until the game is composed (and
   // PageLife listens), this keeps one lost while the page starts from being given up for good.
   emscripten_set_webglcontextlost_callback(
       "#canvas", nullptr, EM_FALSE, [](int, const void*, void*) -> EM_BOOL { return EM_TRUE; });
-  TabLock::Request();
+  TabLock::Request(AskForSave);
   // The browser's own drawing rhythm (requestAnimationFrame), with its timestamps. The first
   // frames only wait for this tab's turn with the save, then for the save.
   emscripten_request_animation_frame_loop(Frame, nullptr);

@@ -53,13 +53,19 @@ AssembledGame::~AssembledGame() = default;
 engine::LoadResult<void> AssembledGame::Assemble(const AssemblyConfig& config,
                                                  const OutsideDoubles& doubles) {
   Parts& p = *parts_;
+  const auto done = [&](const char* step) {
+    if (config.stepDone) config.stepDone(step);
+  };
   auto data = DesignerData::Load(config.assetDir);
   if (!data) return data.Error();
   p.data = std::move(*data);
   if (config.registerComponents) config.registerComponents(p.data->Registry());
+  done("data");
 
   p.audio = engine::AudioDevice::OpenDefault(config.silent);
+  done("audio");
   p.store = std::make_unique<engine::SecureStore>(config.dataDir);
+  done("store");
   p.remoteSettings = std::make_unique<platform::HttpRemoteSettings>(
       p.http, config.remoteSettingsUrl,
       platform::RemoteSchema{{"UserKey", platform::RemoteValueType::String},
@@ -69,6 +75,7 @@ engine::LoadResult<void> AssembledGame::Assemble(const AssemblyConfig& config,
                                          {config.headless, config.seed, doubles.social});
   if (!outside) return outside.Error();
   p.outside = std::move(*outside);
+  done("outside");
 
   auto scene = std::make_unique<engine::Scene>();
   scene->AddSystem(std::make_unique<HttpPollSystem>(p.http));
@@ -78,6 +85,7 @@ engine::LoadResult<void> AssembledGame::Assemble(const AssemblyConfig& config,
   // The interface layer answers the touch input's hit tests, headless too.
   engine::UiSystem::Of(*scene).SetScreenSize(config.viewportSize);
   if (config.prepareScene) config.prepareScene(*scene);
+  done("systems");
 
   OutsideServices& out = *p.outside;
   const GameServices services{
@@ -99,6 +107,7 @@ engine::LoadResult<void> AssembledGame::Assemble(const AssemblyConfig& config,
       ComposedGame::Compose(std::move(scene), sceneFile, *p.data, services, config.viewportSize);
   if (!game) return game.Error();
   p.game = std::move(*game);
+  done("scene");
 
   // The publisher's reporting package keeps its own root object, outside the game's wiring.
   Tavilo::EveryDay::Instance(p.game->GetScene());

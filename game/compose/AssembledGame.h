@@ -57,6 +57,9 @@ struct AssemblyConfig {
   OutsideServices::Settings outside;
   bool headless = false;  // adverts close by themselves; links are only recorded
   uint64_t seed = 1;
+  // Told the name of each step of the assembly as it ends ("data", "audio", "store", "outside",
+  // "systems", "scene"), for a caller that times its start (the page marks them); may be empty.
+  std::function<void(const char* step)> stepDone;
 };
 
 // Services that take the stand-ins' place in the game (the stand-ins are still built and driven).

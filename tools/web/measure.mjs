@@ -2,23 +2,28 @@
 //   transfer   what the first visit loads, as it crosses the wire (gzip where the server sends
 //              it), from the page's own network log; per file and in total
 //   first      navigation start to the first drawn frame (the animation frame after the game's
-//              first frame), first visits from loopback and visits from the offline cache
+//              first frame), first visits from loopback and visits from the offline cache, with
+//              its breakdown from the marks the page and the program set ("popfield:<step>"),
+//              beside the desktop program's start to the end of its first frame (build/dev)
 //   bench      the standard benchmark scene (200 balloons, sleeping and awake) drawn in the page
 //              at 540 x 960, mean frame time, against bench_drawn of the desktop build (build/dev)
 //   memory     the wasm heap and the JS heap after a stage played by the autoplay option
 // Prints one line per figure ("measure: ..."); the goals are in the lines.
 //
-// Usage: tools/setup.sh web && node tools/web/measure.mjs [--runs N]   (N visits per first-frame
-// figure, default 3; the driver comes from tests/web, installed by tests/web/run.sh)
+// Usage: tools/setup.sh web && node tools/web/measure.mjs [--runs N] [--only first]
+//   (N visits per first-frame figure, default 3; --only first measures the first frame alone;
+//   the driver comes from tests/web, installed by tests/web/run.sh)
 //   needs build/web/dist (the page), builds build/web/bench-page, and reads
 //   build/dev/bench/bench_drawn when it is there (cmake --build --preset dev --target bench_drawn)
-import {execFileSync} from 'node:child_process';
+import {execFileSync, spawnSync} from 'node:child_process';
 import {existsSync} from 'node:fs';
 import path from 'node:path';
 
 import {address, dist, launch, open, root, serve, sleep} from '../../tests/web/phone.mjs';
 
-const runs = Number(process.argv[process.argv.indexOf('--runs') + 1] || 3) || 3;
+const flag = (name) => (process.argv.includes(name) ? process.argv[process.argv.indexOf(name) + 1] : '');
+const runs = Number(flag('--runs') || 3) || 3;
+const only = flag('--only');
 const say = (text) => console.log(`measure: ${text}`);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const kb = (bytes) => `${(bytes / 1024).toFixed(0)} KB`;
@@ -41,9 +46,90 @@ async function watchNetwork(page) {
   return requests;
 }
 
+// The first drawn frame, milliseconds after the navigation started, and the start's steps: each
+// the time from the step before it to its own end, by the page's marks and its resource timing.
+const steps = [
+  ['html', 'the page and its script'],
+  ['context', 'the WebGL context, made by the page while the code streams in'],
+  ['code', 'the code fetched, compiled and instantiated'],
+  ['runtime', 'the assets unpacked, the runtime started'],
+  ['main', 'until the program runs'],
+  ['window', 'the window: its WebGL context'],
+  ['lock', "the save's tab lock"],
+  ['save', "the save's storage (IndexedDB) read"],
+  ['data', 'designer data'],
+  ['audio', 'the audio context'],
+  ['store', 'the save store'],
+  ['outside', 'the outside services'],
+  ['systems', 'the renderer (shaders, textures)'],
+  ['scene', 'the scene composed'],
+  ['frame', "the game's first frame"],
+  ['shown', 'until the browser shows it'],
+];
+
 async function firstFrame(page) {
   await page.page.waitForFunction(() => window.popfield?.firstFrameMs, {timeout: 60000});
-  return page.page.evaluate(() => window.popfield.firstFrameMs);
+  return page.page.evaluate(() => {
+    const at = {};
+    for (const m of performance.getEntriesByType('mark'))
+      if (m.name.startsWith('popfield:') && !(m.name.slice(9) in at)) at[m.name.slice(9)] = m.startTime;
+    const nav = performance.getEntriesByType('navigation')[0];
+    at.html = at.page ?? (nav ? nav.responseEnd : 0);
+    const wasm = performance.getEntriesByType('resource').find((r) => /popfield\.wasm/.test(r.name));
+    return {ms: window.popfield.firstFrameMs, at,
+            wasmFetched: wasm ? wasm.responseEnd : null};
+  });
+}
+
+// One line per step: median and range over the visits of the time each step took.
+function sayBreakdown(what, visits) {
+  const list = (values) => values.map((v) => v.toFixed(0)).join(', ');
+  const range = (values) => `${Math.min(...values).toFixed(0)}–${Math.max(...values).toFixed(0)}`;
+  const took = steps.map(() => []);
+  const fetched = [];
+  for (const visit of visits) {
+    let last = 0;
+    steps.forEach(([name], i) => {
+      if (!(name in visit.at)) return;
+      took[i].push(visit.at[name] - last);
+      last = visit.at[name];
+    });
+    if (visit.wasmFetched !== null) fetched.push(visit.wasmFetched - (visit.at.html ?? 0));
+  }
+  say(`first frame ${what}: median ${median(visits.map((v) => v.ms)).toFixed(0)} ms, ` +
+      `range ${range(visits.map((v) => v.ms))} (runs: ${list(visits.map((v) => v.ms))})`);
+  steps.forEach(([name, text], i) => {
+    if (!took[i].length) return;
+    say(`  ${what}: ${name.padEnd(8)} ${median(took[i]).toFixed(0).padStart(4)} ms ` +
+        `(${range(took[i])}) ${text}`);
+  });
+  if (fetched.length)
+    say(`  ${what}: of the code's step, its bytes arrived after ${median(fetched).toFixed(0)} ms ` +
+        `(${range(fetched)})`);
+}
+
+// The desktop program's own start: from its launch to the end of its first frame in a window
+// (offscreen), as the process's run of one frame, median over the runs.
+function measureDesktopFirstFrame() {
+  const program = path.join(root, 'build/dev/popfield');
+  if (!existsSync(program)) {
+    say(`first frame desktop: no ${program} (cmake --build --preset dev --target popfield)`);
+    return;
+  }
+  const times = [];
+  for (let i = 0; i < runs; ++i) {
+    const data = execFileSync('mktemp', ['-d']).toString().trim();
+    const start = process.hrtime.bigint();
+    const run = spawnSync(program, ['--frames', '1', '--data-dir', data],
+                          {env: {...process.env, SDL_VIDEODRIVER: 'offscreen', ALSOFT_DRIVERS: 'null'},
+                           stdio: 'ignore'});
+    times.push(Number(process.hrtime.bigint() - start) / 1e6);
+    execFileSync('rm', ['-rf', data]);
+    if (run.status !== 0) throw new Error(`the desktop program failed (${run.status})`);
+  }
+  const range = `${Math.min(...times).toFixed(0)}–${Math.max(...times).toFixed(0)}`;
+  say(`first frame desktop (launch to exit after one frame, offscreen, a new save): median ` +
+      `${median(times).toFixed(0)} ms, range ${range}`);
 }
 
 async function measureVisits() {
@@ -85,11 +171,10 @@ async function measureVisits() {
   } finally {
     await server.close();
   }
-  const list = (values) => values.map((v) => v.toFixed(0)).join(', ');
-  say(`first frame from loopback (first visit) median ${median(loopback).toFixed(0)} ms ` +
-      `(runs: ${list(loopback)}; goal: under 1000 ms)`);
-  say(`first frame from the offline cache median ${median(offline).toFixed(0)} ms ` +
-      `(runs: ${list(offline)}; goal: under 500 ms)`);
+  say('first frame cold: from loopback, a first visit (goal: under 400 ms); ' +
+      'cached: from the offline cache, the worker (goal: under 250 ms)');
+  sayBreakdown('cold', loopback);
+  sayBreakdown('cached', offline);
 }
 
 async function measureMemory() {
@@ -160,6 +245,10 @@ async function measureBench() {
   say(`browser ${await browser.version()}`);
   await browser.close();
 }
+say(`machine load: ${execFileSync('uptime').toString().trim()}`);
 await measureVisits();
-await measureMemory();
-await measureBench();
+measureDesktopFirstFrame();
+if (only !== 'first') {
+  await measureMemory();
+  await measureBench();
+}
