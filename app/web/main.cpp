@@ -219,6 +219,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE double popfield_game_frame() {
              : -1;
 }
 
+// The page's touch `identifier` (SDL's finger id for it) was cancelled: the browser or the
+// system took it. The page keeps the event from SDL, which would make it a lift and a throw.
+extern "C" EMSCRIPTEN_KEEPALIVE void popfield_touch_cancelled(double identifier) {
+  if (app::page && app::page->game)
+    engine::TouchInput::Of(app::page->game->GetScene())
+        .CancelTouch(static_cast<SDL_FingerID>(identifier));
+}
+
 int main(int argc, char** argv) {
   return app::Run(argc, argv);
 }

@@ -13,6 +13,9 @@ struct Finger {
   glm::vec2 lastScreenPosition{0};   // at the previous frame (the down position on its first)
   glm::vec2 startScreenPosition{0};  // where it went down
   bool isDown = true;                // false in its finger-up event
+  // In its finger-up event: it was not lifted by the player but taken away (the window lost
+  // focus, the system took the touch for a gesture of its own), so nothing it began should act.
+  bool cancelled = false;
   // On an interface element at its current position, found when the frame's touches were
   // applied (before any button click of that frame ran), and at its down position.
   bool isOverInterface = false;

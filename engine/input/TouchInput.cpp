@@ -111,6 +111,13 @@ void TouchInput::HandleEvent(const SDL_Event& event, glm::ivec2 windowSize,
   }
 }
 
+void TouchInput::CancelTouch(SDL_FingerID id) {
+  const auto it = touchIndex_.find(id);
+  if (it == touchIndex_.end()) return;
+  PushCancel(it->second);
+  touchIndex_.erase(it);
+}
+
 int TouchInput::TouchIndexFor(SDL_FingerID id) {
   if (auto it = touchIndex_.find(id); it != touchIndex_.end()) return it->second;
   int index = 1;
@@ -138,12 +145,12 @@ bool TouchInput::IsOverInterface(glm::vec2 screen) const {
 }
 
 void TouchInput::ReleaseAll() {
-  for (const auto& [index, tracked] : tracked_) PushUp(index, tracked.finger.screenPosition);
-  // Queued downs not yet applied are lifted right after they land.
+  for (const auto& [index, tracked] : tracked_) PushCancel(index);
+  // Queued downs not yet applied are ended right after they land.
   std::vector<ScriptedTouch> lifts;
   for (const ScriptedTouch& touch : queue_)
     if (touch.action == TouchAction::Down)
-      lifts.push_back({0, touch.position, TouchAction::Up, touch.finger});
+      lifts.push_back({0, touch.position, TouchAction::Cancel, touch.finger});
   for (const ScriptedTouch& lift : lifts) Push(lift);
   mouseDown_ = false;
   touchIndex_.clear();
@@ -202,6 +209,11 @@ bool TouchInput::Apply(const ScriptedTouch& touch) {
         it->second.wentUp = true;
       }
       return true;
+    case TouchAction::Cancel:
+      // Ended where it last was: a cancel carries no position of its own.
+      if (it != tracked_.end() && !it->second.wentUp)
+        it->second.wentUp = it->second.cancelled = true;
+      return true;
     case TouchAction::Back:
       ++backPresses_;
       return true;
@@ -224,10 +236,12 @@ void TouchInput::Dispatch() {
       finger.startedOverInterface = finger.startScreenPosition == finger.screenPosition
                                         ? finger.isOverInterface
                                         : ui.IsOverInterface(finger.startScreenPosition);
-    if (tracked.wentUp)
+    if (tracked.wentUp) {
       finger.isDown = false;
-    else
+      finger.cancelled = tracked.cancelled;
+    } else {
       fingers_.push_back(finger);
+    }
   }
   // Handlers only queue touches, so the tracked fingers stay as they are while events go out.
   for (auto& [index, tracked] : tracked_) {
@@ -243,7 +257,7 @@ void TouchInput::Dispatch() {
       fingerSet_.Emit(set);
     }
     if (tracked.wentUp) {
-      ui.PointerUp(index, finger.screenPosition);
+      finger.cancelled ? ui.PointerCancel(index) : ui.PointerUp(index, finger.screenPosition);
       fingerUp_.Emit(finger);
     }
   }

@@ -5,7 +5,9 @@
 //   - the frame it goes down: the interface hears the press, then the finger-down handlers;
 //   - every frame it touches the screen, its first included: the finger-set handlers;
 //   - the frame it comes up: the interface hears the release (a click when it is still on the
-//     button it pressed), then the finger-up handlers, once.
+//     button it pressed), then the finger-up handlers, once. A finger ended without the player
+//     lifting it (focus lost, a touch the system took) is cancelled: no click, and its
+//     finger-up says so (Finger::cancelled), so that nothing it began acts.
 // A finger that goes down and up between two frames gets its finger-set and finger-up in the
 // same frame, so a quick tap is never lost. Handlers run on the main thread inside OnInput; a
 // touch they push waits for the next frame.
@@ -81,6 +83,9 @@ class TouchInput : public SceneSystem {
   void PushDown(int finger, glm::vec2 screen) { Push({0, screen, TouchAction::Down, finger}); }
   void PushMove(int finger, glm::vec2 screen) { Push({0, screen, TouchAction::Move, finger}); }
   void PushUp(int finger, glm::vec2 screen) { Push({0, screen, TouchAction::Up, finger}); }
+  // The finger ends where it is without being lifted by the player: its finger-up carries
+  // `cancelled`, and the interface clicks nothing.
+  void PushCancel(int finger) { Push({0, {0, 0}, TouchAction::Cancel, finger}); }
   void Push(const ScriptedTouch& touch) { queue_.push_back(touch); }
 
   // Plays a script: each touch is applied in the first frame whose game time (scaled seconds
@@ -110,8 +115,13 @@ class TouchInput : public SceneSystem {
   bool IsOverInterface(const Finger& finger) const;
   bool IsOverInterface(glm::vec2 screen) const;
 
-  // Lifts every finger (each gets its finger-up at the next frame), e.g. when focus is lost.
+  // Ends every finger as cancelled (each gets its finger-up at the next frame, nothing it began
+  // acts): when focus is lost, a finger held then was not lifted by the player.
   void ReleaseAll();
+  // The touch-screen finger SDL knows by `id` was taken by the browser or the system (a page's
+  // `touchcancel`, which then never reaches SDL): it ends as cancelled at the next frame, and a
+  // later SDL finger-up for it is dropped. Main thread, between frames; an unknown id is ignored.
+  void CancelTouch(SDL_FingerID id);
 
   void OnInput(Scene& scene) override;
 
@@ -120,6 +130,7 @@ class TouchInput : public SceneSystem {
     Finger finger;
     bool wentDown = false;
     bool wentUp = false;
+    bool cancelled = false;
   };
 
   void Keep(Subscription subscription) { kept_.push_back(std::move(subscription)); }

@@ -37,6 +37,7 @@ LoadResult<TouchScript> ReadTouchScript(const Json& json, const std::string& fil
                   {{"down", TouchAction::Down},
                    {"move", TouchAction::Move},
                    {"up", TouchAction::Up},
+                   {"cancel", TouchAction::Cancel},
                    {"back", TouchAction::Back}});
     const bool back = touch.action == TouchAction::Back;
     if (!back) {
@@ -66,7 +67,7 @@ LoadResult<TouchScript> ReadTouchScript(const Json& json, const std::string& fil
                            : "finger " + std::to_string(touch.finger) + " is not down");
       return *context.Error();
     }
-    isDown = touch.action != TouchAction::Up;
+    isDown = touch.action != TouchAction::Up && touch.action != TouchAction::Cancel;
     lastTime = touch.t;
     script.touches.push_back(touch);
   }

@@ -19,7 +19,8 @@
 
 namespace engine {
 
-enum class TouchAction { Down, Move, Up, Back };
+// Cancel ends a finger as Up does, without the player lifting it (Finger::cancelled).
+enum class TouchAction { Down, Move, Up, Cancel, Back };
 
 struct ScriptedTouch {
   double t = 0;

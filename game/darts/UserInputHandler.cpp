@@ -86,7 +86,8 @@ void UserInputHandler::OnFingerSet(const engine::Finger& finger) {
 void UserInputHandler::OnFingerUp(const engine::Finger& finger) {
   // With no finger down nothing is aimed, whether this release throws or not.
   HideLanding();
-  if (finger.IsOverInterface() || !InPlay(*_gameManager)) return;
+  // A finger taken away (focus lost, the system's own gesture) was not let go: nothing thrown.
+  if (finger.cancelled || finger.IsOverInterface() || !InPlay(*_gameManager)) return;
   Dart* dart = _gameManager->ActiveDart();
   // No dart is held when play began after the finger came down: nothing is thrown, and the next
   // touch picks one up.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,74 @@ TEST_F(TouchInputTest, ReleaseAllLiftsEveryFingerOnce) {
   for (const Event& e : events_) ups += e.kind == "up";
   EXPECT_EQ(ups, 3);
   EXPECT_TRUE(input_.Fingers().empty());
+}
+
+// A finger on a button ends in one of the ways a phone ends it; only the player's own lift is
+// a release: a finger taken away is cancelled, clicks nothing and says so in its finger-up.
+TEST_F(TouchInputTest, AFingerTakenAwayIsCancelledAndClicksNothing) {
+  struct Case {
+    const char* how;
+    std::function<void(TouchInput&)> end;
+    bool cancelled;
+  };
+  const glm::ivec2 size{540, 960};
+  auto sdlFinger = [&](TouchInput& input, Uint32 type) {
+    SDL_Event event{};
+    event.type = type;
+    event.tfinger.touchId = 7;
+    event.tfinger.fingerId = 42;
+    event.tfinger.x = 100.0f / size.x;
+    event.tfinger.y = 100.0f / size.y;
+    input.HandleEvent(event, size, size);
+  };
+  const std::vector<Case> cases = {
+      {"lifted", [&](TouchInput& input) { sdlFinger(input, SDL_FINGERUP); }, false},
+      {"the window lost focus",
+       [&](TouchInput& input) {
+         SDL_Event event{};
+         event.type = SDL_WINDOWEVENT;
+         event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+         input.HandleEvent(event, size, size);
+       },
+       true},
+      {"the page's touch was cancelled",
+       [&](TouchInput& input) {
+         input.CancelTouch(42);
+         sdlFinger(input, SDL_FINGERUP);  // a late lift for it changes nothing
+       },
+       true},
+      {"a cancel for another touch",
+       [&](TouchInput& input) {
+         input.CancelTouch(43);
+         sdlFinger(input, SDL_FINGERUP);
+       },
+       false},
+      {"cancelled by code", [&](TouchInput& input) { input.PushCancel(1); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    Scene scene;
+    TouchInput& input = TouchInput::Of(scene);
+    Object& canvas = scene.CreateObject("Canvas");
+    canvas.AddComponent<Canvas>();
+    Object& panel = scene.CreateObject("Panel", &canvas);
+    auto& rect = panel.AddComponent<RectTransform>();
+    rect.anchor = rect.pivot = {0, 0};
+    rect.size = {200, 200};
+    panel.AddComponent<Image>();
+    int clicks = 0;
+    panel.AddComponent<Button>().AddClickHandler([&] { ++clicks; });
+    std::vector<Finger> ups;
+    input.OnFingerUp([&](const Finger& f) { ups.push_back(f); });
+    sdlFinger(input, SDL_FINGERDOWN);
+    scene.Frame(kFrame);
+    c.end(input);
+    scene.Frame(kFrame);
+    ASSERT_EQ(ups.size(), 1u);
+    EXPECT_EQ(ups[0].cancelled, c.cancelled);
+    EXPECT_EQ(clicks, c.cancelled ? 0 : 1);
+    EXPECT_TRUE(input.Fingers().empty());
+  }
 }
 
 TEST_F(TouchInputTest, ScriptedTouchesArriveInTheFrameTheirGameTimeIsReached) {

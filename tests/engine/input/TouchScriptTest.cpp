@@ -65,7 +65,7 @@ TEST(TouchScriptTest, EachMistakeIsOneLineNamingFileIndexAndField) {
       {"y missing", R"([{"t": 0, "x": 1, "action": "down"}])",
        "s.json: [0].y: missing required field"},
       {"unknown action", R"([{"t": 0, "x": 1, "y": 2, "action": "tap"}])",
-       "s.json: [0].action: unknown name \"tap\" (one of: down, move, up, back)"},
+       "s.json: [0].action: unknown name \"tap\" (one of: down, move, up, cancel, back)"},
       {"back with a position", R"([{"t": 0, "x": 1, "y": 2, "action": "back"}])",
        "s.json: [0].x: unknown field"},
       {"misspelt field", R"([{"t": 0, "x": 1, "y": 2, "action": "down", "fingr": 1}])",

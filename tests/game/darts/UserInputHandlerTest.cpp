@@ -1,11 +1,14 @@
 #include "game/darts/UserInputHandler.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DartFixture.h"
@@ -356,6 +359,39 @@ TEST_F(TouchPlay, TheLandingPreviewGoesWhenAReleaseThrowsNothing) {
   Drag(kDown, kEnd, 4);
   EXPECT_EQ(Held(), held) << "the same dart, still held";
   EXPECT_TRUE(Preview()->IsShown()) << "the next touch shows it again";
+}
+
+// A held dart is only thrown by the player letting go: a finger taken away (the window losing
+// focus, the page's touch cancelled by the system) throws nothing, leaves no mark, and the
+// dart stays for the next touch.
+TEST_F(TouchPlay, AFingerTakenAwayThrowsNothing) {
+  const std::vector<std::pair<const char*, std::function<void()>>> endings = {
+      {"the window lost focus",
+       [&] {
+         SDL_Event event{};
+         event.type = SDL_WINDOWEVENT;
+         event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+         Touches().HandleEvent(event, {540, 960}, {540, 960});
+       }},
+      {"the touch was cancelled", [&] { Touches().PushCancel(0); }},
+  };
+  Play();
+  for (const auto& [how, end] : endings) {
+    SCOPED_TRACE(how);
+    Drag(kDown, kEnd, 4);
+    Dart* held = Held();
+    ASSERT_NE(held, nullptr);
+    ASSERT_TRUE(Preview()->IsShown());
+    end();
+    RunFrames(3);
+    EXPECT_EQ(Count("throw"), 0u);
+    EXPECT_EQ(held->DartState(), DartStates::Idle);
+    EXPECT_EQ(Held(), held);
+    EXPECT_FALSE(Preview()->IsShown());
+  }
+  Drag(kDown, kEnd, 4);
+  Lift(kEnd);
+  EXPECT_EQ(Count("throw"), 1u) << "the next touch throws as ever";
 }
 
 // The throw the preview marks is the throw the dart flies: for each finger place at one scene
