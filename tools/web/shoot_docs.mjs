@@ -84,7 +84,8 @@ try {
     const throws = (await page.trace()).filter((l) => l.event === 'burst').length;
     await page.waitForTrace((l) => l.event === 'burst' && (page.bursts = (page.bursts ?? 0) + 1) > throws,
                            {timeout: 60000, what: 'burst'});
-    await page.waitGame(0.25);
+    // The text pops in bright and fades over its two seconds: shot as it lands.
+    await page.waitGame(0.06);
     await shot(page, 'web-play.png');
     took('play');
     await page.waitForTrace((l) => l.game === 'Result', {timeout: 240000, what: 'result'});
