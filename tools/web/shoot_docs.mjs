@@ -5,55 +5,179 @@
 // and WebKitGTK (tests/web/engines.mjs), each scaled to the phone's CSS pixels (390 x 844) to
 // keep the files small.
 //
-// Usage: node tools/web/shoot_docs.mjs [FOLDER]   (default docs/; needs build/web/dist)
-import {writeFileSync} from 'node:fs';
+// The first minute's pictures too: the throw taught on a first visit, a finger held aiming with
+// the ring on what the throw will meet, a miss's puff, the combo text, and a generated stage's
+// lobby (a save made by the desktop program's autoplay, put into the page's storage).
+//
+// Usage: node tools/web/shoot_docs.mjs [FOLDER] [--only NAME,NAME...]
+//   (default docs/; needs build/web/dist; NAME is a picture's name without web- and .png;
+//    the generated stage needs POPFIELD_SAVE_DIR, a desktop data folder whose save is at it)
+import {readFileSync, writeFileSync} from 'node:fs';
 import path from 'node:path';
 
 import {launchEngine} from '../../tests/web/engines.mjs';
 import {address, launch, open, phone, root, serve, sleep} from '../../tests/web/phone.mjs';
 
-const folder = path.resolve(process.argv[2] ?? path.join(root, 'docs'));
+const args = process.argv.slice(2);
+const onlyAt = args.indexOf('--only');
+const only = onlyAt >= 0 ? new Set(args.splice(onlyAt, 2)[1].split(',')) : null;
+const wanted = (name) => !only || only.has(name);
+const folder = path.resolve(args[0] ?? path.join(root, 'docs'));
 const shot = (page, name) => page.page.screenshot({
   path: path.join(folder, name),
   clip: {x: 0, y: 0, width: phone.width, height: phone.height, scale: 1 / phone.deviceScaleFactor},
 });
 
+// The page's storage holds files under the save folder as records {timestamp, mode, contents};
+// written from a page of the game's origin that is not the game, so that no game writes back.
+const storeAt = (server) => `${server.url}manifest.webmanifest`;
+const putFiles = (page, files) => page.page.evaluate(async (files) => {
+  const db = await new Promise((resolve, reject) => {
+    const request = indexedDB.open('/popfield');
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+  const transaction = db.transaction('FILE_DATA', 'readwrite');
+  const store = transaction.objectStore('FILE_DATA');
+  // The game's own journal beside its database would be replayed over the new one.
+  for (const key of Object.keys(files)) for (const side of ['-wal', '-shm']) store.delete(key + side);
+  for (const [key, bytes] of Object.entries(files))
+    store.put({timestamp: new Date(), mode: 0o100600, contents: new Uint8Array(bytes)}, key);
+  await new Promise((resolve, reject) => {
+    transaction.oncomplete = resolve;
+    transaction.onabort = () => reject(transaction.error);
+  });
+  db.close();
+}, files);
+
+// A finger put down at `from`, moved to `to` in `steps` and held there (not lifted).
+async function holdAt(page, from, to, steps = 12) {
+  page.cdp ??= await page.page.createCDPSession();
+  const touch = (type, [x, y]) => page.cdp.send('Input.dispatchTouchEvent', {
+    type, touchPoints: [{x, y, id: 1, radiusX: 4, radiusY: 4, force: 1}],
+  });
+  await touch('touchStart', from);
+  for (let i = 1; i <= steps; ++i) {
+    await sleep(30);
+    await touch('touchMove', [from[0] + (to[0] - from[0]) * i / steps, from[1] + (to[1] - from[1]) * i / steps]);
+  }
+}
+
 const server = await serve();
 const browser = await launch();
+const shots = [];
+const took = (name) => shots.push(`web-${name}.png`);
 try {
-  const lobby = await open(browser, address(server.url, {seed: 1}));
-  await lobby.waitForState('Lobby');
-  await sleep(2500);
-  await shot(lobby, 'web-lobby.png');
-  await lobby.close();
+  if (wanted('lobby')) {
+    const lobby = await open(browser, address(server.url, {seed: 1}));
+    await lobby.waitForState('Lobby');
+    await sleep(2500);
+    await shot(lobby, 'web-lobby.png');
+    took('lobby');
+    await lobby.close();
+  }
 
-  const page = await open(browser, address(server.url, {seed: 3, autoplay: 1, stages: 1, trace: 1}));
-  // Mid-play: the second dart in the air, splashes of the first on the field.
-  await page.waitForTrace((l) => l.event === 'throw' && l.t > 4, {timeout: 120000, what: 'throw'});
-  await sleep(400);
-  await shot(page, 'web-play.png');
-  await page.waitForTrace((l) => l.game === 'Result', {timeout: 240000, what: 'result'});
-  await sleep(2000);
-  await shot(page, 'web-result.png');
-  await page.close();
+  if (wanted('play') || wanted('result')) {
+    const page = await open(browser, address(server.url, {seed: 3, autoplay: 1, stages: 1, trace: 1}));
+    // Mid-play: the second dart's burst just made, its combo text popping in.
+    await page.waitForTrace((l) => l.event === 'throw' && l.t > 4, {timeout: 120000, what: 'throw'});
+    const throws = (await page.trace()).filter((l) => l.event === 'burst').length;
+    await page.waitForTrace((l) => l.event === 'burst' && (page.bursts = (page.bursts ?? 0) + 1) > throws,
+                           {timeout: 60000, what: 'burst'});
+    // The text pops in bright and fades over its two seconds: shot as it lands.
+    await page.waitGame(0.06);
+    await shot(page, 'web-play.png');
+    took('play');
+    await page.waitForTrace((l) => l.game === 'Result', {timeout: 240000, what: 'result'});
+    await sleep(2000);
+    await shot(page, 'web-result.png');
+    took('result');
+    await page.close();
+  }
+
+  // A first visit in a browser of its own (an empty storage): the throw taught on the first
+  // stage; then a finger dragged up from the lower middle and held, the ring on what the throw
+  // would meet; then a throw to the open ground beside the balloons, its puff where it lands.
+  if (wanted('throw-hint') || wanted('first-hit-mark') || wanted('play-miss')) {
+    const fresh = await launch();
+    try {
+      const page = await open(fresh, address(server.url, {seed: 1, trace: 1}));
+      await page.waitForState('Lobby');
+      await page.tap([phone.width * 0.5, phone.height * 0.53]);  // TAP TO PLAY
+      await page.waitGame(2.6);
+      if (wanted('throw-hint')) {
+        await shot(page, 'web-throw-hint.png');
+        took('throw-hint');
+      }
+      if (wanted('first-hit-mark')) {
+        await holdAt(page, [phone.width * 0.5, phone.height * 0.80], [phone.width * 0.5, phone.height * 0.66]);
+        await page.waitGame(0.6);
+        await shot(page, 'web-first-hit-mark.png');
+        took('first-hit-mark');
+        await page.cdp.send('Input.dispatchTouchEvent', {type: 'touchCancel', touchPoints: []});
+        await page.waitGame(0.5);
+      }
+      if (wanted('play-miss')) {
+        const before = (await page.trace()).filter((l) => l.event === 'land').length;
+        const x = phone.width * 0.12;
+        const y = phone.height * 0.86;
+        await page.swipe(Array.from({length: 8}, (_, i) => [x, y - i * 6]), {stepMs: 20});
+        let seen = 0;
+        await page.waitForTrace((l) => l.event === 'land' && ++seen > before, {timeout: 20000, what: 'land'});
+        await page.waitGame(0.12);
+        await shot(page, 'web-play-miss.png');
+        took('play-miss');
+      }
+      await page.close();
+    } finally {
+      await fresh.close();
+    }
+  }
+
+  // A generated stage's lobby: the save of the desktop program's autoplay (POPFIELD_SAVE_DIR)
+  // put into the page's storage before the game opens.
+  if (wanted('generated') && process.env.POPFIELD_SAVE_DIR) {
+    const fresh = await launch();
+    try {
+      const first = await open(fresh, address(server.url, {seed: 1}));
+      await first.waitForState('Lobby');
+      await first.goto(storeAt(server));
+      const files = {};
+      for (const name of ['save.db', 'save.key'])
+        files[`/popfield/${name}`] = Array.from(readFileSync(path.join(process.env.POPFIELD_SAVE_DIR, name)));
+      await putFiles(first, files);
+      await first.goto(address(server.url, {seed: 1}));
+      await first.waitForState('Lobby');
+      await first.waitGame(2);
+      await shot(first, 'web-generated.png');
+      took('generated');
+      await first.close();
+    } finally {
+      await fresh.close();
+    }
+  }
 
   // The splash, held where it is: the program's loader is never answered, and the page is told
   // that the assets' package has arrived (a third of the bytes; the code is still to come). A
   // browser of its own: the first one's service worker would answer from its cache.
-  const fresh = await launch();
-  const splash = await open(fresh, '', {goto: false});
-  await splash.page.setRequestInterception(true);
-  splash.page.on('request', (request) => {
-    if (!request.url().includes('popfield.js')) request.continue();
-  });
-  await splash.page.goto(address(server.url, {seed: 1}), {waitUntil: 'domcontentloaded'});
-  await splash.page.evaluate(() => Module.setStatus('Downloading data... (2094144/2094144)'));
-  await sleep(300);
-  await shot(splash, 'web-splash.png');
-  await fresh.close();
+  if (wanted('splash')) {
+    const fresh = await launch();
+    const splash = await open(fresh, '', {goto: false});
+    await splash.page.setRequestInterception(true);
+    splash.page.on('request', (request) => {
+      if (!request.url().includes('popfield.js')) request.continue();
+    });
+    await splash.page.goto(address(server.url, {seed: 1}), {waitUntil: 'domcontentloaded'});
+    await splash.page.evaluate(() => Module.setStatus('Downloading data... (2094144/2094144)'));
+    await sleep(300);
+    await shot(splash, 'web-splash.png');
+    took('splash');
+    await fresh.close();
+  }
 
   // The lobby in the other engines, their device-pixel screenshots scaled down by Chromium.
   for (const engine of ['firefox', 'webkit']) {
+    if (!wanted(`lobby-${engine}`)) continue;
     const other = await launchEngine(engine);
     try {
       const tab = await other.open(address(server.url, {seed: 1}));
@@ -71,14 +195,14 @@ try {
         return btoa(Array.from(bytes, (b) => String.fromCharCode(b)).join(''));
       }, png, phone.width, phone.height);
       writeFileSync(path.join(folder, `web-lobby-${engine}.png`), Buffer.from(small, 'base64'));
+      took(`lobby-${engine}`);
       await scaler.close();
       await tab.close();
     } finally {
       await other.close();
     }
   }
-  console.log(`shoot_docs: web-lobby.png web-play.png web-result.png web-splash.png ` +
-              `web-lobby-firefox.png web-lobby-webkit.png in ${folder}`);
+  console.log(`shoot_docs: ${shots.join(' ')} in ${folder}`);
 } finally {
   await browser.close();
   await server.close();
