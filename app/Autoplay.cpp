@@ -368,6 +368,8 @@ void Autoplay::CollectObstacles() {
     obstacle->GetObject().GetComponentsInChildren(colliders);
     for (const engine::Collider* collider : colliders) {
       if (!collider->IsActiveAndEnabled() || collider->IsTrigger()) continue;
+      // A balloon seated on a carrier is a target, not the carrier's body in front of itself.
+      if (collider->GetObject().GetComponent<game::Target>()) continue;
       // Every shape by its bounding box: a little cautious around spheres and capsules.
       const engine::ColliderShape shape = collider->Describe();
       glm::vec3 half(shape.radius);
