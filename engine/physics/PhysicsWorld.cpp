@@ -628,6 +628,15 @@ struct PhysicsWorld::Impl {
       if (!b.inWorld) continue;
       b.before = b.rb->getWorldTransform();
       b.velocityBefore = b.rb->getLinearVelocity();
+      // The gyroscopic term of a body that does not turn in this step (no spin, no torque to
+      // start one) is exactly zero, yet the solver works it out for every body it is asked to:
+      // a tenth of the step with many balloons at rest (their rotation is frozen). It is asked
+      // only for bodies that turn.
+      const int flags = b.rb->getFlags();
+      const bool turns = !b.rb->getAngularVelocity().isZero() || !b.rb->getTotalTorque().isZero();
+      const int gyroscopic = turns ? flags | BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY
+                                   : flags & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY;
+      if (gyroscopic != flags) b.rb->setFlags(gyroscopic);
     }
   }
 
