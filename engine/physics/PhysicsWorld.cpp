@@ -245,6 +245,13 @@ struct PhysicsWorld::Impl {
   std::vector<Enter> pending;
   bool dispatching = false;  // contact hooks are running: no collider node may be freed
   bool leftDuringDispatch = false;
+  // The body each placed collider moves with changes only when the hierarchy or the set of
+  // bodies does; between such changes the owners found last time hold, and the per-step sync
+  // does not look them up again. The scene's tree version counts re-parenting.
+  const Scene* scene = nullptr;
+  uint64_t bodiesVersion = 0;  // counts bodies joining and leaving
+  uint64_t ownersTreeVersion = 0;
+  uint64_t ownersBodiesVersion = ~0ull;
 
   Impl() {
     shared.layerMasks.fill(kAllLayers);
@@ -536,10 +543,13 @@ struct PhysicsWorld::Impl {
       }
     }
 
+    const uint64_t treeVersion = scene ? scene->TreeVersion() : 0;
+    const bool ownersKnown =
+        scene && treeVersion == ownersTreeVersion && bodiesVersion == ownersBodiesVersion;
     for (auto& node : colliders) {
       ColliderNode& c = *node;
       if (c.dead) continue;
-      BodyNode* owner = FindOwner(*c.object);
+      BodyNode* owner = ownersKnown && c.placed ? c.body : FindOwner(*c.object);
       const bool trigger = c.collider->IsTrigger();
       const int layer = c.object->GetLayer();
       if (c.placed && owner == c.body && trigger == c.isTrigger && layer == c.layer &&
@@ -559,6 +569,9 @@ struct PhysicsWorld::Impl {
         PlaceStatic(c);
       }
     }
+
+    ownersTreeVersion = treeVersion;
+    ownersBodiesVersion = bodiesVersion;
 
     for (auto& b : bodies)
       if (b->dirty || layersChanged) Rebuild(*b);
@@ -932,6 +945,7 @@ void PhysicsWorld::OnComponentDisabled(Component& component) {
 
 void PhysicsWorld::Register(Collider& collider) {
   if (collider.node_) return;
+  impl_->scene = &collider.GetObject().GetScene();
   auto node = std::make_unique<ColliderNode>();
   node->collider = &collider;
   node->object = &collider.GetObject();
@@ -980,6 +994,7 @@ void PhysicsWorld::Register(RigidBody& body) {
   body.node_ = node.get();
   body.ApplySettings();
   impl_->bodyByObject[&object] = node.get();
+  ++impl_->bodiesVersion;
   impl_->bodies.push_back(std::move(node));
 }
 
@@ -995,6 +1010,7 @@ void PhysicsWorld::Unregister(RigidBody& body) {
   node->rigidBody = nullptr;
   node->object = nullptr;
   body.node_ = nullptr;
+  ++impl_->bodiesVersion;
   if (impl_->dispatching) impl_->leftDuringDispatch = true;
 }
 
