@@ -224,9 +224,22 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
 
 }  // namespace
 
+// Bullet's pools of contact manifolds and pair algorithms; a pool that runs out hands out
+// memory from the heap, so their size only sets what is held in advance. Bullet's own 4,096 of
+// each held 4.4 MB from the start, more than the rest of a headless game; a stage has a few
+// dozen touching pairs and the benchmark scene with 1,000 balloons a few hundred.
+namespace {
+btDefaultCollisionConstructionInfo PoolSizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 512;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+  return info;
+}
+}  // namespace
+
 struct PhysicsWorld::Impl {
   WorldShared shared;
-  btDefaultCollisionConfiguration config;
+  btDefaultCollisionConfiguration config{PoolSizes()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
