@@ -7,12 +7,14 @@
 // removed. One physics step of 1/60 s per frame, frames back to back.
 //
 // Drawn, the game's renderer joins the scene on an offscreen 540 × 960 window (SDL's offscreen
-// video driver unless SDL_VIDEODRIVER says otherwise) and every frame is drawn and presented.
+// video driver unless SDL_VIDEODRIVER says otherwise) and every frame is drawn and presented; the
+// benchmark presents it itself, right after the frame, to tell the present's share apart.
 #pragma once
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -82,6 +84,8 @@ struct BenchGame {
   std::unique_ptr<TempDataDir> data = std::make_unique<TempDataDir>();
   std::unique_ptr<engine::Window> window;  // outlives the game, whose renderer draws into it
   std::unique_ptr<app::GameApp> game;
+  // Drawn, the renderer presents each frame it draws; false leaves that to the benchmark.
+  bool presentInFrame = true;
 
   ~BenchGame() { game.reset(); }
   engine::Scene& Scene() { return game->GetScene(); }
@@ -106,6 +110,7 @@ struct BenchGame {
       config.prepareScene = [&](engine::Scene& scene) {
         engine::RenderSettings render;
         render.assetDir = config.assetDir;
+        render.present = presentInFrame;
         auto system = engine::RenderSystem::Create(*window, render, renderError);
         if (system) scene.AddSystem(std::move(system));
       };
@@ -146,10 +151,12 @@ struct StandardScene {
   BenchGame bench;
   int bursts = 0;
   int frame = 0;
+  double presentSeconds = 0;  // spent presenting the frames drawn, summed
 
   engine::Scene& Scene() { return bench.Scene(); }
 
   bool Build(int balloons, bool awake, bool drawn, std::string& error) {
+    bench.presentInFrame = false;  // Frame presents, timed on its own
     if (!bench.Compose(drawn, error)) return false;
     for (int i = 0; i < kFramesToLobby; ++i) Scene().Frame(kFrame);
 
@@ -219,6 +226,12 @@ struct StandardScene {
   void Frame() {
     if (frame++ % kFramesPerDart == 0) LaunchDart();
     Scene().Frame(kFrame);
+    if (bench.window) {
+      const auto before = std::chrono::steady_clock::now();
+      bench.window->Present();
+      presentSeconds +=
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+    }
   }
 };
 
@@ -233,8 +246,12 @@ inline void RunStandardScene(benchmark::State& state, bool drawn) {
     return;
   }
   for (int i = 0; i < kWarmUpFrames; ++i) world.Frame();
+  world.presentSeconds = 0;
   for (auto _ : state) world.Frame();
   state.counters["bursts"] = world.bursts;
+  if (drawn)
+    state.counters["present_ms"] =
+        world.presentSeconds * 1e3 / static_cast<double>(state.iterations());
   // What the last frame drew, to tell the renderer's share from the scene's.
   if (auto* render = world.Scene().GetSystem<engine::RenderSystem>()) {
     state.counters["draws"] = render->Stats().drawCalls;

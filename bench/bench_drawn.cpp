@@ -1,6 +1,15 @@
-// The standard benchmark scene (bench/StandardScene.h) drawn at 540 × 960 by the game's renderer
-// into an offscreen window: logic, physics, drawing and presenting. 30 warm-up frames, then the
-// mean over 600 frames.
+// The standard benchmark scene (bench/StandardScene.h) drawn at 540 × 960 by the game's renderer:
+// logic, physics, drawing and presenting. 30 warm-up frames, then the mean over 600 frames.
+//  - BM_StandardSceneDrawn: into an offscreen window (SDL's offscreen video driver), the figure
+//    that compares across machines.
+//  - BM_StandardSceneWindow: into a real X window, what a player's frame costs with the copy to
+//    the screen. The display is POPFIELD_BENCH_DISPLAY (./benchmark starts a private Xvfb), else
+//    DISPLAY; with neither the benchmark says so and is skipped.
+#include <stdlib.h>
+
+#include <optional>
+#include <string>
+
 #include "StandardScene.h"
 
 namespace {
@@ -12,6 +21,46 @@ void BM_StandardSceneDrawn(benchmark::State& state) {
 BENCHMARK(BM_StandardSceneDrawn)
     ->ArgNames({"N", "awake"})
     ->ArgsProduct({{30, 200, 1000}, {0, 1}})
+    ->Iterations(bench::kMeasuredFrames)
+    ->Unit(benchmark::kMillisecond);
+
+// Sets an environment variable for its lifetime, then puts back what was there.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = ::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+void BM_StandardSceneWindow(benchmark::State& state) {
+  const char* display = ::getenv("POPFIELD_BENCH_DISPLAY");
+  if (!display || !*display) display = ::getenv("DISPLAY");
+  if (!display || !*display) {
+    state.SkipWithError("no X display (DISPLAY or POPFIELD_BENCH_DISPLAY)");
+    return;
+  }
+  const ScopedEnv driver("SDL_VIDEODRIVER", "x11");
+  const ScopedEnv screen("DISPLAY", display);
+  bench::RunStandardScene(state, true);
+}
+
+BENCHMARK(BM_StandardSceneWindow)
+    ->ArgNames({"N", "awake"})
+    ->ArgsProduct({{30, 200, 1000}, {0}})
     ->Iterations(bench::kMeasuredFrames)
     ->Unit(benchmark::kMillisecond);
 

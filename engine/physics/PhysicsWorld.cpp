@@ -224,9 +224,22 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
 
 }  // namespace
 
+// Bullet's pools of contact manifolds and pair algorithms; a pool that runs out hands out
+// memory from the heap, so their size only sets what is held in advance. Bullet's own 4,096 of
+// each held 4.4 MB from the start, more than the rest of a headless game; a stage has a few
+// dozen touching pairs and the benchmark scene with 1,000 balloons a few hundred.
+namespace {
+btDefaultCollisionConstructionInfo PoolSizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 512;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+  return info;
+}
+}  // namespace
+
 struct PhysicsWorld::Impl {
   WorldShared shared;
-  btDefaultCollisionConfiguration config;
+  btDefaultCollisionConfiguration config{PoolSizes()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
@@ -245,6 +258,13 @@ struct PhysicsWorld::Impl {
   std::vector<Enter> pending;
   bool dispatching = false;  // contact hooks are running: no collider node may be freed
   bool leftDuringDispatch = false;
+  // The body each placed collider moves with changes only when the hierarchy or the set of
+  // bodies does; between such changes the owners found last time hold, and the per-step sync
+  // does not look them up again. The scene's tree version counts re-parenting.
+  const Scene* scene = nullptr;
+  uint64_t bodiesVersion = 0;  // counts bodies joining and leaving
+  uint64_t ownersTreeVersion = 0;
+  uint64_t ownersBodiesVersion = ~0ull;
 
   Impl() {
     shared.layerMasks.fill(kAllLayers);
@@ -536,10 +556,13 @@ struct PhysicsWorld::Impl {
       }
     }
 
+    const uint64_t treeVersion = scene ? scene->TreeVersion() : 0;
+    const bool ownersKnown =
+        scene && treeVersion == ownersTreeVersion && bodiesVersion == ownersBodiesVersion;
     for (auto& node : colliders) {
       ColliderNode& c = *node;
       if (c.dead) continue;
-      BodyNode* owner = FindOwner(*c.object);
+      BodyNode* owner = ownersKnown && c.placed ? c.body : FindOwner(*c.object);
       const bool trigger = c.collider->IsTrigger();
       const int layer = c.object->GetLayer();
       if (c.placed && owner == c.body && trigger == c.isTrigger && layer == c.layer &&
@@ -559,6 +582,9 @@ struct PhysicsWorld::Impl {
         PlaceStatic(c);
       }
     }
+
+    ownersTreeVersion = treeVersion;
+    ownersBodiesVersion = bodiesVersion;
 
     for (auto& b : bodies)
       if (b->dirty || layersChanged) Rebuild(*b);
@@ -628,6 +654,15 @@ struct PhysicsWorld::Impl {
       if (!b.inWorld) continue;
       b.before = b.rb->getWorldTransform();
       b.velocityBefore = b.rb->getLinearVelocity();
+      // The gyroscopic term of a body that does not turn in this step (no spin, no torque to
+      // start one) is exactly zero, yet the solver works it out for every body it is asked to:
+      // a tenth of the step with many balloons at rest (their rotation is frozen). It is asked
+      // only for bodies that turn.
+      const int flags = b.rb->getFlags();
+      const bool turns = !b.rb->getAngularVelocity().isZero() || !b.rb->getTotalTorque().isZero();
+      const int gyroscopic = turns ? flags | BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY
+                                   : flags & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY;
+      if (gyroscopic != flags) b.rb->setFlags(gyroscopic);
     }
   }
 
@@ -923,6 +958,7 @@ void PhysicsWorld::OnComponentDisabled(Component& component) {
 
 void PhysicsWorld::Register(Collider& collider) {
   if (collider.node_) return;
+  impl_->scene = &collider.GetObject().GetScene();
   auto node = std::make_unique<ColliderNode>();
   node->collider = &collider;
   node->object = &collider.GetObject();
@@ -971,6 +1007,7 @@ void PhysicsWorld::Register(RigidBody& body) {
   body.node_ = node.get();
   body.ApplySettings();
   impl_->bodyByObject[&object] = node.get();
+  ++impl_->bodiesVersion;
   impl_->bodies.push_back(std::move(node));
 }
 
@@ -986,6 +1023,7 @@ void PhysicsWorld::Unregister(RigidBody& body) {
   node->rigidBody = nullptr;
   node->object = nullptr;
   body.node_ = nullptr;
+  ++impl_->bodiesVersion;
   if (impl_->dispatching) impl_->leftDuringDispatch = true;
 }
 

@@ -60,6 +60,34 @@ bool LoadImageFile(const std::filesystem::path& file, ImagePixels& out, std::str
   return true;
 }
 
+namespace {
+
+// The next smaller level of a mipmap chain: each texel the mean of the 2 x 2 block above it, its
+// size halved and rounded down (at least 1), as GL sizes the levels; a side of 1 stays 1.
+ImagePixels HalveImage(const ImagePixels& image) {
+  const glm::ivec2 from = image.size;
+  ImagePixels half;
+  half.size = glm::max(from / 2, glm::ivec2(1));
+  half.rgba.resize(static_cast<size_t>(half.size.x) * half.size.y * 4);
+  auto at = [&](int x, int y, int c) {
+    return image.rgba[(static_cast<size_t>(y) * from.x + x) * 4 + c];
+  };
+  for (int y = 0; y < half.size.y; ++y) {
+    const int y0 = std::min(2 * y, from.y - 1), y1 = std::min(2 * y + 1, from.y - 1);
+    for (int x = 0; x < half.size.x; ++x) {
+      const int x0 = std::min(2 * x, from.x - 1), x1 = std::min(2 * x + 1, from.x - 1);
+      for (int c = 0; c < 4; ++c) {
+        const int sum = at(x0, y0, c) + at(x1, y0, c) + at(x0, y1, c) + at(x1, y1, c);
+        half.rgba[(static_cast<size_t>(y) * half.size.x + x) * 4 + c] =
+            static_cast<unsigned char>((sum + 2) / 4);
+      }
+    }
+  }
+  return half;
+}
+
+}  // namespace
+
 Texture TextureCache::Upload(const ImagePixels& image, bool mipmaps) {
   Texture texture;
   texture.size = image.size;
@@ -72,7 +100,16 @@ Texture TextureCache::Upload(const ImagePixels& image, bool mipmaps) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   if (mipmaps) {
-    glGenerateMipmap(GL_TEXTURE_2D);
+    // The smaller levels are made here, not by glGenerateMipmap: the software rasteriser compiles
+    // a blit program for that the first time it is asked, some 50 ms of the launch spent before
+    // the first picture (which samples no mipmap), or a hitch wherever the first image loads.
+    ImagePixels level = HalveImage(image);
+    for (int index = 1; image.size != glm::ivec2(1); ++index) {
+      glTexImage2D(GL_TEXTURE_2D, index, GL_RGBA8, level.size.x, level.size.y, 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, level.rgba.data());
+      if (level.size == glm::ivec2(1)) break;
+      level = HalveImage(level);
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   } else {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);

@@ -114,7 +114,10 @@ bool Window::IsHidden() const {
 void Window::Present() {
   // A swap of a surface without a front buffer (the offscreen driver's) does not flush: the
   // software GL driver then queued some forty frames of drawing on one core and drew them all in
-  // one frame that lasted a third of a second.
+  // one frame that lasted a third of a second. In an X window the flush costs nothing more: the
+  // swap there waits for the frame to be drawn anyway, to copy it to the server, which is why a
+  // window's frame pays the drawing that offscreen runs a frame or two behind (measured the same
+  // with and without this flush).
   glFlush();
   SDL_GL_SwapWindow(window_);
 }

@@ -236,6 +236,44 @@ TEST_F(RigidBodyTest, RemovingAParentBodyHandsChildCollidersToTheNextBodyUp) {
             carrier.GetComponent<RigidBody>());
 }
 
+// The world keeps which body each collider moves with from step to step; re-parenting a collider
+// onto a body, off it again, or giving its parent a body later must each be seen at the next step.
+TEST_F(RigidBodyTest, AColliderMovesWithTheBodyItsPlaceInTheHierarchyGivesIt) {
+  Floor(0);
+  Object& carrier = Ball("Carrier", {0, 0.5f, 0});
+  Object& plank = scene.CreateObject("Plank");
+  plank.SetLocalPosition({5, 3, 0});
+  plank.AddComponent<BoxCollider>(glm::vec3(2, 0.2f, 2));
+  Simulate(1);  // the carrier rests on the floor, the plank is static
+
+  // Under the carrier, the plank is part of it: the two rest on the plank.
+  plank.SetParent(&carrier, false);
+  plank.SetLocalPosition({0, -1, 0});
+  carrier.SetWorldPosition({0, 3, 0});
+  Simulate(3);
+  EXPECT_NEAR(carrier.GetWorldPosition().y, 1.1f, 0.03f);
+
+  // Off it again, the plank is a static slab the carrier drops onto.
+  plank.SetParent(nullptr);
+  Simulate(3);
+  EXPECT_NEAR(plank.GetWorldPosition().y, 0.1f, 0.03f);
+  EXPECT_NEAR(carrier.GetWorldPosition().y, 0.7f, 0.03f);
+
+  // A body given to a static collider's parent takes the collider with it.
+  Object& frame = scene.CreateObject("Frame");
+  frame.SetLocalPosition({-5, 3, 0});
+  Object& slab = scene.CreateObject("Slab", &frame);
+  slab.SetLocalPosition({0, -1, 0});
+  slab.AddComponent<BoxCollider>(glm::vec3(2, 0.2f, 2));
+  Simulate(1);
+  EXPECT_NEAR(slab.GetWorldPosition().y, 2.0f, 1e-4f);  // static: holds in the air
+  frame.AddComponent<SphereCollider>(0.5f);
+  frame.AddComponent<RigidBody>();
+  Simulate(3);
+  EXPECT_NEAR(slab.GetWorldPosition().y, 0.1f, 0.03f);
+  EXPECT_NEAR(frame.GetWorldPosition().y, 1.1f, 0.03f);
+}
+
 TEST_F(RigidBodyTest, DeactivatedBodyLeavesTheWorldAndComesBack) {
   Floor(0);
   Object& ball = Ball("Ball", {0, 0.5f, 0});
