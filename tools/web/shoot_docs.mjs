@@ -50,6 +50,15 @@ const putFiles = (page, files) => page.page.evaluate(async (files) => {
   db.close();
 }, files);
 
+// Waits until the trace holds more than `count` lines that satisfy `test`.
+async function waitForMore(page, test, count, what) {
+  for (const deadline = Date.now() + 60000; ;) {
+    if ((await page.trace()).filter(test).length > count) return;
+    if (Date.now() > deadline) throw new Error(`no new ${what} within 60 s`);
+    await sleep(20);
+  }
+}
+
 // A finger put down at `from`, moved to `to` in `steps` and held there (not lifted).
 async function holdAt(page, from, to, steps = 12) {
   page.cdp ??= await page.page.createCDPSession();
@@ -81,9 +90,8 @@ try {
     const page = await open(browser, address(server.url, {seed: 3, autoplay: 1, stages: 1, trace: 1}));
     // Mid-play: the second dart's burst just made, its combo text popping in.
     await page.waitForTrace((l) => l.event === 'throw' && l.t > 4, {timeout: 120000, what: 'throw'});
-    const throws = (await page.trace()).filter((l) => l.event === 'burst').length;
-    await page.waitForTrace((l) => l.event === 'burst' && (page.bursts = (page.bursts ?? 0) + 1) > throws,
-                           {timeout: 60000, what: 'burst'});
+    const burst = (l) => l.event === 'burst';
+    await waitForMore(page, burst, (await page.trace()).filter(burst).length, 'burst');
     // The text pops in bright and fades over its two seconds: shot as it lands.
     await page.waitGame(0.06);
     await shot(page, 'web-play.png');
@@ -110,7 +118,7 @@ try {
         took('throw-hint');
       }
       if (wanted('first-hit-mark')) {
-        await holdAt(page, [phone.width * 0.5, phone.height * 0.80], [phone.width * 0.5, phone.height * 0.66]);
+        await holdAt(page, [phone.width * 0.5, phone.height * 0.80], [phone.width * 0.5, phone.height * 0.58]);
         await page.waitGame(0.6);
         await shot(page, 'web-first-hit-mark.png');
         took('first-hit-mark');
@@ -118,12 +126,12 @@ try {
         await page.waitGame(0.5);
       }
       if (wanted('play-miss')) {
-        const before = (await page.trace()).filter((l) => l.event === 'land').length;
+        const land = (l) => l.event === 'land';
+        const before = (await page.trace()).filter(land).length;
         const x = phone.width * 0.12;
         const y = phone.height * 0.86;
         await page.swipe(Array.from({length: 8}, (_, i) => [x, y - i * 6]), {stepMs: 20});
-        let seen = 0;
-        await page.waitForTrace((l) => l.event === 'land' && ++seen > before, {timeout: 20000, what: 'land'});
+        await waitForMore(page, land, before, 'landing');
         await page.waitGame(0.12);
         await shot(page, 'web-play-miss.png');
         took('play-miss');
