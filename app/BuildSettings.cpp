@@ -1,5 +1,6 @@
 #include "app/BuildSettings.h"
 
+#include <optional>
 #include <sstream>
 
 #include "engine/core/Json.h"
@@ -62,6 +63,15 @@ class Reader {
     }
     out = number;
   }
+  void Shadows(const json& object, const char* key, engine::ShadowKind& out) {
+    if (!object.contains(key)) return;
+    const json& value = object[key];
+    std::optional<engine::ShadowKind> kind;
+    if (value.is_string()) kind = engine::ShadowKindNamed(value.get<std::string>());
+    if (!kind)
+      return Fail(key, "expected \"map\", \"blob\" or \"off\", got " + engine::JsonExcerpt(value));
+    out = *kind;
+  }
   // A server address: `check` says whether it is usable; empty means none and is fine.
   void Address(const json& object, const char* key, std::string& out,
                engine::UrlCheck (*check)(std::string_view)) {
@@ -106,10 +116,11 @@ bool LoadBuildSettings(const std::filesystem::path& baseFile,
   }
 
   Reader read(file, error);
-  read.Known(settings,
-             {"remoteSettingsUrl", "reportingServer", "packageName", "adSdkKey",
-              "interstitialAdUnitId", "rewardAdUnitId", "bannerAdUnitId", "ads", "social"},
-             "");
+  read.Known(
+      settings,
+      {"remoteSettingsUrl", "reportingServer", "packageName", "adSdkKey", "interstitialAdUnitId",
+       "rewardAdUnitId", "bannerAdUnitId", "ads", "social", "shadows"},
+      "");
   read.Address(settings, "remoteSettingsUrl", out.remoteSettingsUrl, engine::CheckServerUrl);
   // Only an origin: the report's path is appended to it.
   read.Address(settings, "reportingServer", out.reportingServer, engine::CheckServerOrigin);
@@ -118,6 +129,7 @@ bool LoadBuildSettings(const std::filesystem::path& baseFile,
   read.String(settings, "interstitialAdUnitId", out.interstitialAdUnitId);
   read.String(settings, "rewardAdUnitId", out.rewardAdUnitId);
   read.String(settings, "bannerAdUnitId", out.bannerAdUnitId);
+  read.Shadows(settings, "shadows", out.shadows);
   if (settings.contains("ads")) {
     const json& ads = settings["ads"];
     if (!ads.is_object()) {

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/render/ShadowKind.h"
+
 namespace app {
 
 struct AdStandInSettings {
@@ -30,6 +32,9 @@ struct BuildSettings {
   std::string bannerAdUnitId;
   AdStandInSettings ads;
   SocialStandInSettings social;
+  // How the key light's shadows are drawn, "map", "blob" or "off": the quality the build can
+  // afford (the blob kind keeps the drawn frame within a few per cent of no shadows).
+  engine::ShadowKind shadows = engine::ShadowKind::Blob;
 };
 
 // Reads `baseFile`, then overlays `overlayFile` (if not empty) on it. On failure returns false

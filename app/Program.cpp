@@ -209,7 +209,9 @@ int RunProgram(int argc, char** argv) {
     if (!window) return;
     engine::UiSystem::Of(scene).SetScreenSize(window->DrawableSize());
     engine::TouchInput::Of(scene).Connect(*window);
-    auto render = engine::RenderSystem::Create(*window, {config.assetDir}, renderError);
+    engine::RenderSettings settings{config.assetDir};
+    settings.shadows = config.build.shadows;
+    auto render = engine::RenderSystem::Create(*window, settings, renderError);
     if (!render) return;
     render->KeepLastFrame(!options.screenshotFile.empty());
     scene.AddSystem(std::move(render));

@@ -111,6 +111,7 @@ struct BenchGame {
         engine::RenderSettings render;
         render.assetDir = config.assetDir;
         render.present = presentInFrame;
+        render.shadows = config.build.shadows;  // the kind the game ships (build.json)
         auto system = engine::RenderSystem::Create(*window, render, renderError);
         if (system) scene.AddSystem(std::move(system));
       };

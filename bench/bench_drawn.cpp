@@ -5,12 +5,15 @@
 //  - BM_StandardSceneWindow: into a real X window, what a player's frame costs with the copy to
 //    the screen. The display is POPFIELD_BENCH_DISPLAY (./benchmark starts a private Xvfb), else
 //    DISPLAY; with neither the benchmark says so and is skipped.
+//  - BM_StandardSceneDrawnShadows: offscreen with each kind of shadow, side by side.
 #include <stdlib.h>
 
 #include <optional>
 #include <string>
 
 #include "StandardScene.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/ShadowKind.h"
 
 namespace {
 
@@ -61,6 +64,47 @@ void BM_StandardSceneWindow(benchmark::State& state) {
 BENCHMARK(BM_StandardSceneWindow)
     ->ArgNames({"N", "awake"})
     ->ArgsProduct({{30, 200, 1000}, {0}})
+    ->Iterations(bench::kMeasuredFrames)
+    ->Unit(benchmark::kMillisecond);
+
+// The same scene (balloons asleep) with each kind of shadow, so that the figures print side by
+// side: 0 none, 1 the shadow map of every caster, 2 blobs under the balloons and the map for the
+// rest (see engine/render/ShadowKind.h).
+void BM_StandardSceneDrawnShadows(benchmark::State& state) {
+  const int balloons = static_cast<int>(state.range(0));
+  const int kind = static_cast<int>(state.range(1));
+  bench::StandardScene world;
+  std::string error;
+  if (!world.Build(balloons, false, true, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  auto* render = world.Scene().GetSystem<engine::RenderSystem>();
+  if (!render) {
+    state.SkipWithError("no renderer");
+    return;
+  }
+  constexpr engine::ShadowKind kKinds[] = {engine::ShadowKind::Off, engine::ShadowKind::Map,
+                                           engine::ShadowKind::Blob};
+  render->GetRenderer().SetShadowKind(kKinds[kind]);
+  for (int i = 0; i < bench::kWarmUpFrames; ++i) world.Frame();
+  int mapsDrawn = 0;
+  for (auto _ : state) {
+    world.Frame();
+    mapsDrawn += render->Stats().shadowCasters > 0;
+  }
+  state.counters["bursts"] = world.bursts;
+  // Frames that drew the shadow map again rather than keeping the last one.
+  state.counters["maps_drawn"] = mapsDrawn;
+  state.counters["draws"] = render->Stats().drawCalls;
+  state.counters["shadow_casters"] = render->Stats().shadowCasters;
+  state.counters["shadow_blobs"] = render->Stats().shadowBlobs;
+  state.SetLabel("shadows " + std::string(engine::ShadowKindName(kKinds[kind])));
+}
+
+BENCHMARK(BM_StandardSceneDrawnShadows)
+    ->ArgNames({"N", "shadows"})
+    ->ArgsProduct({{30, 200, 1000}, {0, 1, 2}})
     ->Iterations(bench::kMeasuredFrames)
     ->Unit(benchmark::kMillisecond);
 

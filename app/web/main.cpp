@@ -105,7 +105,9 @@ bool Compose() {
   config.prepareScene = [&](engine::Scene& scene) {
     engine::UiSystem::Of(scene).SetScreenSize(window.DrawableSize());
     engine::TouchInput::Of(scene).Connect(window);
-    auto render = engine::RenderSystem::Create(window, {config.assetDir}, renderError);
+    engine::RenderSettings settings{config.assetDir};
+    settings.shadows = config.build.shadows;
+    auto render = engine::RenderSystem::Create(window, settings, renderError);
     if (render) {
       scene.AddSystem(std::move(render));
     } else if (emscripten_is_webgl_context_lost(emscripten_webgl_get_current_context())) {
@@ -131,8 +133,10 @@ bool Compose() {
   engine::Scene& scene = page->game->GetScene();
   PageLife::MakeRender makeRender;
   if (renderLater) {
-    makeRender = [assetDir = config.assetDir](std::string& error) -> engine::RenderSystem* {
-      auto render = engine::RenderSystem::Create(*page->window, {assetDir}, error);
+    engine::RenderSettings settings{config.assetDir};
+    settings.shadows = config.build.shadows;
+    makeRender = [settings](std::string& error) -> engine::RenderSystem* {
+      auto render = engine::RenderSystem::Create(*page->window, settings, error);
       if (!render) return nullptr;
       return &page->game->GetScene().AddSystem(std::move(render));
     };

@@ -101,6 +101,7 @@ std::unique_ptr<RenderSystem> RenderSystem::Create(Window& window, RenderSetting
   std::unique_ptr<RenderSystem> system(new RenderSystem(window, std::move(settings)));
   system->renderer_ = Renderer::Create(system->settings_.assetDir, window.Dialect(), error);
   if (!system->renderer_) return nullptr;
+  system->renderer_->SetShadowKind(system->settings_.shadows);
   return system;
 }
 
@@ -118,6 +119,7 @@ bool RenderSystem::ContextRestored(std::string& error) {
   for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
   }
   renderer_ = Renderer::Create(settings_.assetDir, window_.Dialect(), error);
+  if (renderer_) renderer_->SetShadowKind(settings_.shadows);
   return renderer_ != nullptr;
 }
 

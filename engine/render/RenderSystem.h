@@ -27,6 +27,7 @@ struct RenderSettings {
   std::filesystem::path assetDir;                // sprite files and fonts are found under it
   glm::vec4 background{0.93f, 0.95f, 0.98f, 1};  // unless the camera has a CameraBackground
   bool present = true;                           // show each frame at the end of OnRender
+  ShadowKind shadows = ShadowKind::Map;          // how the key light's shadows are drawn
 };
 
 class RenderSystem : public SceneSystem {

@@ -33,6 +33,14 @@ constexpr GLint kShadowTextureUnit = 1;
 constexpr float kShadowLight = 0.3f;
 // Half the diagonal of the unit cube the built-in meshes fill: a bound on their reach.
 constexpr float kUnitMeshRadius = 0.8660254f;
+// The playfield's height, where blob shadows are laid (the shadow map's fit assumes it too).
+constexpr float kFloorHeight = 0.0f;
+// How far in front of the floor blob shadows lie, in window depth units (2^-15: some 500 steps
+// of a 24-bit depth buffer, a few centimetres at the playfield's distance); the blob depths
+// spread over about twice that.
+constexpr float kBlobDepthBias = 1.0f / 32768.0f;
+// A light that runs nearly level throws shadows too long to draw as blobs.
+constexpr float kLowestBlobLight = 0.2f;
 
 const Material& PlainMaterial() {
   static const Material plain;
@@ -74,6 +82,7 @@ struct Renderer::GpuMesh {
   GLuint vao = 0, vertexBuffer = 0, indexBuffer = 0;
   GLsizei indexCount = 0;
   GpuMesh* lowDetail = nullptr;  // drawn instead when the shape covers fewer pixels than this
+  bool round = false;            // a sphere, at any detail: its shadow can be drawn as a blob
   float lowDetailBelow = 0;      // radius on screen, pixels
   size_t order = 0;              // place in the renderer's list
 };
@@ -162,10 +171,12 @@ std::unique_ptr<Renderer> Renderer::Create(const std::filesystem::path& assetDir
   if (!r->lit_) return nullptr;
   r->textured_ = GlProgram::Build(TexturedShader(), dialect, error);
   if (!r->textured_) return nullptr;
+  r->blob_ = GlProgram::Build(BlobShadowShader(), dialect, error);
+  if (!r->blob_) return nullptr;
   r->textures_ = std::make_unique<TextureCache>(assetDir);
   // The shadow sampler has a unit of its own from the start: left on unit 0 it would meet the
   // colour textures there, which WebGL refuses to draw with even where no shadow is looked up.
-  for (GlProgram* program : {r->lit_.get(), r->textured_.get()}) {
+  for (GlProgram* program : {r->lit_.get(), r->textured_.get(), r->blob_.get()}) {
     program->Use();
     glUniform1i(program->Uniform("uShadowMap"), kShadowTextureUnit);
     glUniform1f(program->Uniform("uShadowOn"), 0.0f);
@@ -177,6 +188,7 @@ std::unique_ptr<Renderer> Renderer::Create(const std::filesystem::path& assetDir
     std::optional<MeshData> data = MakeBuiltInMesh(name);
     if (!data) continue;
     GpuMesh* mesh = &r->Upload(std::string(name), *data);
+    mesh->round = name == "sphere";
     for (int level = 1;; ++level) {
       float below = 0;
       std::optional<MeshData> coarser = MakeLowDetailMesh(name, level, below);
@@ -184,9 +196,29 @@ std::unique_ptr<Renderer> Renderer::Create(const std::filesystem::path& assetDir
       mesh->lowDetailBelow = below;
       mesh->lowDetail =
           &r->Upload(std::string(name) + " (detail " + std::to_string(level) + ")", *coarser);
+      mesh->lowDetail->round = mesh->round;
       mesh = mesh->lowDetail;
     }
   }
+
+  // Blobs: a quad's corners (a strip) and the per-instance footprint and shape.
+  glGenVertexArrays(1, &r->blobVao_);
+  glBindVertexArray(r->blobVao_);
+  const glm::vec2 corners[] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+  glGenBuffers(1, &r->blobCornerBuffer_);
+  glBindBuffer(GL_ARRAY_BUFFER, r->blobCornerBuffer_);
+  glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(glm::vec2), nullptr);
+  glGenBuffers(1, &r->blobBuffer_);
+  glBindBuffer(GL_ARRAY_BUFFER, r->blobBuffer_);
+  for (GLuint i = 0; i < 2; ++i) {
+    glEnableVertexAttribArray(1 + i);
+    glVertexAttribPointer(1 + i, 4, GL_FLOAT, GL_FALSE, 2 * sizeof(glm::vec4),
+                          reinterpret_cast<void*>(static_cast<uintptr_t>(i * sizeof(glm::vec4))));
+    glVertexAttribDivisor(1 + i, 1);
+  }
+  glBindVertexArray(0);
 
   glGenVertexArrays(1, &r->dynamicVao_);
   glBindVertexArray(r->dynamicVao_);
@@ -266,6 +298,9 @@ Renderer::~Renderer() {
   if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
   if (dynamicVao_) glDeleteVertexArrays(1, &dynamicVao_);
   if (dynamicBuffer_) glDeleteBuffers(1, &dynamicBuffer_);
+  if (blobVao_) glDeleteVertexArrays(1, &blobVao_);
+  if (blobCornerBuffer_) glDeleteBuffers(1, &blobCornerBuffer_);
+  if (blobBuffer_) glDeleteBuffers(1, &blobBuffer_);
   if (regularTexture_) glDeleteTextures(1, &regularTexture_);
   if (boldTexture_) glDeleteTextures(1, &boldTexture_);
 }
@@ -388,7 +423,10 @@ void Renderer::SortInstances() {
 void Renderer::DrawShadows() {
   shadowsOn_ = false;
   casters_.clear();
-  if (!shadowsWanted_ || shadowsFailed_) return;
+  blobs_.clear();
+  if (!shadowsWanted_ || shadowKind_ == ShadowKind::Off) return;
+  const glm::vec3 travel = glm::normalize(light_.direction);
+  const bool blobs = shadowKind_ == ShadowKind::Blob && -travel.y > kLowestBlobLight;
   std::vector<ShadowMap::Bounds> bounds;
   for (const MeshInstance& instance : opaque_) {
     if (!instance.castsShadow) continue;
@@ -396,13 +434,34 @@ void Renderer::DrawShadows() {
                                   glm::length(glm::vec3(instance.model[1])),
                                   glm::length(glm::vec3(instance.model[2]))});
     if (!(reach > 0)) continue;  // scaled to nothing (a burst balloon's shell)
+    if (blobs && instance.mesh->round) {
+      // The sphere seen along the light, on the floor: an ellipse whose short half-axis is the
+      // radius, across the light, and whose long one is stretched along it by the slant. Higher
+      // up its edge grows softer, widening outwards and inwards alike.
+      const glm::vec3 centre(instance.model[3]);
+      const float height = centre.y - kFloorHeight;
+      if (!(height > 0)) continue;
+      const float radius = 0.5f * reach;
+      const glm::vec3 at = centre + travel * (height / -travel.y);
+      const glm::vec2 level(travel.x, travel.z);
+      const float levelLength = glm::length(level);
+      const glm::vec2 along = levelLength > 1e-4f ? level / levelLength : glm::vec2(1, 0);
+      const float edge = std::clamp(0.1f + 0.04f * height, 0.1f, 0.4f);
+      const float grow = 1 + 0.5f * edge;
+      const glm::vec2 longAxis = along * (radius * grow / -travel.y);
+      const glm::vec2 shortAxis = glm::vec2(-along.y, along.x) * (radius * grow);
+      blobs_.emplace_back(at.x, at.z, longAxis.x, longAxis.y);
+      blobs_.emplace_back(shortAxis.x, shortAxis.y, edge / grow, 0);
+      continue;
+    }
+    if (shadowsFailed_) continue;
     // A step coarser than the shape drawn: a shadow's soft outline hides the facets, and the
     // pass costs what its vertices cost.
     casters_.push_back(instance);
     if (GpuMesh* coarser = instance.mesh->lowDetail) casters_.back().mesh = coarser;
     bounds.push_back({glm::vec3(instance.model[3]), reach * kUnitMeshRadius});
   }
-  if (casters_.empty()) return;
+  if (casters_.empty() || shadowsFailed_) return;
   std::stable_sort(
       casters_.begin(), casters_.end(),
       [](const MeshInstance& a, const MeshInstance& b) { return a.mesh->order < b.mesh->order; });
@@ -507,14 +566,60 @@ void Renderer::DrawInstances(const std::vector<MeshInstance>& list, bool shadowP
   }
 }
 
+void Renderer::DrawBlobShadows() {
+  if (blobs_.empty()) return;
+  const auto count = static_cast<GLsizei>(blobs_.size() / 2);
+  blob_->Use();
+  const glm::mat4 viewProjection = projection_ * view_;
+  glUniformMatrix4fv(blob_->Uniform("uViewProjection"), 1, GL_FALSE,
+                     glm::value_ptr(viewProjection));
+  glUniform1f(blob_->Uniform("uFloorHeight"), kFloorHeight);
+  // As dark as the map's shadow on a level floor, and of its tint.
+  const glm::vec3 keep = PlayfieldShadowKeepByChannel();
+  glUniform3fv(blob_->Uniform("uKeep"), 1, glm::value_ptr(keep));
+  glUniform1f(blob_->Uniform("uDepthBias"), kBlobDepthBias);
+  BindShadows(*blob_);
+  glBindVertexArray(blobVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, blobBuffer_);
+  StreamUpload(blobs_.data(), blobs_.size() * sizeof(glm::vec4));
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  // The nearest blob depth at each pixel, then that blob alone darkens it.
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glDepthMask(GL_TRUE);
+  glDepthFunc(GL_LESS);
+  glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, count);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_FALSE);
+  glDepthFunc(GL_EQUAL);
+  glBlendFuncSeparate(GL_ZERO, GL_SRC_COLOR, GL_ZERO, GL_ONE);
+  glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, count);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthFunc(GL_LEQUAL);
+  stats_.drawCalls += 2;
+  stats_.shadowBlobs += count;
+}
+
 void Renderer::DrawBlendedItems() {
-  if (blended_.empty()) return;
   std::sort(blended_.begin(), blended_.end(), [](const BlendedItem& a, const BlendedItem& b) {
     if (a.pass != b.pass) return a.pass < b.pass;
     if (a.order != b.order) return a.order < b.order;
     if (a.depth != b.depth) return a.depth > b.depth;
     return a.sequence < b.sequence;
   });
+  // Blob shadows go over the sprites on the playfield (paint darkens with the floor under it)
+  // and under what flies above it.
+  const auto above = std::find_if(blended_.begin(), blended_.end(), [](const BlendedItem& item) {
+    return item.pass != static_cast<int>(BlendPass::Sprites);
+  });
+  const auto split = static_cast<size_t>(above - blended_.begin());
+  DrawBlendedRange(0, split);
+  DrawBlobShadows();
+  DrawBlendedRange(split, blended_.size());
+}
+
+void Renderer::DrawBlendedRange(size_t firstItem, size_t lastItem) {
+  if (firstItem >= lastItem) return;
   glDisable(GL_CULL_FACE);
   textured_->Use();
   const glm::mat4 viewProjection = projection_ * view_;
@@ -525,7 +630,8 @@ void Renderer::DrawBlendedItems() {
   int pass = -1;
   {
     Batcher batch(*textured_, dynamicVao_, dynamicBuffer_, stats_);
-    for (const BlendedItem& item : blended_) {
+    for (size_t i = firstItem; i < lastItem; ++i) {
+      const BlendedItem& item = blended_[i];
       if (item.pass != pass) {
         batch.Flush();
         pass = item.pass;
@@ -549,6 +655,14 @@ void Renderer::DrawBlendedItems() {
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
   glUniform1f(textured_->Uniform("uShadowKeep"), 0.0f);
+}
+
+glm::vec3 Renderer::PlayfieldShadowKeepByChannel() const {
+  const float up = std::max(-glm::normalize(light_.direction).y, 0.0f);
+  const glm::vec3 direct = light_.color * light_.intensity * up;
+  const glm::vec3 lit = light_.ambient + direct;
+  const glm::vec3 shaded = light_.ambient + direct * kShadowLight;
+  return glm::clamp(shaded / glm::max(lit, glm::vec3(1e-3f)), glm::vec3(0.05f), glm::vec3(1.0f));
 }
 
 float Renderer::PlayfieldShadowKeep() const {

@@ -17,6 +17,7 @@
 
 #include "engine/render/Material.h"
 #include "engine/render/Shaders.h"
+#include "engine/render/ShadowKind.h"
 
 namespace engine {
 
@@ -44,6 +45,7 @@ struct ColoredVertex {
 struct RenderStats {
   int drawCalls = 0;
   int shadowCasters = 0;  // instances drawn into the shadow map (their draws count in drawCalls)
+  int shadowBlobs = 0;    // spheres' soft shadows laid on the playfield (the blob kind)
   int meshInstances = 0;
   int meshTriangles = 0;  // of the meshes drawn, each at the detail chosen for its size on screen
   int blendedTriangles = 0;
@@ -76,6 +78,9 @@ class Renderer {
                bool castShadows = true, float sheen = 0);
   // Whether meshes cast shadows at all (on unless switched off).
   void SetShadows(bool on) { shadowsWanted_ = on; }
+  // How they are drawn (the map unless set); Off is the same as SetShadows(false).
+  void SetShadowKind(ShadowKind kind) { shadowKind_ = kind; }
+  ShadowKind GetShadowKind() const { return shadowKind_; }
   // Drops the shadow map's GPU objects (after a lost context, say); the next frame that needs
   // the map makes them again.
   void DropShadowMap();
@@ -116,9 +121,14 @@ class Renderer {
   // The shadow uniforms of `program` (lit or textured) and the map on texture unit 1.
   void BindShadows(GlProgram& program);
   void DrawInstances(const std::vector<MeshInstance>& list, bool shadowPass = false);
+  // The soft discs of this frame's round casters on the playfield (the blob kind).
+  void DrawBlobShadows();
   void DrawBlendedItems();
+  void DrawBlendedRange(size_t first, size_t last);
   // The part of its colour a sprite on the playfield keeps in full shadow.
   float PlayfieldShadowKeep() const;
+  // The same for each colour channel (the ambient light's tint shows in a shadow).
+  glm::vec3 PlayfieldShadowKeepByChannel() const;
   void DrawText(const UiElement& element, Batcher& batch);
   void DrawVideo(const UiElement& element, Batcher& batch);
   void ForgetUnseenVideos();
@@ -126,13 +136,17 @@ class Renderer {
   unsigned FontTexture(Font& font, unsigned& texture, unsigned long long& version);
 
   ShaderDialect dialect_ = ShaderDialect::Core330;
-  std::unique_ptr<GlProgram> lit_, textured_;
+  std::unique_ptr<GlProgram> lit_, textured_, blob_;
   // Made on first use; dropping it drops all its GPU objects.
   std::unique_ptr<ShadowMap> shadows_;
   bool shadowsWanted_ = true;
+  ShadowKind shadowKind_ = ShadowKind::Map;
   bool shadowsOn_ = false;      // this frame's map is drawn
   bool shadowsFailed_ = false;  // the GL refused a map once: no more tries
   std::vector<MeshInstance> casters_;
+  // This frame's blobs, as the blob shader reads them per instance: the footprint and shape.
+  std::vector<glm::vec4> blobs_;
+  unsigned blobVao_ = 0, blobCornerBuffer_ = 0, blobBuffer_ = 0;
   // What the map holds now: the light's matrix and the casters it was drawn from. A frame that
   // would draw the same again (nothing that casts has moved, nor the view) keeps it.
   glm::mat4 drawnLight_{0};

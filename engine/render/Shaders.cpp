@@ -131,6 +131,58 @@ constexpr std::string_view kShadowDepthFragment = R"(
 void main() {}
 )";
 
+// A sphere's shadow on the playfield as a soft ellipse: the sphere seen along the light, laid on
+// the floor. Each instance is a quad spanning the ellipse (corners at -1..1 on its two axes).
+// Overlapping shadows must darken the floor once, as one shadow map would: a depth-only pass
+// keeps, at each pixel, the nearest of the depths below (the blob that covers the pixel most
+// wins, then the one whose centre is nearest), and a second pass with the depth test on equal
+// darkens with that blob alone. The depths lie just in front of the floor, so anything standing
+// on it still hides the shadow. Where the shadow map already shades the floor (an obstacle's
+// shadow), the blob takes only what the map left: shadows that meet never darken twice.
+constexpr std::string_view kBlobShadowVertex = R"(
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 aFootprint;  // centre on the floor (x, z), the long half-axis (x, z)
+layout(location = 2) in vec4 aShape;      // the short half-axis (x, z), the soft part of the edge
+
+uniform mat4 uViewProjection;
+uniform mat4 uLightViewProjection;
+uniform float uFloorHeight;
+
+out vec2 vCorner;
+out vec4 vShadow;
+flat out float vEdge;
+
+void main() {
+  vec2 xz = aFootprint.xy + aCorner.x * aFootprint.zw + aCorner.y * aShape.xy;
+  vec4 world = vec4(xz.x, uFloorHeight, xz.y, 1.0);
+  vCorner = aCorner;
+  vEdge = aShape.z;
+  vShadow = uLightViewProjection * world;
+  gl_Position = uViewProjection * world;
+}
+)";
+
+constexpr std::string_view kBlobShadowFragment = R"(
+in vec2 vCorner;
+in vec4 vShadow;
+flat in float vEdge;
+
+uniform vec3 uKeep;        // the part of the floor's colour a full shadow keeps, by channel
+uniform float uDepthBias;  // window depth units, in front of the floor
+
+layout(location = 0) out vec4 fragColor;
+
+void main() {
+  float d = length(vCorner);
+  float coverage = 1.0 - smoothstep(1.0 - vEdge, 1.0, d);
+  if (coverage <= 0.0) discard;
+  gl_FragDepth = gl_FragCoord.z - uDepthBias * (1.0 + coverage + 0.25 * (1.0 - min(d, 1.0)));
+  float open = (ShadowAt(vShadow) - uShadowLight) / max(1.0 - uShadowLight, 0.001);
+  // Multiplied into the floor's colour.
+  fragColor = vec4(mix(vec3(1.0), uKeep, coverage * open), 1.0);
+}
+)";
+
 constexpr std::string_view kTexturedVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUv;
@@ -198,6 +250,12 @@ const ShaderProgramSource& TexturedShader() {
 
 const ShaderProgramSource& ShadowDepthShader() {
   static const ShaderProgramSource source{"shadow depth", kShadowDepthVertex, kShadowDepthFragment};
+  return source;
+}
+
+const ShaderProgramSource& BlobShadowShader() {
+  static const ShaderProgramSource source{"blob shadow", kBlobShadowVertex, kBlobShadowFragment,
+                                          kShadowLookup};
   return source;
 }
 

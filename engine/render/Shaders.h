@@ -28,6 +28,8 @@ const ShaderProgramSource& LitMeshShader();
 const ShaderProgramSource& TexturedShader();
 // The shadow casters' depth from the key light (the same instanced meshes, positions only).
 const ShaderProgramSource& ShadowDepthShader();
+// Soft elliptic shadows of spheres on the playfield, instanced quads (see ShadowKind).
+const ShaderProgramSource& BlobShadowShader();
 
 // The text a compiler gets: the dialect's header, then the body.
 std::string ComposeShader(ShaderDialect dialect, ShaderStage stage, std::string_view body);

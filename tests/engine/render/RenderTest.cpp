@@ -215,6 +215,66 @@ TEST_F(RenderTest, MeshesCastTheKeyLightsShadowOnTheFloor) {
   EXPECT_EQ(render_->Stats().shadowCasters, 2) << "the ball and the floor";
 }
 
+// The blob kind: a ball's shadow is a soft disc laid on the floor where the light through the
+// ball meets it, as dark there as the map's shadow, while the floor beside it stays lit and the
+// map holds only what is not round. Two balls whose shadows overlap darken the floor once, as
+// one map would; an obstacle's map shadow under a blob is not darkened again.
+TEST_F(RenderTest, BlobShadowsDarkenTheFloorUnderBallsOnceWhereverTheyMeet) {
+  auto floor = std::make_shared<Material>();
+  floor->color = {0.9f, 0.9f, 0.9f, 1};
+  floor->specular = 0;
+  Object& light = scene_.CreateObject("Sun");
+  light.LookAt({1, -1, 0}, {0, 0, 1});  // travelling down and towards +x, 45 degrees
+  light.AddComponent<DirectionalLight>().intensity = 0.8f;
+  AddMesh("Floor", "box", {0, -0.5f, 0}, floor).SetLocalScale({20, 1, 20});
+  const glm::vec3 behind(0, 0, 0);  // where the ray from the light through the ball meets the floor
+  const glm::vec3 beside(0, 0, 1.2f);
+  const glm::vec3 open(0, 0, 3);
+  Object& ball = AddMesh("Ball", "sphere", {-2, 2, 0}, Flat({0.9f, 0.1f, 0.1f}));
+  // The map's shadow, for comparison.
+  Draw();
+  const testing::Rgba mapShaded = AtWorld(behind);
+
+  render_->GetRenderer().SetShadowKind(ShadowKind::Blob);
+  Draw();
+  const testing::Rgba shaded = AtWorld(behind), lit = AtWorld(open);
+  EXPECT_LT(shaded.r + 40, lit.r) << "the ball's blob lies behind it";
+  EXPECT_TRUE(ColorNear(AtWorld(beside), {lit.r / 255.0f, lit.g / 255.0f, lit.b / 255.0f}, 3))
+      << "and the floor beside it is lit";
+  EXPECT_TRUE(
+      ColorNear(shaded, {mapShaded.r / 255.0f, mapShaded.g / 255.0f, mapShaded.b / 255.0f}, 8))
+      << "as dark as the map's shadow";
+  EXPECT_EQ(render_->Stats().shadowBlobs, 1);
+  EXPECT_EQ(render_->Stats().shadowCasters, 1) << "the floor alone is drawn into the map";
+
+  // A second ball just above the first: their shadows overlap round `behind`.
+  Object& other = AddMesh("Other", "sphere", {-2.3f, 2.3f, 0.1f}, Flat({0.1f, 0.1f, 0.9f}));
+  Draw();
+  EXPECT_TRUE(
+      ColorNear(AtWorld(behind), {shaded.r / 255.0f, shaded.g / 255.0f, shaded.b / 255.0f}, 3))
+      << "overlapping blobs darken once";
+  EXPECT_EQ(render_->Stats().shadowBlobs, 2);
+  other.SetActive(false);
+
+  // A bar between the ball and the floor, across the light: its map shadow runs through the
+  // ball's blob.
+  AddMesh("Bar", "box", {-1, 1, 0}, floor).SetLocalScale({0.2f, 0.2f, 3});
+  ball.SetActive(false);
+  Draw();
+  const testing::Rgba barShaded = AtWorld(behind);
+  ASSERT_LT(barShaded.r + 40, lit.r) << "the bar's own shadow";
+  ball.SetActive(true);
+  Draw();
+  EXPECT_TRUE(ColorNear(AtWorld(behind),
+                        {barShaded.r / 255.0f, barShaded.g / 255.0f, barShaded.b / 255.0f}, 3))
+      << "the blob adds nothing where the map already shades";
+
+  render_->GetRenderer().SetShadowKind(ShadowKind::Off);
+  Draw();
+  EXPECT_TRUE(ColorNear(AtWorld(behind), {lit.r / 255.0f, lit.g / 255.0f, lit.b / 255.0f}, 3));
+  EXPECT_EQ(render_->Stats().shadowBlobs + render_->Stats().shadowCasters, 0);
+}
+
 TEST_F(RenderTest, SpritesLieOnThePlayfieldWithTheirAlpha) {
   AddMesh("Floor", "plane", {0, 0, 0}, Flat({1, 1, 1})).SetLocalScale({20, 1, 20});
   Object& splash = scene_.CreateObject("Splash");

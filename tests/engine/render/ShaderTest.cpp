@@ -15,7 +15,7 @@ namespace engine {
 namespace {
 
 const ShaderProgramSource* const kPrograms[] = {&LitMeshShader(), &TexturedShader(),
-                                                &ShadowDepthShader()};
+                                                &ShadowDepthShader(), &BlobShadowShader()};
 
 TEST(ShaderTest, DialectsDifferOnlyInTheirHeader) {
   for (const ShaderProgramSource* program : kPrograms) {

@@ -1,7 +1,8 @@
 // The standard benchmark scene (bench/StandardScene.h, the same code as bench_drawn) drawn in a
 // page by the game's renderer on a 540 x 960 canvas: one scene frame (one physics step of 1/60 s)
 // per animation frame of the browser, 30 warm-up frames, then 600 measured. The page's address
-// gives N (?balloons=200) and whether the balloons stay awake (?awake=1). The figures go to the
+// gives N (?balloons=200), whether the balloons stay awake (?awake=1) and the shadow kind
+// (?shadows=0, 1, 2: none, map, blobs). The figures go to the
 // page (Module.onBenchResult): the mean time between frames (what a player sees; with the
 // browser's frame-rate limit off it is the frame's whole cost, the drawing in the GPU process
 // included) and the mean time inside the frame's own code.
@@ -64,6 +65,14 @@ int main() {
     Report(0, 0, 0, 0, error.c_str());
     return 1;
   }
+  // ?shadows=0, 1 or 2: none, the shadow map, blobs (bench_drawn's numbering); the scene's own
+  // kind otherwise.
+  constexpr engine::ShadowKind kKinds[] = {engine::ShadowKind::Off, engine::ShadowKind::Map,
+                                           engine::ShadowKind::Blob};
+  const int shadows = QueryNumber("shadows", -1);
+  if (shadows >= 0 && shadows <= 2)
+    if (auto* render = run->world.Scene().GetSystem<engine::RenderSystem>())
+      render->GetRenderer().SetShadowKind(kKinds[shadows]);
   emscripten_set_main_loop(Frame, 0, false);
   return 0;
 }
