@@ -34,9 +34,10 @@ class ThrowHint : public engine::Component {
   // One showing of the hand: it comes in, presses, drags onto the balloon, lifts and fades.
   static constexpr float kCycleSeconds = 2.6f;
   // Reference pixels below the balloon (and at least this far up from the bottom) where the
-  // drag starts.
+  // drag starts. The margin keeps the whole hand, which reaches some 150 below its fingertip,
+  // above the caption, whose top stands 340 above the bottom: a hand over the words hides them.
   static constexpr float kDragLength = 520.0f;
-  static constexpr float kBottomMargin = 260.0f;
+  static constexpr float kBottomMargin = 560.0f;
 
   void Inject(engine::Container& container) override;
 
