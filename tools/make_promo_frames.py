@@ -265,7 +265,7 @@ def orbit_frames():
             colour = mix((30, 120, 140), (90, 200, 180), band * 0.6)
             colour = mix((10, 25, 50), colour, 0.25 + 0.85 * lit)
             base.blend(x, y, colour, cover)
-    base.glow(cx, cy, 58, (40, 90, 140), 0.35)
+    base.glow(cx, cy, 58, (40, 90, 140), 0.12)
     # A dotted guide along the pebble's orbit.
     for k in range(48):
         a = 2 * math.pi * k / 48
