@@ -198,6 +198,40 @@ TEST_P(InterfaceLayout, EveryControlIsAtLeastFortyFourPointsSquare) {
   }
 }
 
+// The lobby's promotion clip is a screen set into its rounded panel like the lobby's other
+// panels: just beyond each of the clip's corners the player sees the panel, never the lobby
+// behind it (a clip reaching into the panel's rounded corners reads as a bare rectangle).
+TEST_P(InterfaceLayout, ThePromotionClipSitsWithinItsRoundedPanel) {
+  const glm::ivec2 size = GetParam();
+  testsupport::TempDir dir;
+  const Shot shot = RunScreen(dir, Screens(size)[0], size, true);
+  const Element* video = nullptr;
+  for (const Element& e : shot.layout.elements)
+    if (e.path == "Canvas/Lobby/CrossPromotion/Video") video = &e;
+  ASSERT_NE(video, nullptr) << "the lobby shows the promotion clip";
+  const Rect& r = video->rect;
+  const int beyond = std::max(2, size.x / 270);  // a few pixels past the corner, diagonally
+  struct Corner {
+    const char* name;
+    float x, y;
+    int dx, dy;
+  };
+  const Corner corners[] = {{"top left", r.x, r.y, -1, -1},
+                            {"top right", r.x + r.w, r.y, 1, -1},
+                            {"bottom left", r.x, r.y + r.h, -1, 1},
+                            {"bottom right", r.x + r.w, r.y + r.h, 1, 1}};
+  for (const Corner& corner : corners) {
+    SCOPED_TRACE(std::string(corner.name) + " at " + SizeName(size));
+    const int x = static_cast<int>(std::lround(corner.x)) + corner.dx * beyond;
+    const int y = static_cast<int>(std::lround(corner.y)) + corner.dy * beyond;
+    // The panel is a dark navy; the lobby around it a light coral.
+    const glm::ivec3 seen = shot.image.At(x, y);
+    EXPECT_LT(std::max({seen.r, seen.g, seen.b}), 110)
+        << "the lobby shows at (" << x << ", " << y << "): " << seen.r << " " << seen.g << " "
+        << seen.b;
+  }
+}
+
 // A dart that bursts nothing leaves a puff where it comes down, drawn over the landing point
 // (the dart lands at 3.1 s, the puff lasts under half a second); one that bursts a balloon none.
 TEST(InterfacePlay, AMissPuffsWhereTheDartLandsAndAHitDoesNot) {

@@ -205,7 +205,7 @@ test('the game keeps one speed at 60, 90 and 120 Hz and a stall is clamped', asy
 });
 
 // The lobby's promotion tile (bottom right) shows the first entry's clip, decoded by the
-// browser: its navy field, and its yellow box somewhere on the circle it goes round, over the
+// browser: its navy sky, and its yellow pebble somewhere on the orbit it goes round, over the
 // lobby's coral.
 test('the promotion tile in the lobby shows its clip', async () => {
   const page = await open(game.browser, address(game.server.url, {seed: 1}));
@@ -214,14 +214,15 @@ test('the promotion tile in the lobby shows its clip', async () => {
     await page.waitForState('Lobby');
     await sleep(2500);
     // The tile stands in the lobby's lower right corner, above the banner's band.
-    // The clip's middle is at (341, 700) on the page, its box's orbit 27 pixels round it.
+    // The clip's middle is at (340.3, 699.8) on the page, its pebble's orbit 25 pixels round it
+    // (the clip is 207 x 368 interface units, 0.36 page pixels each, inset in the tile's panel).
     const orbit = Array.from({length: 24}, (_, i) => [
-      Math.round(341 + 27 * Math.cos((2 * Math.PI * i) / 24)),
-      Math.round(700 + 27 * Math.sin((2 * Math.PI * i) / 24)),
+      Math.round(340.3 + 25 * Math.cos((2 * Math.PI * i) / 24)),
+      Math.round(699.8 + 25 * Math.sin((2 * Math.PI * i) / 24)),
     ]);
     const [field, lobby, ...round] = await coloursAt(page, [[309, 672], [338, 585], ...orbit]);
     assert.ok(round.some((c) => near(c, [0xf1, 0xc4, 0x0f], 40)),
-              `the clip's yellow box on its orbit (${round.join(' ')})`);
+              `the clip's yellow pebble on its orbit (${round.join(' ')})`);
     assert.ok(near(field, [0x1d, 0x35, 0x57], 40), `the clip's navy field (${field})`);
     assert.ok(!near(lobby, field, 40), `the lobby around the tile (${lobby})`);
     // The clip plays on: the browser's decoder follows the game's clock.

@@ -20,7 +20,7 @@ namespace engine {
 namespace {
 
 // The promotion clips that tools/make_promo_clips.sh made: VP9 in WebM, 270 x 480, 30 frames
-// per second, 4 s, a plain background of a known colour, and a sound track.
+// per second, 4 s, a score bar of a known colour along the top, and a sound track.
 const std::filesystem::path kVideos =
     std::filesystem::path(POPFIELD_TEST_DATA_DIR) / "../../assets/videos";
 
@@ -59,8 +59,9 @@ TEST(VideoDecoderTest, DecodesEveryFrameOfTheGeneratedClipsAsRgba) {
     int count = 0;
     double lastTime = -1;
     bool changed = false;
-    // The box circling the field stands at the right of its orbit, round the middle of the
-    // picture's height, at the start, and has moved on to the bottom a second later.
+    // Each clip's hero (the pebble, a lantern, the kite) stands at the right of a circle round
+    // the middle of the picture at the start, and a second later the same colour stands a
+    // quarter turn on, at the bottom of that circle.
     auto at = [](const VideoFrame& f, int x, int y) {
       const size_t i = (static_cast<size_t>(y) * 270 + static_cast<size_t>(x)) * 4;
       return glm::ivec3(f.rgba[i], f.rgba[i + 1], f.rgba[i + 2]);
@@ -74,7 +75,7 @@ TEST(VideoDecoderTest, DecodesEveryFrameOfTheGeneratedClipsAsRgba) {
       lastTime = frame.time;
       if (count == 0) {
         first = frame.rgba;
-        // The top left corner shows the clip's background, opaque.
+        // The top left corner shows the clip's own colour, opaque.
         for (int c = 0; c < 3; ++c)
           EXPECT_NEAR(frame.rgba[c], clip.background[c], 8) << "channel " << c;
         EXPECT_EQ(frame.rgba[3], 255);
@@ -83,12 +84,12 @@ TEST(VideoDecoderTest, DecodesEveryFrameOfTheGeneratedClipsAsRgba) {
             glm::length(glm::vec3(boxAtStart - glm::ivec3(clip.background[0], clip.background[1],
                                                           clip.background[2]))),
             60.0f)
-            << "the box starts at the right of its orbit";
+            << "the hero starts at the right of its circle";
       } else if (count == 30) {
         EXPECT_GT(glm::length(glm::vec3(at(frame, 225, 240) - boxAtStart)), 60.0f)
-            << "the box has left its starting place a second in";
+            << "the hero has left its starting place a second in";
         EXPECT_LT(glm::length(glm::vec3(at(frame, 135, 330) - boxAtStart)), 30.0f)
-            << "and is at the bottom of its orbit";
+            << "and its colour is at the bottom of the circle";
       }
       if (count > 0 && frame.rgba != first) {
         changed = true;
