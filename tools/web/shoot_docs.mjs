@@ -111,7 +111,9 @@ try {
     try {
       const page = await open(fresh, address(server.url, {seed: 1, trace: 1}));
       await page.waitForState('Lobby');
-      await page.tap([phone.width * 0.5, phone.height * 0.53]);  // TAP TO PLAY
+      // The touch that starts play throws too: made low at the side, its dart lands clear of the
+      // balloons, so that the throw is still taught.
+      await page.tap([phone.width * 0.1, phone.height * 0.9]);
       await page.waitGame(2.6);
       if (wanted('throw-hint')) {
         await shot(page, 'web-throw-hint.png');
