@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "engine/core/Log.h"
+
 namespace app {
 
 namespace {
@@ -23,6 +25,14 @@ namespace {
 // clang-format off
 EM_JS(void, MountAndLoad, (const char* folderText), {
   const folder = UTF8ToString(folderText);
+  /* The save's lines go through the program's log front, as the rest of its lines do. */
+  const say = Module.popfieldSaveSay = (level, text) => {
+    const size = lengthBytesUTF8(text) + 1;
+    const line = _malloc(size);
+    stringToUTF8(text, line, size);
+    _popfield_save_said(level, line);
+    _free(line);
+  };
   const save = Module.popfieldSave =
       {loaded: false, busy: false, again: false, failed: false, scheduled: false,
        reported: false, retryTimer: null, retryMs: 0, ignored: new Set()};
@@ -30,8 +40,8 @@ EM_JS(void, MountAndLoad, (const char* folderText), {
     FS.mkdir(folder);
     FS.mount(IDBFS, {}, folder);
   } catch (error) {
-    console.error("popfield: save: cannot use the browser's storage for " + folder + " (" + error +
-                  "); progress lasts for this visit only");
+    say(0, "popfield: save: cannot use the browser's storage for " + folder + " (" + error +
+           "); progress lasts for this visit only");
     save.failed = true;
     save.loaded = true;
     return;
@@ -112,8 +122,8 @@ EM_JS(void, MountAndLoad, (const char* folderText), {
   };
   const read = () => FS.syncfs(true, (error) => {
     if (error) {
-      console.error("popfield: save: cannot read the browser's storage (" + error +
-                    "); progress lasts for this visit only");
+      say(0, "popfield: save: cannot read the browser's storage (" + error +
+             "); progress lasts for this visit only");
       save.failed = true;
     }
     save.loaded = true;
@@ -149,9 +159,9 @@ EM_JS(void, MountAndLoad, (const char* folderText), {
       if (!bad.length) return;
       const named = bad.slice(0, 5).map((record) => quote(record.key) + " (" + record.why + ")");
       if (bad.length > 5) named.push("and " + (bad.length - 5) + " more");
-      console.warn("popfield: save: " + bad.length + " damaged record" + (bad.length > 1 ? "s" : "") +
-                   " of the browser's storage " + how + ": " + named.join(", ") +
-                   "; the rest of the save is loaded");
+      say(1, "popfield: save: " + bad.length + " damaged record" + (bad.length > 1 ? "s" : "") +
+             " of the browser's storage " + how + ": " + named.join(", ") +
+             "; the rest of the save is loaded");
     };
     let settled = false;
     transaction.oncomplete = () => {
@@ -196,8 +206,8 @@ EM_JS(void, WriteBack, (int now), {
       if (error) {
         if (!save.reported) {
           save.reported = true;
-          console.error("popfield: save: cannot write the browser's storage (" + error +
-                        "); trying again, progress is not kept until a write succeeds");
+          Module.popfieldSaveSay(0, "popfield: save: cannot write the browser's storage (" + error +
+                                    "); trying again, progress is not kept until a write succeeds");
         }
         /* A full storage may have room again later (the player freed some): the write is
            tried again, less often the longer it fails, until one succeeds. */
@@ -212,7 +222,7 @@ EM_JS(void, WriteBack, (int now), {
         save.retryMs = 0;
         if (save.reported) {
           save.reported = false;
-          console.info("popfield: save: the browser's storage takes the save again");
+          Module.popfieldSaveSay(2, "popfield: save: the browser's storage takes the save again");
         }
       }
       if (save.again) {
@@ -382,6 +392,15 @@ void BrowserSave::FlushNow() {
 }
 
 }  // namespace app
+
+// The page's side of the save writes its lines through the log front: 0 an error, 1 a warning,
+// 2 an information line.
+extern "C" EMSCRIPTEN_KEEPALIVE void popfield_save_said(int level, const char* line) {
+  engine::LogWrite(level == 0   ? engine::LogLevel::Error
+                   : level == 1 ? engine::LogLevel::Warning
+                                : engine::LogLevel::Info,
+                   line);
+}
 
 // The page's write-back calls this when a write was asked for while the last one ran.
 extern "C" EMSCRIPTEN_KEEPALIVE void popfield_save_flush_again() {
