@@ -222,48 +222,6 @@ test(`${engine}: a reopened tab has the stage and the sound switch`, limit, asyn
   await tab.close();
 });
 
-// Leaving starts the save's write-back (the page goes hidden); a browser that keeps the left
-// page in its back-forward cache freezes it there, and the game's next page must still read the
-// save, whether the player types the address again or goes back to the kept page. WebKit's cache
-// is on in a session of its own (see engines.mjs), with a save of its own.
-test(`${engine}: a page left for another reads the save when opened again`, limit, async () => {
-  const own = engine === 'webkit' ? await launchEngine(engine, {pageCache: true}) : null;
-  const tabs = own ? [] : null;
-  const openHere = own ? async (url) => {
-    const tab = await own.open(url);
-    tabs.push(tab);
-    return tab;
-  } : openTab;
-  try {
-    const url = address(server.url, {seed: 1, trace: 1});
-    const tab = await openHere(url);
-    await inLobby(tab);
-    await settle(tab);
-    const save = await kept(tab);
-    const away = `${server.url}away.html`;
-    await tab.goto(away);
-    await tab.goto(url);
-    await inLobby(tab);
-    assert.deepEqual(await kept(tab), save, 'opened again by its address');
-    // A page taken back from that cache starts again: it gave up the save when it was left.
-    await tab.evaluate(() => { window.popfieldLeftOnce = true; });
-    await tab.goto(away);
-    await tab.back();
-    await tab.waitFor(() => !window.popfieldLeftOnce && window.popfield?.states?.includes('Lobby'),
-                      {timeout: 90000, what: 'the game started again after going back'});
-    await waitGame(tab, 1.5);
-    assert.deepEqual(await kept(tab), save, 'back to the kept page');
-    await settle(tab);
-    await tab.collect();
-    const said = (own ?? browser).saidSoFar().filter((m) => m.type !== 'log' && m.type !== 'info');
-    if (own) assert.deepEqual(said, []);
-    else assert.deepEqual(await problems(tab), []);
-    await tab.close();
-  } finally {
-    await own?.close();
-  }
-});
-
 test(`${engine}: a hidden page stands still and resumes when shown`, limit, async () => {
   const tab = await openTab(address(server.url, {seed: 1, trace: 1}));
   await inLobby(tab);
@@ -309,4 +267,50 @@ test(`${engine}: after one visit the game starts with its server gone`, limit, a
   await waitForTrace(offline, (l) => l.game === 'Lobby', {what: 'the lobby in the trace'});
   assert.deepEqual(await problems(offline), []);
   await offline.close();
+});
+
+// Leaving starts the save's write-back (the page goes hidden); a browser that keeps the left
+// page in its back-forward cache freezes it there, and the game's next page must still read the
+// save, whether the player types the address again or goes back to the kept page. WebKit's cache
+// is on in a session of its own (see engines.mjs), with a save of its own; last, so that nothing
+// it leaves in the browser's storage meets the checks before it (on a server of its own).
+test(`${engine}: a page left for another reads the save when opened again`, limit, async () => {
+  // The server again (the check before stopped it), at an address of its own.
+  const here = await serve(folder);
+  const own = engine === 'webkit' ? await launchEngine(engine, {pageCache: true}) : null;
+  const tabs = own ? [] : null;
+  const openHere = own ? async (url) => {
+    const tab = await own.open(url);
+    tabs.push(tab);
+    return tab;
+  } : openTab;
+  try {
+    const url = address(here.url, {seed: 1, trace: 1});
+    const tab = await openHere(url);
+    await inLobby(tab);
+    await settle(tab);
+    const save = await kept(tab);
+    const away = `${here.url}away.html`;
+    await tab.goto(away);
+    await tab.goto(url);
+    await inLobby(tab);
+    assert.deepEqual(await kept(tab), save, 'opened again by its address');
+    // A page taken back from that cache starts again: it gave up the save when it was left.
+    await tab.evaluate(() => { window.popfieldLeftOnce = true; });
+    await tab.goto(away);
+    await tab.back();
+    await tab.waitFor(() => !window.popfieldLeftOnce && window.popfield?.states?.includes('Lobby'),
+                      {timeout: 90000, what: 'the game started again after going back'});
+    await waitGame(tab, 1.5);
+    assert.deepEqual(await kept(tab), save, 'back to the kept page');
+    await settle(tab);
+    await tab.collect();
+    const said = (own ?? browser).saidSoFar().filter((m) => m.type !== 'log' && m.type !== 'info');
+    if (own) assert.deepEqual(said, []);
+    else assert.deepEqual(await problems(tab), []);
+    await tab.close();
+  } finally {
+    await own?.close();
+    await here.close();
+  }
 });
