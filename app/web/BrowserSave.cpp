@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "engine/core/Log.h"
+
 namespace app {
 
 namespace {
@@ -23,15 +25,24 @@ namespace {
 // clang-format off
 EM_JS(void, MountAndLoad, (const char* folderText), {
   const folder = UTF8ToString(folderText);
+  /* The save's lines go through the program's log front, as the rest of its lines do. */
+  const say = Module.popfieldSaveSay = (level, text) => {
+    const size = lengthBytesUTF8(text) + 1;
+    const line = _malloc(size);
+    stringToUTF8(text, line, size);
+    _popfield_save_said(level, line);
+    _free(line);
+  };
   const save = Module.popfieldSave =
       {loaded: false, busy: false, again: false, failed: false, scheduled: false,
-       reported: false, retryTimer: null, retryMs: 0, ignored: new Set()};
+       reported: false, retryTimer: null, retryMs: 0, ignored: new Set(), left: false,
+       mount: null};
   try {
     FS.mkdir(folder);
-    FS.mount(IDBFS, {}, folder);
+    save.mount = FS.mount(IDBFS, {}, folder).mount;
   } catch (error) {
-    console.error("popfield: save: cannot use the browser's storage for " + folder + " (" + error +
-                  "); progress lasts for this visit only");
+    say(0, "popfield: save: cannot use the browser's storage for " + folder + " (" + error +
+           "); progress lasts for this visit only");
     save.failed = true;
     save.loaded = true;
     return;
@@ -63,6 +74,24 @@ EM_JS(void, MountAndLoad, (const char* folderText), {
         if (own) db.transaction = open; else delete db.transaction;
       }
     };
+    /* Every transaction on a connection to the storage is kept in the connection's `live` set
+       until it ends: what letting the storage go aborts. */
+    const getDB = IDBFS.getDB;
+    IDBFS.getDB = (name, callback) => getDB(name, (error, db) => {
+      if (!error && db && !db.popfieldLive) {
+        const live = db.popfieldLive = new Set();
+        const open = db.transaction;
+        db.transaction = function() {
+          const transaction = open.apply(this, arguments);
+          live.add(transaction);
+          const end = () => live.delete(transaction);
+          transaction.addEventListener("complete", end);
+          transaction.addEventListener("abort", end);
+          return transaction;
+        };
+      }
+      callback(error, db);
+    });
     /* Records that could not be moved aside are left out of this visit's reads and writes. */
     const remoteSet = IDBFS.getRemoteSet;
     IDBFS.getRemoteSet = (mount, callback) => remoteSet(mount, (error, set) => {
@@ -71,6 +100,35 @@ EM_JS(void, MountAndLoad, (const char* folderText), {
       callback(error, set);
     });
   }
+
+  /* Lets go of the storage: this page's transactions on it aborted (a write cut short leaves the
+     save as the last whole write made it) and its connection closed, so that nothing of this
+     page holds up another page's reads and writes. */
+  const letGo = () => {
+    const db = IDBFS.dbs[folder];
+    if (!db) return;
+    delete IDBFS.dbs[folder];
+    (db.popfieldLive || new Set()).forEach((transaction) => {
+      try {
+        transaction.abort();
+      } catch (e) {
+        /* It ended meanwhile. */
+      }
+    });
+    db.close();
+  };
+  /* A page the browser keeps in its back-forward cache when the player leaves it is frozen
+     there, in the middle of whatever it was doing: a write-back left running would hold the
+     store from the game's next page for as long as the cache keeps this one. So the storage is
+     let go as the page is put there, and nothing more is written from it (the tab lock starts
+     the page again if it is taken back out). */
+  addEventListener("pagehide", (event) => {
+    if (!event.persisted) return;
+    save.left = true;
+    if (save.retryTimer !== null) clearTimeout(save.retryTimer);
+    save.retryTimer = null;
+    letGo();
+  });
 
   /* A key or a name as one short line shows it: escaped, its first forty characters. */
   const quote = (key) => {
@@ -110,63 +168,96 @@ EM_JS(void, MountAndLoad, (const char* folderText), {
       return "a file without contents";
     return "";
   };
-  const read = () => FS.syncfs(true, (error) => {
-    if (error) {
-      console.error("popfield: save: cannot read the browser's storage (" + error +
-                    "); progress lasts for this visit only");
+  /* One reading of the storage: damaged records set aside, then the folder read. A page that
+     froze in the middle of a write (an older build's, left for the back-forward cache, or one a
+     browser froze without a word) holds the store until it is thrown away; so a reading without
+     an answer in time is given up (its transactions aborted, its connection closed) and made
+     again on a new connection, given longer each time, and after the last the game starts with
+     a save for this visit only rather than never. A given-up reading's late answers are not
+     taken. */
+  const patienceMs = [3000, 6000, 12000];
+  let attempt = 0;
+  const readOnce = () => {
+    const mine = ++attempt;
+    const current = () => mine === attempt && !save.loaded;
+    const timer = setTimeout(() => {
+      if (!current()) return;
+      letGo();
+      if (mine < patienceMs.length) return readOnce();
+      ++attempt;
+      say(0, "popfield: save: the browser's storage does not answer; progress lasts for this " +
+             "visit only");
       save.failed = true;
-    }
-    save.loaded = true;
-  });
-  IDBFS.getDB(folder, (error, db) => {
-    /* A storage that cannot be opened is the read's to report. */
-    if (error) return read();
-    let transaction;
-    try {
-      transaction = db.transaction([IDBFS.DB_STORE_NAME], "readwrite");
-    } catch (e) {
-      return read();
-    }
-    const store = transaction.objectStore(IDBFS.DB_STORE_NAME);
-    const folders = new Set([folder]);
-    const bad = [];
-    store.openCursor().onsuccess = (event) => {
-      const cursor = event.target.result;
-      if (cursor) {
-        const aside = Array.isArray(cursor.key) && cursor.key[0] === "aside";
-        const why = aside ? "" : fault(cursor.key, cursor.value, folders);
-        if (why) bad.push({key: cursor.key, value: cursor.value, why});
-        return cursor.continue();
+      save.loaded = true;
+    }, patienceMs[mine - 1]);
+    const finish = () => {
+      clearTimeout(timer);
+      save.loaded = true;
+    };
+    /* The mount's own read, without the file system's count of syncs in flight (a given-up one
+       would stay counted, and every later write be warned about). */
+    const read = () => IDBFS.syncfs(save.mount, true, (error) => {
+      if (!current()) return;
+      if (error) {
+        say(0, "popfield: save: cannot read the browser's storage (" + error +
+               "); progress lasts for this visit only");
+        save.failed = true;
       }
-      const when = Date.now();
-      bad.forEach((record) => {
-        store.put({setAside: record.why, key: record.key, record: record.value, when: new Date(when)},
-                  ["aside", when, record.key]);
-        store.delete(record.key);
-      });
-    };
-    const said = (how) => {
-      if (!bad.length) return;
-      const named = bad.slice(0, 5).map((record) => quote(record.key) + " (" + record.why + ")");
-      if (bad.length > 5) named.push("and " + (bad.length - 5) + " more");
-      console.warn("popfield: save: " + bad.length + " damaged record" + (bad.length > 1 ? "s" : "") +
-                   " of the browser's storage " + how + ": " + named.join(", ") +
-                   "; the rest of the save is loaded");
-    };
-    let settled = false;
-    transaction.oncomplete = () => {
-      settled = true;
-      said("set aside (kept apart, not loaded)");
-      read();
-    };
-    transaction.onabort = () => {
-      if (settled) return;
-      settled = true;
-      bad.forEach((record) => save.ignored.add(record.key));
-      said("could not be set aside; left out of this visit");
-      read();
-    };
-  });
+      finish();
+    });
+    IDBFS.getDB(folder, (error, db) => {
+      if (!current()) return;
+      /* A storage that cannot be opened is the read's to report. */
+      if (error) return read();
+      let transaction;
+      try {
+        transaction = db.transaction([IDBFS.DB_STORE_NAME], "readwrite");
+      } catch (e) {
+        return read();
+      }
+      const store = transaction.objectStore(IDBFS.DB_STORE_NAME);
+      const folders = new Set([folder]);
+      const bad = [];
+      store.openCursor().onsuccess = (event) => {
+        const cursor = event.target.result;
+        if (cursor) {
+          const aside = Array.isArray(cursor.key) && cursor.key[0] === "aside";
+          const why = aside ? "" : fault(cursor.key, cursor.value, folders);
+          if (why) bad.push({key: cursor.key, value: cursor.value, why});
+          return cursor.continue();
+        }
+        const when = Date.now();
+        bad.forEach((record) => {
+          store.put({setAside: record.why, key: record.key, record: record.value, when: new Date(when)},
+                    ["aside", when, record.key]);
+          store.delete(record.key);
+        });
+      };
+      const said = (how) => {
+        if (!bad.length) return;
+        const named = bad.slice(0, 5).map((record) => quote(record.key) + " (" + record.why + ")");
+        if (bad.length > 5) named.push("and " + (bad.length - 5) + " more");
+        say(1, "popfield: save: " + bad.length + " damaged record" + (bad.length > 1 ? "s" : "") +
+               " of the browser's storage " + how + ": " + named.join(", ") +
+               "; the rest of the save is loaded");
+      };
+      let settled = false;
+      transaction.oncomplete = () => {
+        if (!current()) return;
+        settled = true;
+        said("set aside (kept apart, not loaded)");
+        read();
+      };
+      transaction.onabort = () => {
+        if (settled || !current()) return;
+        settled = true;
+        bad.forEach((record) => save.ignored.add(record.key));
+        said("could not be set aside; left out of this visit");
+        read();
+      };
+    });
+  };
+  readOnce();
 });
 
 EM_JS(int, SaveLoaded, (), { return Module.popfieldSave && Module.popfieldSave.loaded ? 1 : 0; });
@@ -175,7 +266,7 @@ EM_JS(void, WriteBack, (int now), {
   const save = Module.popfieldSave;
   /* After a failed read the storage may still hold an older save: writing this visit's over it
      would lose that one. */
-  if (!save || !save.loaded || save.failed) return;
+  if (!save || !save.loaded || save.failed || save.left) return;
   /* The database asks from inside its commit, while its journal still exists; the write-back
      reads the folder's files only after the storage's answer, when the commit has ended and the
      journal is gone, and fails on the missing file. So it starts once the game's code has
@@ -193,11 +284,13 @@ EM_JS(void, WriteBack, (int now), {
     save.busy = true;
     FS.syncfs(false, (error) => {
       save.busy = false;
+      /* Cut short as the page was left: nothing more is written from it. */
+      if (save.left) return;
       if (error) {
         if (!save.reported) {
           save.reported = true;
-          console.error("popfield: save: cannot write the browser's storage (" + error +
-                        "); trying again, progress is not kept until a write succeeds");
+          Module.popfieldSaveSay(0, "popfield: save: cannot write the browser's storage (" + error +
+                                    "); trying again, progress is not kept until a write succeeds");
         }
         /* A full storage may have room again later (the player freed some): the write is
            tried again, less often the longer it fails, until one succeeds. */
@@ -212,7 +305,7 @@ EM_JS(void, WriteBack, (int now), {
         save.retryMs = 0;
         if (save.reported) {
           save.reported = false;
-          console.info("popfield: save: the browser's storage takes the save again");
+          Module.popfieldSaveSay(2, "popfield: save: the browser's storage takes the save again");
         }
       }
       if (save.again) {
@@ -382,6 +475,15 @@ void BrowserSave::FlushNow() {
 }
 
 }  // namespace app
+
+// The page's side of the save writes its lines through the log front: 0 an error, 1 a warning,
+// 2 an information line.
+extern "C" EMSCRIPTEN_KEEPALIVE void popfield_save_said(int level, const char* line) {
+  engine::LogWrite(level == 0   ? engine::LogLevel::Error
+                   : level == 1 ? engine::LogLevel::Warning
+                                : engine::LogLevel::Info,
+                   line);
+}
 
 // The page's write-back calls this when a write was asked for while the last one ran.
 extern "C" EMSCRIPTEN_KEEPALIVE void popfield_save_flush_again() {

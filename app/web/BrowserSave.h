@@ -8,7 +8,10 @@
 // visit only, which one line on the console says). A damaged record of the storage is set aside
 // (kept apart, one line names it) and the rest of the folder loaded. Write-backs never overlap:
 // one asked for while another runs follows it. One that fails (a full storage) is said once and
-// tried again, less and less often, until one succeeds. Main thread only.
+// tried again, less and less often, until one succeeds. A page put in the browser's back-forward
+// cache lets the storage go (its writes cut short, nothing more written from it), and a read that
+// has no answer in time (a frozen page holding the store) is made again, then given up for a save
+// of this visit only. Its lines go through the log front. Main thread only.
 #pragma once
 
 #include <string>

@@ -7,7 +7,7 @@
 //
 // Contract: launchEngine(name) resolves to a browser with open(url) and close(); open() resolves
 // to a tab of that browser, whose storage a later tab shares. A tab offers:
-//   goto(url), reload()            navigate; resolve once the page has loaded
+//   goto(url), reload(), back()    navigate; resolve once the page has loaded
 //   evaluate(fn, ...args)          fn's result in the page (fn may be async; args are JSON)
 //   waitFor(fn, {timeout, what})   until fn() in the page is truthy
 //   swipe(points, {stepMs})        one finger down at points[0], moved through the rest, lifted
@@ -109,6 +109,11 @@ class PuppeteerTab extends Tab {
   async reload() {
     await this.collect();
     await this.page.reload({waitUntil: 'load'});
+  }
+
+  async back() {
+    await this.collect();
+    await this.page.goBack({waitUntil: 'load'});
   }
 
   evaluate(fn, ...args) {
@@ -239,10 +244,14 @@ class WebDriverTab extends Tab {
     return this.browser.driver;
   }
 
+  step(what, command, ms) {
+    return this.browser.step(what, command, ms);
+  }
+
   // Every command goes to this tab's window.
   async focus() {
     if (this.browser.current !== this.handle) {
-      await this.driver.switchTo().window(this.handle);
+      await this.step('switching windows', () => this.driver.switchTo().window(this.handle));
       this.browser.current = this.handle;
     }
   }
@@ -251,7 +260,7 @@ class WebDriverTab extends Tab {
     await this.collect();
     await this.focus();
     debug('get', url);
-    await this.driver.get(url);
+    await this.step(`loading ${url}`, () => this.driver.get(url), 90000);
     debug('loaded', url);
   }
 
@@ -259,19 +268,27 @@ class WebDriverTab extends Tab {
     await this.collect();
     await this.focus();
     debug('refresh');
-    await this.driver.navigate().refresh();
+    await this.step('reloading', () => this.driver.navigate().refresh(), 90000);
     debug('refreshed');
+  }
+
+  async back() {
+    await this.collect();
+    await this.focus();
+    debug('back');
+    await this.step('going back', () => this.driver.navigate().back(), 90000);
+    debug('went back');
   }
 
   async evaluate(fn, ...args) {
     await this.focus();
-    const result = await this.driver.executeAsyncScript(
+    const result = await this.step('a script in the page', () => this.driver.executeAsyncScript(
         `const done = arguments[arguments.length - 1];
          const args = JSON.parse(arguments[0]);
          Promise.resolve().then(() => (${fn}).apply(null, args)).then(
              (value) => done(JSON.stringify({value: value === undefined ? null : value})),
              (error) => done(JSON.stringify({error: String(error && error.stack || error)})));`,
-        JSON.stringify(args));
+        JSON.stringify(args)));
     const {value, error} = JSON.parse(result);
     if (error !== undefined) throw new Error(`in the page: ${error}`);
     return value;
@@ -287,13 +304,13 @@ class WebDriverTab extends Tab {
     for (const [x, y] of points.slice(1))
       actions.push({type: 'pointerMove', x: Math.round(x), y: Math.round(y), duration: stepMs});
     actions.push({type: 'pause', duration: stepMs}, {type: 'pointerUp', button: 0});
-    await this.browser.perform([{type: 'pointer', id: 'finger', parameters: {pointerType: 'touch'},
-                                 actions}]);
+    await this.step('a touch', () => this.browser.perform(
+        [{type: 'pointer', id: 'finger', parameters: {pointerType: 'touch'}, actions}]));
   }
 
   async hide() {
     await this.focus();
-    await this.driver.manage().window().minimize();
+    await this.step('minimising the window', () => this.driver.manage().window().minimize());
   }
 
   async show() {
@@ -303,7 +320,7 @@ class WebDriverTab extends Tab {
 
   async screenshot() {
     await this.focus();
-    return Buffer.from(await this.driver.takeScreenshot(), 'base64');
+    return Buffer.from(await this.step('a screenshot', () => this.driver.takeScreenshot()), 'base64');
   }
 
   // The page unloaded, as a closed tab's is (its lock and its storage let go); the window is
@@ -315,9 +332,11 @@ class WebDriverTab extends Tab {
     // Left by the page itself, without waiting for the blank page's load: WebKitGTK's driver
     // at times never reports that load done after the game's page.
     debug('leave');
-    await this.driver.executeScript('setTimeout(() => location.replace("about:blank"), 0);');
-    await this.driver.wait(async () => (await this.driver.getCurrentUrl()) === 'about:blank', 30000,
-                           'the closed tab\'s page did not go');
+    await this.step('leaving the page', () => this.driver.executeScript(
+        'setTimeout(() => location.replace("about:blank"), 0);'));
+    await this.step('the page going', () => this.driver.wait(
+        async () => (await this.driver.getCurrentUrl()) === 'about:blank', 30000,
+        'the closed tab\'s page did not go'), 40000);
     debug('left');
     this.browser.spare.push(this.handle);
   }
@@ -331,11 +350,30 @@ class WebDriverBrowser {
     this.tabs = [];
     this.spare = [];  // windows of closed tabs, blank, for the next
     this.first = true;  // the session's first window, not yet a tab
+    this.broken = null;  // the command that got no answer
+  }
+
+  // One command of the session, failed when it has no answer within `ms`. WebKitGTK's driver at
+  // times never answers a command (a script in the page, seen most); the session's later
+  // commands would queue behind it, so from then on each fails at once and the checks end
+  // instead of sitting until ctest's limit.
+  async step(what, command, ms = 30000) {
+    if (this.broken) throw new Error(`WebKitGTK's driver stopped answering (${this.broken})`);
+    try {
+      return await within(command(), ms, what);
+    } catch (error) {
+      if (/took more than/.test(error.message)) {
+        this.broken = what;
+        debug('no answer:', what);
+      }
+      throw error;
+    }
   }
 
   // The window as the phone's screen: the whole X screen, which is the phone's.
   async shape() {
-    await this.driver.manage().window().setRect({x: 0, y: 0, width: phone.width, height: phone.height});
+    await this.step('shaping the window', () => this.driver.manage().window().setRect(
+        {x: 0, y: 0, width: phone.width, height: phone.height}));
   }
 
   async perform(actions) {
@@ -348,13 +386,13 @@ class WebDriverBrowser {
     let handle;
     if (this.first) {
       this.first = false;
-      handle = await this.driver.getWindowHandle();
+      handle = await this.step('the first window', () => this.driver.getWindowHandle());
     } else if (this.spare.length) {
       handle = this.spare.pop();
-      await this.driver.switchTo().window(handle);
+      await this.step('switching windows', () => this.driver.switchTo().window(handle));
     } else {
-      await this.driver.switchTo().newWindow('window');
-      handle = await this.driver.getWindowHandle();
+      await this.step('a new window', () => this.driver.switchTo().newWindow('window'));
+      handle = await this.step('the new window', () => this.driver.getWindowHandle());
     }
     this.current = handle;
     await this.shape();
@@ -368,40 +406,81 @@ class WebDriverBrowser {
     return this.tabs.flatMap((tab) => tab.said);
   }
 
+  // The session ended within a limit; then the driver and the browser it started (its own
+  // process group) are stopped whatever they are doing.
   async close() {
     try {
-      await this.driver.quit();
+      if (!this.broken) await within(this.driver.quit(), 20000, 'ending the WebDriver session');
+    } catch (error) {
+      debug('quit:', String(error));
     } finally {
-      this.server.kill('SIGKILL');
+      try {
+        process.kill(-this.server.pid, 'SIGKILL');
+      } catch {
+        this.server.kill('SIGKILL');
+      }
     }
   }
 }
 
 const display = (x) => x.display;
 
-async function launchWebKit() {
-  const port = await freePort();
+// The driver on a free port, answering: resolves to {server, port, exited}. The port is free
+// when asked for, but another program may take it before the driver does (the driver then exits
+// at once): it is tried again on another, three times.
+async function startDriver(x, ratio) {
+  for (let attempt = 1; ; ++attempt) {
+    const port = await freePort();
+    // Its own process group, so that the browser it starts stops with it (see close()).
+    // Its standard error (and its browser's) reaches ours through a pipe of this process, not
+    // our own descriptor: a driver or a browser outliving the checks never holds the test run's
+    // output open (ctest would wait on it past its limit).
+    const server = spawn(process.env.POPFIELD_WEBKIT_DRIVER || 'WebKitWebDriver', [`--port=${port}`], {
+      stdio: ['ignore', 'ignore', 'pipe'],
+      detached: true,
+      env: {...process.env, DISPLAY: x.display, GDK_SCALE: String(ratio)},
+    });
+    server.stderr.on('data', (chunk) => process.stderr.write(chunk));
+    // Nor does it outlive them: stopped with its browser when this process ends, however.
+    const stop = () => {
+      try {
+        process.kill(-server.pid, 'SIGKILL');
+      } catch {
+        // Gone already.
+      }
+    };
+    process.on('exit', stop);
+    server.on('exit', () => process.off('exit', stop));
+    const exited = new Promise((resolve) => server.on('exit', resolve));
+    server.on('error', () => {});
+    // Until the server answers; a request it takes and never answers is a failed one.
+    const deadline = Date.now() + 20000;
+    for (;;) {
+      const up = await fetch(`http://127.0.0.1:${port}/status`, {signal: AbortSignal.timeout(2000)})
+                     .then((r) => r.ok, () => false);
+      if (up) return {server, port, exited};
+      if (server.exitCode !== null || server.signalCode !== null || Date.now() > deadline) break;
+      await sleep(100);
+    }
+    server.kill('SIGKILL');
+    await exited;
+    if (attempt === 3) throw new Error('WebKitWebDriver did not start (package webkit2gtk-driver)');
+  }
+}
+
+async function launchWebKit({pageCache = false} = {}) {
   // The screen is the phone's, its device pixels at a scale of 3 (the browser's window, full
   // screen, is then 390 x 844 CSS pixels at a pixel ratio of 3).
   const ratio = phone.deviceScaleFactor;
   const x = await xServer(`${phone.width * ratio}x${phone.height * ratio}x24`);
-  const server = spawn(process.env.POPFIELD_WEBKIT_DRIVER || 'WebKitWebDriver', [`--port=${port}`], {
-    stdio: ['ignore', 'ignore', 'inherit'],
-    env: {...process.env, DISPLAY: x.display, GDK_SCALE: String(ratio)},
-  });
-  const exited = new Promise((resolve) => server.on('exit', resolve));
-  // Until the server answers.
-  const deadline = Date.now() + 20000;
-  for (;;) {
-    const up = await fetch(`http://127.0.0.1:${port}/status`).then((r) => r.ok, () => false);
-    if (up) break;
-    if (server.exitCode !== null || Date.now() > deadline) {
-      server.kill('SIGKILL');
-      await x.close();
-      throw new Error('WebKitWebDriver did not start (package webkit2gtk-driver)');
-    }
-    await sleep(100);
+  let started;
+  try {
+    started = await startDriver(x, ratio);
+  } catch (error) {
+    await x.close();
+    throw error;
   }
+  const {server, port, exited} = started;
   const binary = process.env.POPFIELD_MINIBROWSER ||
                  `/usr/lib/${process.env.POPFIELD_MULTIARCH || 'x86_64-linux-gnu'}/webkit2gtk-4.1/MiniBrowser`;
   try {
@@ -410,12 +489,13 @@ async function launchWebKit() {
         .usingServer(`http://127.0.0.1:${port}`)
         .withCapabilities({
           'browserName': 'MiniBrowser',
-          // Without its back-forward cache: a page left for another (a closed tab here) would
-          // stay there frozen, in the middle of the save's write-back to IndexedDB that leaving
-          // started, and hold the store from the next page of the game (left to be handled).
+          // The back-forward cache (a page left for another stays there, frozen) is a phone's
+          // WebKit's, but only asked for: with it, WebKitGTK's driver at times never answers a
+          // script in a page once an earlier page of the tab went into the cache (every run
+          // of the checks, in the autoplay one), though the page itself plays on.
           'webkitgtk:browserOptions': {
             binary,
-            args: ['--automation', '--full-screen', '--enable-page-cache=false'],
+            args: ['--automation', '--full-screen', ...(pageCache ? [] : ['--enable-page-cache=false'])],
           },
         })
         .build(), 60000, 'starting WebKitGTK\'s browser');
@@ -431,7 +511,12 @@ async function launchWebKit() {
     };
     return browser;
   } catch (error) {
-    server.kill('SIGKILL');
+    try {
+      process.kill(-server.pid, 'SIGKILL');
+    } catch {
+      server.kill('SIGKILL');
+    }
+    await exited;
     await x.close();
     throw error;
   }
@@ -442,14 +527,15 @@ async function launchChromiumBrowser() {
   return new PuppeteerBrowser(browser, () => browser.close());
 }
 
-export function launchEngine(name) {
+// `pageCache`: WebKit's back-forward cache on (Chromium and Firefox keep theirs as they are).
+export function launchEngine(name, {pageCache = false} = {}) {
   switch (name) {
     case 'chromium':
       return launchChromiumBrowser();
     case 'firefox':
       return launchFirefox();
     case 'webkit':
-      return launchWebKit();
+      return launchWebKit({pageCache});
   }
   throw new Error(`no browser engine '${name}' (one of ${engines.join(', ')})`);
 }

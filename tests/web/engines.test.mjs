@@ -27,9 +27,12 @@ before(async () => {
   cpSync(dist, folder, {recursive: true});
   const index = path.join(folder, 'index.html');
   writeFileSync(index, readFileSync(index, 'utf8').replace(/<head>/, `<head>\n${recorder}`));
+  // Another page of the same site, for the player to leave the game for.
+  writeFileSync(path.join(folder, 'away.html'),
+                '<!doctype html><html lang="en"><title>away</title><p>Elsewhere.</p></html>\n');
   server = await serve(folder);
   browser = await launchEngine(engine);
-});
+}, {timeout: 120000});
 // A tab a failed check left open is closed before the next check: an open game keeps the save's
 // tab lock from the next tab. `keep` leaves one to the next check, which closes it.
 const open = new Set();
@@ -45,12 +48,12 @@ const openTab = async (url, {keep = false} = {}) => {
 };
 afterEach(async () => {
   for (const tab of [...open]) await tab.close().catch(() => {});
-});
+}, {timeout: 90000});
 after(async () => {
   await browser?.close();
   await server?.close();
   if (folder) rmSync(folder, {recursive: true, force: true});
-});
+}, {timeout: 90000});
 
 // A check that hangs fails on its own, well within ctest's limit of the whole run.
 const limit = {timeout: 300000};
@@ -264,4 +267,50 @@ test(`${engine}: after one visit the game starts with its server gone`, limit, a
   await waitForTrace(offline, (l) => l.game === 'Lobby', {what: 'the lobby in the trace'});
   assert.deepEqual(await problems(offline), []);
   await offline.close();
+});
+
+// Leaving starts the save's write-back (the page goes hidden); a browser that keeps the left
+// page in its back-forward cache freezes it there, and the game's next page must still read the
+// save, whether the player types the address again or goes back to the kept page. WebKit's cache
+// is on in a session of its own (see engines.mjs), with a save of its own; last, so that nothing
+// it leaves in the browser's storage meets the checks before it (on a server of its own).
+test(`${engine}: a page left for another reads the save when opened again`, limit, async () => {
+  // The server again (the check before stopped it), at an address of its own.
+  const here = await serve(folder);
+  const own = engine === 'webkit' ? await launchEngine(engine, {pageCache: true}) : null;
+  const tabs = own ? [] : null;
+  const openHere = own ? async (url) => {
+    const tab = await own.open(url);
+    tabs.push(tab);
+    return tab;
+  } : openTab;
+  try {
+    const url = address(here.url, {seed: 1, trace: 1});
+    const tab = await openHere(url);
+    await inLobby(tab);
+    await settle(tab);
+    const save = await kept(tab);
+    const away = `${here.url}away.html`;
+    await tab.goto(away);
+    await tab.goto(url);
+    await inLobby(tab);
+    assert.deepEqual(await kept(tab), save, 'opened again by its address');
+    // A page taken back from that cache starts again: it gave up the save when it was left.
+    await tab.evaluate(() => { window.popfieldLeftOnce = true; });
+    await tab.goto(away);
+    await tab.back();
+    await tab.waitFor(() => !window.popfieldLeftOnce && window.popfield?.states?.includes('Lobby'),
+                      {timeout: 90000, what: 'the game started again after going back'});
+    await waitGame(tab, 1.5);
+    assert.deepEqual(await kept(tab), save, 'back to the kept page');
+    await settle(tab);
+    await tab.collect();
+    const said = (own ?? browser).saidSoFar().filter((m) => m.type !== 'log' && m.type !== 'info');
+    if (own) assert.deepEqual(said, []);
+    else assert.deepEqual(await problems(tab), []);
+    await tab.close();
+  } finally {
+    await own?.close();
+    await here.close();
+  }
 });

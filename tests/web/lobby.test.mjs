@@ -140,3 +140,35 @@ test('the interface keeps clear of the phone\'s safe-area insets', async () => {
   assert.deepEqual(page.problems(), []);
   await page.close();
 });
+
+// The same phone at a stage's result: the screen's dimmed backdrop reaches over the notch's and
+// the gesture bar's strips as well (the interface inside stays clear of them), so no band of the
+// undimmed stage shows above and below it. Each strip's typical colour (the median along a row,
+// through the falling confetti) is the one just inside the safe area.
+test('the result\'s backdrop covers the safe-area strips', async () => {
+  const page = await open(game.browser, '', {goto: false});
+  const cdp = await page.page.createCDPSession();
+  await cdp.send('Emulation.setSafeAreaInsetsOverride', {insets: {top: 47, bottom: 34}});
+  await page.goto(address(game.server.url, {seed: 3, autoplay: 1, stages: 1}));
+  await page.waitForState('Result', {timeout: 240000});
+  await page.waitGame(1.5);
+  const shot = (await page.page.screenshot({encoding: 'base64'}));
+  const rows = {notch: 20, belowNotch: 47 + 30, aboveBar: phone.height - 34 - 30, bar: phone.height - 15};
+  const colours = await page.page.evaluate(async (png, rows, ratio) => {
+    const picture = await createImageBitmap(await (await fetch(`data:image/png;base64,${png}`)).blob());
+    const canvas = new OffscreenCanvas(picture.width, picture.height);
+    const context = canvas.getContext('2d', {willReadFrequently: true});
+    context.drawImage(picture, 0, 0);
+    const median = (values) => values.sort((a, b) => a - b)[values.length >> 1];
+    return Object.fromEntries(Object.entries(rows).map(([name, y]) => {
+      const line = context.getImageData(0, Math.round(y * ratio), picture.width, 1).data;
+      const channel = (c) => median(Array.from({length: picture.width}, (_, x) => line[x * 4 + c]));
+      return [name, [channel(0), channel(1), channel(2)]];
+    }));
+  }, shot, rows, phone.deviceScaleFactor);
+  const close = (a, b) => a.every((value, i) => Math.abs(value - b[i]) <= 24);
+  assert.ok(close(colours.notch, colours.belowNotch), `the notch's strip ${JSON.stringify(colours)}`);
+  assert.ok(close(colours.bar, colours.aboveBar), `the gesture bar's strip ${JSON.stringify(colours)}`);
+  assert.deepEqual(page.problems(), []);
+  await page.close();
+});

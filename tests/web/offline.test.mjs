@@ -1,10 +1,11 @@
 // Installable and offline: the page names its manifest (upright, standalone, icons), its service
 // worker keeps the build after one visit, so that the next visit starts the game with the network
 // cut off (the server stopped and the browser offline), and a new build replaces the old one's
-// cache.
+// cache at the next launch, never mixing its files with a running page's, while the page says that
+// an update is ready.
 import assert from 'node:assert/strict';
 import {execFile} from 'node:child_process';
-import {cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, utimesSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
 import {after, before, test} from 'node:test';
@@ -100,40 +101,74 @@ test('after one visit the game starts with the network cut off', async () => {
   await offline.close();
 });
 
-test('a new build replaces the old build\'s cache', async () => {
+test('a new build waits for the next launch, and the page says that it is ready', async () => {
   // A browser and a copy of the page of its own: no worker or cache of the tests before can be
   // taken for the old build's.
   const own = await launch();
   const folder = mkdtempSync(path.join(tmpdir(), 'popfield-update-'));
   cpSync(dist, folder, {recursive: true});
   const server = await serve(folder);
+  const notice = (page) => page.page.evaluate(() => {
+    const update = document.getElementById('update');
+    return update.hidden ? null : update.textContent;
+  });
   try {
-    const page = await open(own, server.url);
-    await page.waitForState('Lobby');
+    const url = address(server.url, {seed: 1});
+    const first = await open(own, url);
+    await first.waitForState('Lobby');
     const old = `popfield-${versionOf(path.join(folder, 'sw.js'))}`;
-    assert.deepEqual((await waitForCache(page, old)).keys, [old]);
+    assert.deepEqual((await waitForCache(first, old)).keys, [old]);
+    assert.equal(await notice(first), null, 'nothing to say on the first visit');
+    await first.close();
 
-    // A new build: a changed page, its worker written again by the build's own step.
+    // A new build: a changed page and code, its worker written again by the build's own step,
+    // each file newer than what the browser holds.
     const index = path.join(folder, 'index.html');
+    const code = path.join(folder, 'popfield.js');
     writeFileSync(index, readFileSync(index, 'utf8').replace('</body>', '<!-- build 2 --></body>'));
+    writeFileSync(code, `window.popfieldCodeOfBuild = 2;\n${readFileSync(code, 'utf8')}`);
     await promisify(execFile)('python3', [path.join(root, 'tools/web/pwa.py'), folder,
                                           path.join(root, 'assets/icons/popfield.svg'),
                                           path.join(root, 'tools/web/sw.js')]);
+    const later = new Date(Date.now() + 60000);
+    for (const name of readdirSync(folder)) utimesSync(path.join(folder, name), later, later);
     const fresh = `popfield-${versionOf(path.join(folder, 'sw.js'))}`;
     assert.notEqual(fresh, old);
 
-    // The next visit finds the new worker; once it has cached its build, it takes over and
-    // drops the old cache; the visit after that is the new build, from the cache.
-    await page.page.reload();
-    await page.waitForState('Lobby');
-    const state = await waitForCache(page, fresh);
-    assert.deepEqual(state.keys, [fresh]);
-    await page.page.reload();
-    await page.waitForState('Lobby');
-    const html = await page.page.content();
-    assert.ok(html.includes('<!-- build 2 -->'), 'the new build is the one that runs');
-    assert.deepEqual(page.problems(), []);
-    await page.close();
+    // The next launch is the old build, whole: the new worker installs beside it and waits, the
+    // page says so, and what the page asks for later still comes from its own build.
+    const second = await open(own, url);
+    await second.waitForState('Lobby');
+    await second.page.waitForFunction(() => !document.getElementById('update').hidden,
+                                      {timeout: 120000, polling: 200});
+    assert.equal(await notice(second), 'Update ready — restart to play the new version');
+    const running = await second.page.evaluate(async () => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      return {
+        page: document.documentElement.outerHTML.includes('<!-- build 2 -->'),
+        code: window.popfieldCodeOfBuild ?? 1,
+        later: (await (await fetch('popfield.js')).text()).includes('popfieldCodeOfBuild'),
+        waiting: registration.waiting?.state,
+        caches: (await caches.keys()).filter((k) => k.startsWith('popfield-')).sort(),
+      };
+    });
+    assert.deepEqual(running, {page: false, code: 1, later: false, waiting: 'installed',
+                               caches: [old, fresh].sort()},
+                     'the running page is the old build from its first file to its last');
+    assert.deepEqual(second.problems(), []);
+    await second.close();
+
+    // The launch after that is the new build, from its own cache alone, with nothing to say.
+    const third = await open(own, url);
+    await third.waitForState('Lobby');
+    assert.deepEqual((await waitForCache(third, fresh)).keys, [fresh]);
+    assert.deepEqual(await third.page.evaluate(() => ({
+      page: document.documentElement.outerHTML.includes('<!-- build 2 -->'),
+      code: window.popfieldCodeOfBuild ?? 1,
+    })), {page: true, code: 2}, 'the new build runs whole');
+    assert.equal(await notice(third), null);
+    assert.deepEqual(third.problems(), []);
+    await third.close();
   } finally {
     await server.close();
     await own.close();

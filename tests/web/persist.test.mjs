@@ -248,6 +248,10 @@ test('a write the browser aborts for want of space is said once and made again w
     const said = page.problems();
     assert.equal(said.length, 1, said.join(' | '));
     assert.match(said[0], /cannot write the browser's storage \(QuotaExceededError/);
+    // The save's lines pass through the program's log front, whose level decides what shows: by
+    // default not the information line that the storage takes the save again.
+    assert.deepEqual(page.console.filter((m) => m.type !== 'error' && /popfield: save/.test(m.text))
+                         .map((m) => `${m.type}: ${m.text}`), [], 'only the error line, as the log front shows');
     await page.page.reload();
     await inLobby(page);
     assert.deepEqual(await kept(page), {stage: 0, sound: true}, 'the write made once there was space');

@@ -93,7 +93,12 @@ export async function open(browser, url, {goto = true} = {}) {
   await page.setViewport(phone);
   const console = [];  // {type, text}: 'log', 'warn', 'error'...
   const errors = [];   // uncaught exceptions and rejections, as their messages
-  page.on('console', (message) => console.push({type: message.type(), text: message.text()}));
+  page.on('console', (message) => {
+    // The browser's own look for an icon of a document without one (the manifest, which some
+    // checks open as a page of the site to reach its storage) is no line of the page's.
+    if (/\/favicon\.ico$/.test(message.location()?.url ?? '')) return;
+    console.push({type: message.type(), text: message.text()});
+  });
   page.on('pageerror', (error) => errors.push(String(error?.message ?? error)));
   const phonePage = new PhonePage(page, console, errors);
   if (goto) await phonePage.goto(url);

@@ -5,7 +5,8 @@ Binds 127.0.0.1 on the given port or a free one; only --lan binds every address,
 on the same network can open the page, and prints the machine's address on that network instead.
 Every answer must be revalidated (a rebuilt page is never mixed with a cached one), and a
 request for an unchanged file since a given time is answered "not modified" without its body;
-a client that accepts gzip gets compressible files compressed, as a real host would send them.
+a client that accepts gzip gets compressible files compressed, the page at its folder's address
+("/") too, as a real host would send them.
 With --result FILE the server also takes one POST to /result from the page (a test page's
 report), writes its body to FILE and stops; --timeout bounds how long it waits for that (exit
 code 3 when it runs out). Without --result it serves until stopped.
@@ -65,6 +66,13 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         """Files a gzip-accepting client asks for are sent compressed; the rest as the standard
         handler sends them (which also answers "not modified")."""
         path = self.translate_path(self.path)
+        # A folder's address ("/", the page itself) is its index page, compressed as the other
+        # files are; a folder without one, or an address without its slash, goes the standard way
+        # (a listing, a redirect).
+        if os.path.isdir(path) and self.path.split("?", 1)[0].split("#", 1)[0].endswith("/"):
+            index = os.path.join(path, "index.html")
+            if os.path.isfile(index):
+                path = index
         accepts = "gzip" in self.headers.get("Accept-Encoding", "")
         if not accepts or not os.path.isfile(path) or self.headers.get("Range"):
             return super().send_head()

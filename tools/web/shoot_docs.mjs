@@ -1,6 +1,7 @@
 // The pictures of the game in a phone's browser for docs/ (the README's "Play on a phone"): the
 // page in Debian's headless Chromium as a 390 x 844 phone at pixel ratio 3, a stage played by
-// the autoplay option, shot in the lobby, during play and on the result screen; the splash
+// the autoplay option, shot in the lobby (also with the update-ready note), during play and on the
+// result screen; the splash
 // while the page loads (over a slowed network, its bar partway); and the lobby in Firefox ESR
 // and WebKitGTK (tests/web/engines.mjs), each scaled to the phone's CSS pixels (390 x 844) to
 // keep the files small.
@@ -77,12 +78,18 @@ const browser = await launch();
 const shots = [];
 const took = (name) => shots.push(`web-${name}.png`);
 try {
-  if (wanted('lobby')) {
+  if (wanted('lobby') || wanted('update-ready')) {
     const lobby = await open(browser, address(server.url, {seed: 1}));
     await lobby.waitForState('Lobby');
     await sleep(2500);
     await shot(lobby, 'web-lobby.png');
     took('lobby');
+    // The note a page shows while a new build waits for the next launch (shown here by hand: the
+    // browser suite's offline checks bring it about with a second build).
+    await lobby.page.evaluate(() => { document.getElementById('update').hidden = false; });
+    await sleep(100);
+    await shot(lobby, 'web-update-ready.png');
+    took('update-ready');
     await lobby.close();
   }
 

@@ -1,8 +1,12 @@
 // The page's service worker (tools/web/pwa.py writes sw.js from this file, with this build's
 // version key and files): it keeps the build's files in a cache named after the version, so that
 // after one visit the game starts with no network at all. A new build is a new script (its key
-// differs); the browser installs it beside the old one, it caches its own files first, then takes
-// over and drops the caches of older builds, so one build's files are never mixed with another's.
+// differs); the browser installs it beside the old one and it caches its own files, then waits:
+// it takes over only when no page of the old build is left (the next launch), and drops the
+// older builds' caches then. A page runs one build from its first file to its last, never a
+// mix (a worker that took over at once would answer a running page's later requests from the
+// new build, and delete the cache the page was started from); the page says that an update is
+// ready while the new one waits.
 const VERSION = @VERSION@;
 const FILES = @FILES@;
 const PREFIX = 'popfield-';
@@ -14,7 +18,6 @@ self.addEventListener('install', (event) => {
     // Asked again of the server, which answers "not modified" for what the visit just loaded:
     // the files are not sent twice, and a stale copy of another build is never taken.
     await cache.addAll(FILES.map((file) => new Request(file, {cache: 'no-cache'})));
-    await self.skipWaiting();
   })());
 });
 
@@ -23,7 +26,6 @@ self.addEventListener('activate', (event) => {
     for (const key of await caches.keys()) {
       if (key.startsWith(PREFIX) && key !== CACHE) await caches.delete(key);
     }
-    await self.clients.claim();
   })());
 });
 

@@ -25,6 +25,11 @@ SCRIPT = pathlib.Path(__file__).resolve().parents[3] / "tools" / "web" / "serve.
 urllib.request.install_opener(urllib.request.build_opener(urllib.request.ProxyHandler({})))
 
 
+class NoRedirect(urllib.request.HTTPRedirectHandler):
+    def redirect_request(self, *args):
+        return None
+
+
 class Server:
     def __init__(self, folder, *options):
         self.process = subprocess.Popen([sys.executable, str(SCRIPT), str(folder), *options],
@@ -116,6 +121,32 @@ class ServeTest(unittest.TestCase):
                     status, _, _ = get("page.data", **{"Accept-Encoding": encoding,
                                                        "If-Modified-Since": "yesterday"})
                     self.assertEqual(status, 200)
+        finally:
+            server.stop()
+
+    def test_a_folder_address_is_its_index_page_compressed(self):
+        page = "<!doctype html><title>popfield</title>" + "<p>popfield</p>" * 200
+        (self.root / "index.html").write_text(page)
+        (self.root / "sub").mkdir()
+        (self.root / "sub" / "index.html").write_text(page)
+        (self.root / "empty").mkdir()
+        server = Server(self.root)
+        try:
+            for name in ("", "sub/", "?seed=1"):
+                with self.subTest(name):
+                    request = urllib.request.Request(server.url + name,
+                                                     headers={"Accept-Encoding": "gzip"})
+                    with urllib.request.urlopen(request, timeout=10) as r:
+                        self.assertEqual(r.headers["Content-Encoding"], "gzip")
+                        self.assertEqual(r.headers["Content-Type"], "text/html")
+                        self.assertEqual(gzip.decompress(r.read()).decode(), page)
+            # A folder without a page is listed as before; one without its slash is sent to it.
+            with urllib.request.urlopen(server.url + "empty/", timeout=10) as r:
+                self.assertEqual(r.status, 200)
+            opener = urllib.request.build_opener(urllib.request.ProxyHandler({}), NoRedirect())
+            with self.assertRaises(urllib.error.HTTPError) as moved:
+                opener.open(server.url + "sub", timeout=10)
+            self.assertEqual(moved.exception.code, 301)
         finally:
             server.stop()
 
