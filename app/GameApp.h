@@ -24,6 +24,7 @@ struct GameAppConfig {
   std::filesystem::path dataDir;
   BuildSettings build;
   bool silent = false;                // no sound device at all (headless runs)
+  bool audioAtStart = false;          // the sound output opens at StartAudio (a page's gesture)
   glm::ivec2 viewportSize{540, 960};  // the window's drawable size, or the headless one
   // Adds the systems of a window (renderer, touch input) once the engine's own are in place and
   // before the scene file is built.

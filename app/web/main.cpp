@@ -66,6 +66,26 @@ EM_JS(void, MarkStart, (const char* name), {
 });
 // clang-format on
 
+// Sound starts at the player's first gesture, the only moment every browser lets it start (and
+// its output costs the first frame nothing): each gesture the browser counts as one tells the
+// program (popfield_gesture) from inside its own handler, where a sound output made or resumed
+// is allowed to play. One made outside such a handler (the game composed after the gesture)
+// starts suspended; the next gestures resume it, until it runs.
+// clang-format off
+EM_JS(void, ListenForGestures, (), {
+  const types = ['pointerdown', 'pointerup', 'touchstart', 'touchend', 'mousedown', 'keydown'];
+  const heard = () => {
+    Module._popfield_gesture();
+    const outputs = typeof AL !== 'undefined' && AL.contexts ? Object.values(AL.contexts) : [];
+    const running = outputs.filter((c) => c && c.audioCtx && c.audioCtx.state === 'running');
+    for (const c of outputs) if (c && c.audioCtx && c.audioCtx.state === 'suspended') c.audioCtx.resume();
+    if (outputs.length && running.length === outputs.length)
+      for (const type of types) window.removeEventListener(type, heard, true);
+  };
+  for (const type of types) window.addEventListener(type, heard, {capture: true, passive: true});
+});
+// clang-format on
+
 struct Page {
   std::unique_ptr<engine::Window> window;
   std::unique_ptr<GameApp> game;
@@ -75,6 +95,7 @@ struct Page {
   FrameClock clock;
   std::unique_ptr<PageLife> life;
   bool saveAsked = false;  // the save is read once this tab holds it (TabLock)
+  bool gestured = false;   // the player has touched, clicked or pressed a key
   bool firstFrameDone = false;
 };
 
@@ -120,6 +141,7 @@ bool Compose() {
   config.seed = seed;
   config.viewportSize = window.DrawableSize();
   config.stepDone = MarkStart;
+  config.audioAtStart = true;
   page->game = GameApp::Create(config, error);
   if (!page->game || !renderError.empty()) {
     Fail(page->game ? renderError : error);
@@ -146,6 +168,7 @@ bool Compose() {
       std::move(makeRender));
   page->life->Listen();
   PageHaptics::Follow(page->game->GetHaptics());
+  if (page->gestured) page->game->StartAudio();
   return true;
 }
 
@@ -200,6 +223,7 @@ int Run(int argc, char** argv) {
   // PageLife listens), this keeps one lost while the page starts from being given up for good.
   emscripten_set_webglcontextlost_callback(
       "#canvas", nullptr, EM_FALSE, [](int, const void*, void*) -> EM_BOOL { return EM_TRUE; });
+  ListenForGestures();
   TabLock::Request(AskForSave);
   // The browser's own drawing rhythm (requestAnimationFrame), with its timestamps. The first
   // frames only wait for this tab's turn with the save, then for the save.
@@ -225,6 +249,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE void popfield_touch_cancelled(double identifier)
   if (app::page && app::page->game)
     engine::TouchInput::Of(app::page->game->GetScene())
         .CancelTouch(static_cast<SDL_FingerID>(identifier));
+}
+
+// The player's gesture (ListenForGestures): the sound output opens at the first one.
+extern "C" EMSCRIPTEN_KEEPALIVE void popfield_gesture() {
+  if (!app::page) return;
+  app::page->gestured = true;
+  if (app::page->game) app::page->game->StartAudio();
 }
 
 int main(int argc, char** argv) {

@@ -62,7 +62,10 @@ engine::LoadResult<void> AssembledGame::Assemble(const AssemblyConfig& config,
   if (config.registerComponents) config.registerComponents(p.data->Registry());
   done("data");
 
-  p.audio = engine::AudioDevice::OpenDefault(config.silent);
+  if (config.audioAtStart && !config.silent)
+    p.audio = engine::AudioDevice::OpenOnStart([] { return engine::AudioDevice::OpenDefault(); });
+  else
+    p.audio = engine::AudioDevice::OpenDefault(config.silent);
   done("audio");
   p.store = std::make_unique<engine::SecureStore>(config.dataDir);
   done("store");
@@ -129,6 +132,10 @@ platform::DesktopHaptics& AssembledGame::GetHaptics() {
 }
 OutsideServices& AssembledGame::GetOutsideServices() {
   return *parts_->outside;
+}
+
+void AssembledGame::StartAudio() {
+  parts_->audio->Start();
 }
 
 void AssembledGame::SetViewportSize(glm::ivec2 size) {
