@@ -12,6 +12,7 @@
 //
 // Usage: tools/setup.sh web && node tools/web/measure.mjs [--runs N] [--only first] [--against DIR]
 //   (N visits per first-frame figure, default 3; --only first measures the first frame alone;
+//   --page DIR measures the page in DIR instead of build/web/dist;
 //   --against DIR also visits another build of the page, DIR (say an earlier commit's dist copied
 //   aside), its visits taking turns with this build's in the same run so that the machine's load
 //   weighs on both alike, and prints both breakdowns;
@@ -28,6 +29,7 @@ const flag = (name) => (process.argv.includes(name) ? process.argv[process.argv.
 const runs = Number(flag('--runs') || 3) || 3;
 const only = flag('--only');
 const against = flag('--against');
+const pageDir = flag('--page') ? path.resolve(flag('--page')) : dist;
 const say = (text) => console.log(`measure: ${text}`);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const kb = (bytes) => `${(bytes / 1024).toFixed(0)} KB`;
@@ -173,7 +175,7 @@ function sayTransfer(requests) {
 
 async function measureVisits() {
   // This build, and with --against the other one, visited in turns.
-  const builds = [{name: '', folder: dist}];
+  const builds = [{name: '', folder: pageDir}];
   if (against) builds.push({name: `${against}: `, folder: path.resolve(against)});
   for (const build of builds) {
     build.server = await serve(build.folder);
