@@ -141,7 +141,9 @@ bool Compose() {
   config.seed = seed;
   config.viewportSize = window.DrawableSize();
   config.stepDone = MarkStart;
+  // Nothing sounds before the first touch: the output opens then, each sound when first played.
   config.audioAtStart = true;
+  config.soundsDecodedWhenPlayed = true;
   page->game = GameApp::Create(config, error);
   if (!page->game || !renderError.empty()) {
     Fail(page->game ? renderError : error);

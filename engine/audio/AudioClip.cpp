@@ -13,6 +13,7 @@
 #include "engine/assets/AssetLibrary.h"
 #include "engine/assets/FieldReader.h"
 #include "engine/core/Json.h"
+#include "engine/core/Log.h"
 
 namespace engine {
 
@@ -195,8 +196,12 @@ LoadResult<AudioClip> LoadWavFile(const std::filesystem::path& file) {
   return ParseWav(*bytes, file.string());
 }
 
-LoadResult<AudioClip> ParseOggVorbis(std::span<const unsigned char> bytes,
-                                     const std::string& name) {
+namespace {
+
+// The checks of an Ogg Vorbis image that need no decoding (its pages, its headers, channels and
+// rate), and its stream opened for decoding, or the one line of what is wrong.
+LoadResult<std::unique_ptr<stb_vorbis, VorbisCloser>> OpenOggVorbis(
+    std::span<const unsigned char> bytes, const std::string& name) {
   if (bytes.size() < 4 || !Tag(bytes, 0, "OggS")) return Fail(name, "not an Ogg file");
   if (bytes.size() > static_cast<size_t>(INT_MAX)) return Fail(name, "is too large");
   if (auto why = CheckOggPages(bytes)) return Fail(name, *why);
@@ -210,13 +215,24 @@ LoadResult<AudioClip> ParseOggVorbis(std::span<const unsigned char> bytes,
         name, "only mono or stereo is supported (" + std::to_string(info.channels) + " channels)");
   if (info.sample_rate < 1000 || info.sample_rate > 384000)
     return Fail(name, "sample rate " + std::to_string(info.sample_rate) + " is out of range");
+  return stream;
+}
+
+}  // namespace
+
+LoadResult<AudioClip> ParseOggVorbis(std::span<const unsigned char> bytes,
+                                     const std::string& name) {
+  auto opened = OpenOggVorbis(bytes, name);
+  if (!opened) return opened.Error();
+  stb_vorbis* stream = opened->get();
+  const stb_vorbis_info info = stb_vorbis_get_info(stream);
 
   AudioClip clip;
   clip.sampleRate = static_cast<int>(info.sample_rate);
   clip.channels = info.channels;
   // The last page's position is the stream's length; it sizes the buffer once and checks that
   // the decoder reached the end.
-  const unsigned int expected = stb_vorbis_stream_length_in_samples(stream.get());
+  const unsigned int expected = stb_vorbis_stream_length_in_samples(stream);
   constexpr int kChunkFrames = 4096;
   size_t frames = 0;
   clip.samples.resize(static_cast<size_t>(kChunkFrames) * info.channels);
@@ -224,7 +240,7 @@ LoadResult<AudioClip> ParseOggVorbis(std::span<const unsigned char> bytes,
     if (clip.samples.size() < (frames + kChunkFrames) * info.channels)
       clip.samples.resize(clip.samples.size() * 2);
     const int got = stb_vorbis_get_frame_short_interleaved(
-        stream.get(), info.channels, clip.samples.data() + frames * info.channels,
+        stream, info.channels, clip.samples.data() + frames * info.channels,
         kChunkFrames * info.channels);
     if (got <= 0) break;
     frames += static_cast<size_t>(got);
@@ -235,6 +251,18 @@ LoadResult<AudioClip> ParseOggVorbis(std::span<const unsigned char> bytes,
     return Fail(name, "the Vorbis stream is damaged: " + std::to_string(frames) + " of " +
                           std::to_string(expected) + " frames decoded");
   return clip;
+}
+
+void AudioClip::Decode() const {
+  if (!encoded) return;
+  const std::shared_ptr<const std::vector<unsigned char>> image = std::move(encoded);
+  encoded.reset();
+  auto decoded = ParseOggVorbis(*image, encodedName);
+  if (!decoded) {
+    Log(LogLevel::Error) << "popfield: " << decoded.Error().message << "; the sound stays silent\n";
+    return;
+  }
+  samples = std::move(decoded->samples);
 }
 
 LoadResult<AudioClip> ParseAudio(std::span<const unsigned char> bytes, const std::string& name) {
@@ -248,7 +276,29 @@ LoadResult<AudioClip> LoadAudioFile(const std::filesystem::path& file) {
   return ParseAudio(*bytes, file.string());
 }
 
-LoadResult<void> LoadAudioClips(const std::filesystem::path& listFile, AssetLibrary& assets) {
+namespace {
+
+// An Ogg Vorbis file checked as far as it can be without decoding it, kept encoded for
+// AudioClip::Decode; any other file read in full.
+LoadResult<AudioClip> LoadUndecoded(const std::filesystem::path& file) {
+  auto bytes = ReadBytes(file);
+  if (!bytes) return bytes.Error();
+  if (bytes->size() < 4 || !Tag(*bytes, 0, "OggS")) return ParseWav(*bytes, file.string());
+  auto opened = OpenOggVorbis(*bytes, file.string());
+  if (!opened) return opened.Error();
+  const stb_vorbis_info info = stb_vorbis_get_info(opened->get());
+  AudioClip clip;
+  clip.sampleRate = static_cast<int>(info.sample_rate);
+  clip.channels = info.channels;
+  clip.encodedName = file.string();
+  clip.encoded = std::make_shared<const std::vector<unsigned char>>(std::move(*bytes));
+  return clip;
+}
+
+}  // namespace
+
+LoadResult<void> LoadAudioClips(const std::filesystem::path& listFile, AssetLibrary& assets,
+                                AudioDecoding decoding) {
   auto document = LoadJsonFile(listFile);
   if (!document) return document.Error();
   ReadContext context(listFile.string(), &assets);
@@ -267,7 +317,8 @@ LoadResult<void> LoadAudioClips(const std::filesystem::path& listFile, AssetLibr
                 "must be a path inside the assets folder, got \"" + entry.file + "\"");
       break;
     }
-    auto clip = LoadAudioFile(folder / relative);
+    auto clip = decoding == AudioDecoding::WhenPlayed ? LoadUndecoded(folder / relative)
+                                                      : LoadAudioFile(folder / relative);
     if (!clip) {
       root.Fail(label + ".file", clip.Error().message);
       break;

@@ -250,6 +250,8 @@ void AudioDevice::DestroyVoice(AudioSource& owner, unsigned voice) {
 }
 
 unsigned AudioDevice::BufferFor(const std::shared_ptr<const AudioClip>& clip) {
+  // A clip loaded undecoded is decoded when it is first heard.
+  if (clip) clip->Decode();
   if (!clip || clip->FrameCount() == 0 || (clip->channels != 1 && clip->channels != 2)) return 0;
   if (auto found = buffers_.find(clip.get()); found != buffers_.end()) return found->second.id;
   alGetError();

@@ -56,7 +56,9 @@ engine::LoadResult<void> AssembledGame::Assemble(const AssemblyConfig& config,
   const auto done = [&](const char* step) {
     if (config.stepDone) config.stepDone(step);
   };
-  auto data = DesignerData::Load(config.assetDir);
+  auto data = DesignerData::Load(config.assetDir, config.soundsDecodedWhenPlayed
+                                                      ? engine::AudioDecoding::WhenPlayed
+                                                      : engine::AudioDecoding::AtLoad);
   if (!data) return data.Error();
   p.data = std::move(*data);
   if (config.registerComponents) config.registerComponents(p.data->Registry());

@@ -53,6 +53,8 @@ struct AssemblyConfig {
   // The sound output opens at StartAudio (a page's first gesture, the only moment a browser lets
   // sound start), not while the game is assembled; until then every sound is dropped.
   bool audioAtStart = false;
+  // The Ogg Vorbis sounds decoded when each is first played, not while the game is assembled.
+  bool soundsDecodedWhenPlayed = false;
   glm::ivec2 viewportSize{540, 960};  // the window's drawable size, or the headless one
   // Adds the systems of a window (renderer, touch input) once the engine's own are in place and
   // before the scene file is built.

@@ -16,6 +16,7 @@
 #include "engine/assets/AssetLibrary.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/TemplateLibrary.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Json.h"
 #include "engine/core/LoadResult.h"
 #include "game/compose/GameSettingInstaller.h"
@@ -24,8 +25,10 @@ namespace game {
 
 class DesignerData {
  public:
+  // `sounds` says when the Ogg Vorbis sounds are decoded (engine::AudioDecoding).
   static engine::LoadResult<std::unique_ptr<DesignerData>> Load(
-      const std::filesystem::path& assetDir);
+      const std::filesystem::path& assetDir,
+      engine::AudioDecoding sounds = engine::AudioDecoding::AtLoad);
 
   DesignerData(const DesignerData&) = delete;
   DesignerData& operator=(const DesignerData&) = delete;
