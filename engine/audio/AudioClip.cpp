@@ -278,19 +278,45 @@ LoadResult<AudioClip> LoadAudioFile(const std::filesystem::path& file) {
 
 namespace {
 
-// An Ogg Vorbis file checked as far as it can be without decoding it, kept encoded for
-// AudioClip::Decode; any other file read in full.
+// The stream's format from its identification header, the first page's packet ("\x01vorbis",
+// version 0, channels, rate), read without the decoder: opening a stream builds its codebooks,
+// which costs about what decoding a short sound does. Pages already checked.
+std::optional<std::string> ReadVorbisFormat(std::span<const unsigned char> b, AudioClip& clip) {
+  constexpr size_t kHeader = 27;
+  const size_t packet = kHeader + b[26];
+  constexpr size_t kNeeded = 16;  // type, "vorbis", version, channels, rate
+  if (b.size() < packet + kNeeded || b[packet] != 1 || b[packet + 1] != 'v' ||
+      b[packet + 2] != 'o' || b[packet + 3] != 'r' || b[packet + 4] != 'b' ||
+      b[packet + 5] != 'i' || b[packet + 6] != 's')
+    return "is not a valid Ogg Vorbis stream (no Vorbis identification header)";
+  const auto u32 = [&](size_t at) {
+    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
+           static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+  };
+  if (u32(packet + 7) != 0) return "is not a valid Ogg Vorbis stream (an unknown version)";
+  const int channels = b[packet + 11];
+  const uint32_t rate = u32(packet + 12);
+  if (channels != 1 && channels != 2)
+    return "only mono or stereo is supported (" + std::to_string(channels) + " channels)";
+  if (rate < 1000 || rate > 384000)
+    return "sample rate " + std::to_string(rate) + " is out of range";
+  clip.channels = channels;
+  clip.sampleRate = static_cast<int>(rate);
+  return std::nullopt;
+}
+
+// An Ogg Vorbis file checked as far as it can be without decoding it (its pages, its format),
+// kept encoded for AudioClip::Decode; any other file read in full.
 LoadResult<AudioClip> LoadUndecoded(const std::filesystem::path& file) {
   auto bytes = ReadBytes(file);
   if (!bytes) return bytes.Error();
-  if (bytes->size() < 4 || !Tag(*bytes, 0, "OggS")) return ParseWav(*bytes, file.string());
-  auto opened = OpenOggVorbis(*bytes, file.string());
-  if (!opened) return opened.Error();
-  const stb_vorbis_info info = stb_vorbis_get_info(opened->get());
+  const std::string name = file.string();
+  if (bytes->size() < 4 || !Tag(*bytes, 0, "OggS")) return ParseWav(*bytes, name);
+  if (bytes->size() > static_cast<size_t>(INT_MAX)) return Fail(name, "is too large");
+  if (auto why = CheckOggPages(*bytes)) return Fail(name, *why);
   AudioClip clip;
-  clip.sampleRate = static_cast<int>(info.sample_rate);
-  clip.channels = info.channels;
-  clip.encodedName = file.string();
+  if (auto why = ReadVorbisFormat(*bytes, clip)) return Fail(name, *why);
+  clip.encodedName = name;
   clip.encoded = std::make_shared<const std::vector<unsigned char>>(std::move(*bytes));
   return clip;
 }

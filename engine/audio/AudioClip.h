@@ -57,8 +57,9 @@ LoadResult<AudioClip> LoadAudioFile(const std::filesystem::path& file);
 
 // When a clip list's Ogg Vorbis clips are decoded: at once, every check made before the list is
 // read, or when each is first played (a page's start does not wait for sounds no one hears
-// before the first touch): the file, its pages, its headers, channels and rate are checked at
-// once all the same, and only a stream damaged inside its audio is found when it is decoded.
+// before the first touch). Decoded when played, a file's pages and its format (Vorbis, channels,
+// rate) are still checked at once, with the same lines; only a stream damaged inside its
+// codebooks or its audio is found when it is decoded.
 enum class AudioDecoding { AtLoad, WhenPlayed };
 
 // Reads a clip list {"sounds": [{"id": "pop_1", "file": "sounds/pop_1.wav"}]} and registers each

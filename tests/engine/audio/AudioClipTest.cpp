@@ -327,14 +327,24 @@ TEST_F(ClipListTest, SoundsDecodedWhenPlayedAreCheckedAtLoadAndDecodedOnce) {
     return WriteList(std::string(R"({"sounds": [{"id": "wav", "file": "sounds/a.wav"},)") +
                      R"({"id": "ogg", "file": "sounds/)" + file + R"("}]})");
   };
+  Bytes notVorbis = good;
+  notVorbis[28 + 6] = 'z';  // "\x01vorbis" in the first page's packet becomes "vorbiz"
+  Write("assets/sounds/other.ogg", notVorbis);
+  Bytes sixChannels = good;
+  sixChannels[28 + 11] = 6;
+  Write("assets/sounds/six.ogg", sixChannels);
   // A fault the file shows without decoding stops the load as it always did.
-  {
+  const std::pair<const char*, const char*> faults[] = {
+      {"cut.ogg", "runs past the end of the file"},
+      {"other.ogg", "is not a valid Ogg Vorbis stream"},
+      {"six.ogg", "only mono or stereo is supported (6 channels)"},
+  };
+  for (const auto& [file, message] : faults) {
     AssetLibrary later;
-    auto result = LoadAudioClips(list("cut.ogg"), later, AudioDecoding::WhenPlayed);
-    ASSERT_FALSE(result);
+    auto result = LoadAudioClips(list(file), later, AudioDecoding::WhenPlayed);
+    ASSERT_FALSE(result) << file;
     EXPECT_NE(result.Error().message.find("sounds[1].file"), std::string::npos);
-    EXPECT_NE(result.Error().message.find("runs past the end of the file"), std::string::npos)
-        << result.Error().message;
+    EXPECT_NE(result.Error().message.find(message), std::string::npos) << result.Error().message;
   }
   // A good file: its format at once, its frames when first decoded, the same as at load.
   {
