@@ -80,8 +80,12 @@ bool StaysInside(const std::filesystem::path& relative) {
 LoadResult<std::vector<unsigned char>> ReadBytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return Fail(file.string(), "cannot be opened");
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
+  // In pieces rather than a character at a time through the stream's iterator, which took a
+  // page's start some milliseconds for the game's dozen sounds.
+  std::vector<unsigned char> bytes;
+  std::vector<char> chunk(64 * 1024);
+  while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0)
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + in.gcount());
   if (in.bad()) return Fail(file.string(), "cannot be read");
   return bytes;
 }
