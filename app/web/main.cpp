@@ -97,6 +97,7 @@ struct Page {
   bool saveAsked = false;  // the save is read once this tab holds it (TabLock)
   bool gestured = false;   // the player has touched, clicked or pressed a key
   bool firstFrameDone = false;
+  bool soundsDecoded = false;  // every sound decoded, after the first frame (one a frame)
 };
 
 // Lives as long as the page: nothing of it is ever torn down.
@@ -203,6 +204,10 @@ EM_BOOL Frame(double timestampMs, void*) {
   if (!page->firstFrameDone) {
     page->firstFrameDone = true;
     MarkStart("frame");
+  } else if (!page->soundsDecoded) {
+    // The sounds not heard yet are decoded while the lobby shows, one a frame, so that the first
+    // touch does not wait for them.
+    page->soundsDecoded = !page->game->DecodeNextSound();
   }
   return EM_TRUE;
 }

@@ -140,6 +140,10 @@ void AssembledGame::StartAudio() {
   parts_->audio->Start();
 }
 
+bool AssembledGame::DecodeNextSound() {
+  return parts_->data->DecodeNextSound();
+}
+
 void AssembledGame::SetViewportSize(glm::ivec2 size) {
   parts_->game->SetViewportSize(size);
 }

@@ -93,6 +93,9 @@ class AssembledGame {
   // Opens the sound output of a game assembled with `audioAtStart`, once; the music and the
   // effects sound from the next frame on. Nothing for any other game.
   void StartAudio();
+  // Decodes one sound of a game assembled with `soundsDecodedWhenPlayed` that has not been
+  // played yet (DesignerData::DecodeNextSound); false when none is left.
+  bool DecodeNextSound();
   // Tells every camera of the scene the new size of the drawable area.
   void SetViewportSize(glm::ivec2 size);
 

@@ -44,6 +44,19 @@ engine::LoadResult<std::unique_ptr<DesignerData>> DesignerData::Load(
   return data;
 }
 
+bool DesignerData::DecodeNextSound() {
+  constexpr std::string_view kSounds = "sounds/";
+  for (auto it = records_.lower_bound(std::string(kSounds));
+       it != records_.end() && it->first.starts_with(kSounds); ++it) {
+    const auto clip = assets_.Find<engine::AudioClip>(it->first.substr(kSounds.size()));
+    if (clip && clip->encoded) {
+      clip->Decode();
+      return true;
+    }
+  }
+  return false;
+}
+
 void DesignerData::Adopt(std::unique_ptr<DesignerData> newer) {
   assets_ = newer->assets_;
   templates_->ReplaceWith(*newer->templates_);

@@ -44,6 +44,11 @@ class DesignerData {
   engine::TemplateLibrary& Templates() { return *templates_; }
   GameSettingInstaller& Settings() { return *settings_; }
 
+  // Decodes one listed sound still kept encoded (loaded with engine::AudioDecoding::WhenPlayed
+  // and not played yet), for a caller that has time to spare between frames; false when none is
+  // left.
+  bool DecodeNextSound();
+
   // Takes what `newer` read (the same folder read again, and checked) in place of its own: the
   // asset library, the template library and the four settings records keep their addresses, so
   // that every component and service holding them sees the new values at its next read. `newer`
