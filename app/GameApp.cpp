@@ -38,6 +38,8 @@ std::unique_ptr<GameApp> GameApp::Create(const GameAppConfig& config, std::strin
   assembly.dataDir = config.dataDir;
   assembly.remoteSettingsUrl = config.build.remoteSettingsUrl;
   assembly.silent = config.silent;
+  assembly.audioAtStart = config.audioAtStart;
+  assembly.soundsDecodedWhenPlayed = config.soundsDecodedWhenPlayed;
   assembly.viewportSize = config.viewportSize;
   assembly.prepareScene = config.prepareScene;
   assembly.outside = OutsideSettings(config.build);

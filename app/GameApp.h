@@ -23,8 +23,10 @@ struct GameAppConfig {
   std::filesystem::path assetDir;
   std::filesystem::path dataDir;
   BuildSettings build;
-  bool silent = false;                // no sound device at all (headless runs)
-  glm::ivec2 viewportSize{540, 960};  // the window's drawable size, or the headless one
+  bool silent = false;                   // no sound device at all (headless runs)
+  bool audioAtStart = false;             // the sound output opens at StartAudio (a page's gesture)
+  bool soundsDecodedWhenPlayed = false;  // each Ogg Vorbis sound decoded when first played
+  glm::ivec2 viewportSize{540, 960};     // the window's drawable size, or the headless one
   // Adds the systems of a window (renderer, touch input) once the engine's own are in place and
   // before the scene file is built.
   std::function<void(engine::Scene&)> prepareScene;

@@ -66,6 +66,26 @@ EM_JS(void, MarkStart, (const char* name), {
 });
 // clang-format on
 
+// Sound starts at the player's first gesture, the only moment every browser lets it start (and
+// its output costs the first frame nothing): each gesture the browser counts as one tells the
+// program (popfield_gesture) from inside its own handler, where a sound output made or resumed
+// is allowed to play. One made outside such a handler (the game composed after the gesture)
+// starts suspended; the next gestures resume it, until it runs.
+// clang-format off
+EM_JS(void, ListenForGestures, (), {
+  const types = ['pointerdown', 'pointerup', 'touchstart', 'touchend', 'mousedown', 'keydown'];
+  const heard = () => {
+    Module._popfield_gesture();
+    const outputs = typeof AL !== 'undefined' && AL.contexts ? Object.values(AL.contexts) : [];
+    const running = outputs.filter((c) => c && c.audioCtx && c.audioCtx.state === 'running');
+    for (const c of outputs) if (c && c.audioCtx && c.audioCtx.state === 'suspended') c.audioCtx.resume();
+    if (outputs.length && running.length === outputs.length)
+      for (const type of types) window.removeEventListener(type, heard, true);
+  };
+  for (const type of types) window.addEventListener(type, heard, {capture: true, passive: true});
+});
+// clang-format on
+
 struct Page {
   std::unique_ptr<engine::Window> window;
   std::unique_ptr<GameApp> game;
@@ -75,7 +95,9 @@ struct Page {
   FrameClock clock;
   std::unique_ptr<PageLife> life;
   bool saveAsked = false;  // the save is read once this tab holds it (TabLock)
+  bool gestured = false;   // the player has touched, clicked or pressed a key
   bool firstFrameDone = false;
+  bool soundsDecoded = false;  // every sound decoded, after the first frame (one a frame)
 };
 
 // Lives as long as the page: nothing of it is ever torn down.
@@ -122,6 +144,9 @@ bool Compose() {
   config.seed = seed;
   config.viewportSize = window.DrawableSize();
   config.stepDone = MarkStart;
+  // Nothing sounds before the first touch: the output opens then, each sound when first played.
+  config.audioAtStart = true;
+  config.soundsDecodedWhenPlayed = true;
   page->game = GameApp::Create(config, error);
   if (!page->game || !renderError.empty()) {
     Fail(page->game ? renderError : error);
@@ -150,6 +175,7 @@ bool Compose() {
       std::move(makeRender));
   page->life->Listen();
   PageHaptics::Follow(page->game->GetHaptics());
+  if (page->gestured) page->game->StartAudio();
   return true;
 }
 
@@ -182,6 +208,10 @@ EM_BOOL Frame(double timestampMs, void*) {
   if (!page->firstFrameDone) {
     page->firstFrameDone = true;
     MarkStart("frame");
+  } else if (!page->soundsDecoded) {
+    // The sounds not heard yet are decoded while the lobby shows, one a frame, so that the first
+    // touch does not wait for them.
+    page->soundsDecoded = !page->game->DecodeNextSound();
   }
   return EM_TRUE;
 }
@@ -204,6 +234,7 @@ int Run(int argc, char** argv) {
   // PageLife listens), this keeps one lost while the page starts from being given up for good.
   emscripten_set_webglcontextlost_callback(
       "#canvas", nullptr, EM_FALSE, [](int, const void*, void*) -> EM_BOOL { return EM_TRUE; });
+  ListenForGestures();
   TabLock::Request(AskForSave);
   // The browser's own drawing rhythm (requestAnimationFrame), with its timestamps. The first
   // frames only wait for this tab's turn with the save, then for the save.
@@ -229,6 +260,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE void popfield_touch_cancelled(double identifier)
   if (app::page && app::page->game)
     engine::TouchInput::Of(app::page->game->GetScene())
         .CancelTouch(static_cast<SDL_FingerID>(identifier));
+}
+
+// The player's gesture (ListenForGestures): the sound output opens at the first one.
+extern "C" EMSCRIPTEN_KEEPALIVE void popfield_gesture() {
+  if (!app::page) return;
+  app::page->gestured = true;
+  if (app::page->game) app::page->game->StartAudio();
 }
 
 int main(int argc, char** argv) {

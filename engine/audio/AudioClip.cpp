@@ -13,6 +13,7 @@
 #include "engine/assets/AssetLibrary.h"
 #include "engine/assets/FieldReader.h"
 #include "engine/core/Json.h"
+#include "engine/core/Log.h"
 
 namespace engine {
 
@@ -79,8 +80,12 @@ bool StaysInside(const std::filesystem::path& relative) {
 LoadResult<std::vector<unsigned char>> ReadBytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return Fail(file.string(), "cannot be opened");
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
+  // In pieces rather than a character at a time through the stream's iterator, which took a
+  // page's start some milliseconds for the game's dozen sounds.
+  std::vector<unsigned char> bytes;
+  std::vector<char> chunk(64 * 1024);
+  while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0)
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + in.gcount());
   if (in.bad()) return Fail(file.string(), "cannot be read");
   return bytes;
 }
@@ -195,8 +200,12 @@ LoadResult<AudioClip> LoadWavFile(const std::filesystem::path& file) {
   return ParseWav(*bytes, file.string());
 }
 
-LoadResult<AudioClip> ParseOggVorbis(std::span<const unsigned char> bytes,
-                                     const std::string& name) {
+namespace {
+
+// The checks of an Ogg Vorbis image that need no decoding (its pages, its headers, channels and
+// rate), and its stream opened for decoding, or the one line of what is wrong.
+LoadResult<std::unique_ptr<stb_vorbis, VorbisCloser>> OpenOggVorbis(
+    std::span<const unsigned char> bytes, const std::string& name) {
   if (bytes.size() < 4 || !Tag(bytes, 0, "OggS")) return Fail(name, "not an Ogg file");
   if (bytes.size() > static_cast<size_t>(INT_MAX)) return Fail(name, "is too large");
   if (auto why = CheckOggPages(bytes)) return Fail(name, *why);
@@ -210,13 +219,24 @@ LoadResult<AudioClip> ParseOggVorbis(std::span<const unsigned char> bytes,
         name, "only mono or stereo is supported (" + std::to_string(info.channels) + " channels)");
   if (info.sample_rate < 1000 || info.sample_rate > 384000)
     return Fail(name, "sample rate " + std::to_string(info.sample_rate) + " is out of range");
+  return stream;
+}
+
+}  // namespace
+
+LoadResult<AudioClip> ParseOggVorbis(std::span<const unsigned char> bytes,
+                                     const std::string& name) {
+  auto opened = OpenOggVorbis(bytes, name);
+  if (!opened) return opened.Error();
+  stb_vorbis* stream = opened->get();
+  const stb_vorbis_info info = stb_vorbis_get_info(stream);
 
   AudioClip clip;
   clip.sampleRate = static_cast<int>(info.sample_rate);
   clip.channels = info.channels;
   // The last page's position is the stream's length; it sizes the buffer once and checks that
   // the decoder reached the end.
-  const unsigned int expected = stb_vorbis_stream_length_in_samples(stream.get());
+  const unsigned int expected = stb_vorbis_stream_length_in_samples(stream);
   constexpr int kChunkFrames = 4096;
   size_t frames = 0;
   clip.samples.resize(static_cast<size_t>(kChunkFrames) * info.channels);
@@ -224,7 +244,7 @@ LoadResult<AudioClip> ParseOggVorbis(std::span<const unsigned char> bytes,
     if (clip.samples.size() < (frames + kChunkFrames) * info.channels)
       clip.samples.resize(clip.samples.size() * 2);
     const int got = stb_vorbis_get_frame_short_interleaved(
-        stream.get(), info.channels, clip.samples.data() + frames * info.channels,
+        stream, info.channels, clip.samples.data() + frames * info.channels,
         kChunkFrames * info.channels);
     if (got <= 0) break;
     frames += static_cast<size_t>(got);
@@ -235,6 +255,18 @@ LoadResult<AudioClip> ParseOggVorbis(std::span<const unsigned char> bytes,
     return Fail(name, "the Vorbis stream is damaged: " + std::to_string(frames) + " of " +
                           std::to_string(expected) + " frames decoded");
   return clip;
+}
+
+void AudioClip::Decode() const {
+  if (!encoded) return;
+  const std::shared_ptr<const std::vector<unsigned char>> image = std::move(encoded);
+  encoded.reset();
+  auto decoded = ParseOggVorbis(*image, encodedName);
+  if (!decoded) {
+    Log(LogLevel::Error) << "popfield: " << decoded.Error().message << "; the sound stays silent\n";
+    return;
+  }
+  samples = std::move(decoded->samples);
 }
 
 LoadResult<AudioClip> ParseAudio(std::span<const unsigned char> bytes, const std::string& name) {
@@ -248,7 +280,55 @@ LoadResult<AudioClip> LoadAudioFile(const std::filesystem::path& file) {
   return ParseAudio(*bytes, file.string());
 }
 
-LoadResult<void> LoadAudioClips(const std::filesystem::path& listFile, AssetLibrary& assets) {
+namespace {
+
+// The stream's format from its identification header, the first page's packet ("\x01vorbis",
+// version 0, channels, rate), read without the decoder: opening a stream builds its codebooks,
+// which costs about what decoding a short sound does. Pages already checked.
+std::optional<std::string> ReadVorbisFormat(std::span<const unsigned char> b, AudioClip& clip) {
+  constexpr size_t kHeader = 27;
+  const size_t packet = kHeader + b[26];
+  constexpr size_t kNeeded = 16;  // type, "vorbis", version, channels, rate
+  if (b.size() < packet + kNeeded || b[packet] != 1 || b[packet + 1] != 'v' ||
+      b[packet + 2] != 'o' || b[packet + 3] != 'r' || b[packet + 4] != 'b' ||
+      b[packet + 5] != 'i' || b[packet + 6] != 's')
+    return "is not a valid Ogg Vorbis stream (no Vorbis identification header)";
+  const auto u32 = [&](size_t at) {
+    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
+           static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+  };
+  if (u32(packet + 7) != 0) return "is not a valid Ogg Vorbis stream (an unknown version)";
+  const int channels = b[packet + 11];
+  const uint32_t rate = u32(packet + 12);
+  if (channels != 1 && channels != 2)
+    return "only mono or stereo is supported (" + std::to_string(channels) + " channels)";
+  if (rate < 1000 || rate > 384000)
+    return "sample rate " + std::to_string(rate) + " is out of range";
+  clip.channels = channels;
+  clip.sampleRate = static_cast<int>(rate);
+  return std::nullopt;
+}
+
+// An Ogg Vorbis file checked as far as it can be without decoding it (its pages, its format),
+// kept encoded for AudioClip::Decode; any other file read in full.
+LoadResult<AudioClip> LoadUndecoded(const std::filesystem::path& file) {
+  auto bytes = ReadBytes(file);
+  if (!bytes) return bytes.Error();
+  const std::string name = file.string();
+  if (bytes->size() < 4 || !Tag(*bytes, 0, "OggS")) return ParseWav(*bytes, name);
+  if (bytes->size() > static_cast<size_t>(INT_MAX)) return Fail(name, "is too large");
+  if (auto why = CheckOggPages(*bytes)) return Fail(name, *why);
+  AudioClip clip;
+  if (auto why = ReadVorbisFormat(*bytes, clip)) return Fail(name, *why);
+  clip.encodedName = name;
+  clip.encoded = std::make_shared<const std::vector<unsigned char>>(std::move(*bytes));
+  return clip;
+}
+
+}  // namespace
+
+LoadResult<void> LoadAudioClips(const std::filesystem::path& listFile, AssetLibrary& assets,
+                                AudioDecoding decoding) {
   auto document = LoadJsonFile(listFile);
   if (!document) return document.Error();
   ReadContext context(listFile.string(), &assets);
@@ -267,7 +347,8 @@ LoadResult<void> LoadAudioClips(const std::filesystem::path& listFile, AssetLibr
                 "must be a path inside the assets folder, got \"" + entry.file + "\"");
       break;
     }
-    auto clip = LoadAudioFile(folder / relative);
+    auto clip = decoding == AudioDecoding::WhenPlayed ? LoadUndecoded(folder / relative)
+                                                      : LoadAudioFile(folder / relative);
     if (!clip) {
       root.Fail(label + ".file", clip.Error().message);
       break;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -19,8 +20,17 @@ class AssetLibrary;
 struct AudioClip {
   std::string id;
   int sampleRate = 44100;
-  int channels = 1;              // 1 or 2
-  std::vector<int16_t> samples;  // interleaved frames
+  int channels = 1;  // 1 or 2
+  // Interleaved frames. A clip loaded to be decoded when first heard (AudioDecoding::WhenPlayed)
+  // has none until Decode fills them, once, on the main thread; they never change after that.
+  mutable std::vector<int16_t> samples;
+  // Such a clip's Ogg Vorbis image until Decode, and the name its one line of a fault gives.
+  mutable std::shared_ptr<const std::vector<unsigned char>> encoded;
+  std::string encodedName;
+
+  // Decodes the image of a clip loaded undecoded; nothing for any other clip. A stream found
+  // damaged only while decoding is told in one line on the log and leaves the clip silent.
+  void Decode() const;
 
   size_t FrameCount() const {
     return channels > 0 ? samples.size() / static_cast<size_t>(channels) : 0;
@@ -45,10 +55,18 @@ LoadResult<AudioClip> ParseOggVorbis(std::span<const unsigned char> bytes, const
 LoadResult<AudioClip> ParseAudio(std::span<const unsigned char> bytes, const std::string& name);
 LoadResult<AudioClip> LoadAudioFile(const std::filesystem::path& file);
 
+// When a clip list's Ogg Vorbis clips are decoded: at once, every check made before the list is
+// read, or when each is first played (a page's start does not wait for sounds no one hears
+// before the first touch). Decoded when played, a file's pages and its format (Vorbis, channels,
+// rate) are still checked at once, with the same lines; only a stream damaged inside its
+// codebooks or its audio is found when it is decoded.
+enum class AudioDecoding { AtLoad, WhenPlayed };
+
 // Reads a clip list {"sounds": [{"id": "pop_1", "file": "sounds/pop_1.wav"}]} and registers each
 // clip (WAV or Ogg Vorbis) in `assets` under its id. Files are relative to the list's folder and
 // must stay inside it (no absolute paths, no ".."). Stops at the first fault, which names the list,
 // the entry and why.
-LoadResult<void> LoadAudioClips(const std::filesystem::path& listFile, AssetLibrary& assets);
+LoadResult<void> LoadAudioClips(const std::filesystem::path& listFile, AssetLibrary& assets,
+                                AudioDecoding decoding = AudioDecoding::AtLoad);
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
@@ -19,6 +20,28 @@ std::unique_ptr<AudioDevice> AudioDevice::OpenSilent(std::string reason) {
   std::unique_ptr<AudioDevice> device(new AudioDevice());
   device->silentReason_ = reason.empty() ? "silent" : std::move(reason);
   return device;
+}
+
+std::unique_ptr<AudioDevice> AudioDevice::OpenOnStart(Opener open) {
+  std::unique_ptr<AudioDevice> device = OpenSilent("the sound output is not started yet");
+  device->opener_ = std::move(open);
+  return device;
+}
+
+void AudioDevice::Start() {
+  if (!opener_) return;
+  const Opener open = std::move(opener_);
+  opener_ = nullptr;
+  std::unique_ptr<AudioDevice> opened = open();
+  if (!opened) return;
+  // While silent nothing made a voice or a buffer here, so the opened device's state is all.
+  device_ = std::exchange(opened->device_, nullptr);
+  context_ = std::exchange(opened->context_, nullptr);
+  render_ = opened->render_;
+  loopback_ = opened->loopback_;
+  sampleRate_ = opened->sampleRate_;
+  channels_ = opened->channels_;
+  silentReason_ = opened->silentReason_;
 }
 
 namespace {
@@ -227,6 +250,8 @@ void AudioDevice::DestroyVoice(AudioSource& owner, unsigned voice) {
 }
 
 unsigned AudioDevice::BufferFor(const std::shared_ptr<const AudioClip>& clip) {
+  // A clip loaded undecoded is decoded when it is first heard.
+  if (clip) clip->Decode();
   if (!clip || clip->FrameCount() == 0 || (clip->channels != 1 && clip->channels != 2)) return 0;
   if (auto found = buffers_.find(clip.get()); found != buffers_.end()) return found->second.id;
   alGetError();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -32,6 +33,11 @@ class AudioDevice {
   // as a player hears it (the limiter delays the mix by a millisecond or so).
   static std::unique_ptr<AudioDevice> OpenLimitedLoopback(int sampleRate = 44100, int channels = 1);
   static std::unique_ptr<AudioDevice> OpenSilent(std::string reason);
+  // A device that opens its output only when Start is called: silent until then, so that what
+  // plays before is not heard (a page may start sound only from the player's first gesture, and
+  // opening an output costs a first frame its time). `open` makes the device it becomes.
+  using Opener = std::function<std::unique_ptr<AudioDevice>()>;
+  static std::unique_ptr<AudioDevice> OpenOnStart(Opener open);
 
   ~AudioDevice();
   AudioDevice(const AudioDevice&) = delete;
@@ -43,6 +49,11 @@ class AudioDevice {
   bool IsLoopback() const { return loopback_; }
   int SampleRate() const { return sampleRate_; }
   int Channels() const { return channels_; }
+  // Whether this device still waits for Start (OpenOnStart).
+  bool IsWaiting() const { return static_cast<bool>(opener_); }
+  // Opens the output a waiting device was made for, once; nothing for any other device. The
+  // sources that play on it sound from their next play on (no voice exists while it is silent).
+  void Start();
 
   // Loopback only: mixes the next `frames` frames of everything playing and returns them
   // interleaved. Any other device returns silence of that length.
@@ -92,6 +103,7 @@ class AudioDevice {
   int sampleRate_ = 0;
   int channels_ = 2;
   std::string silentReason_;
+  Opener opener_;  // until Start
   std::unordered_map<const AudioClip*, Buffer> buffers_;
   std::unordered_map<AudioSource*, std::vector<unsigned>> owners_;  // voices by source
   std::unordered_map<unsigned, const Buffer*> playing_;             // each voice's last buffer

@@ -35,38 +35,53 @@ GLuint CompileShaderStage(GLenum type, const std::string& text, std::string& err
   return shader;
 }
 
+namespace {
+
+GLuint StartShaderStage(GLenum type, const std::string& text) {
+  const GLuint shader = glCreateShader(type);
+  const char* source = text.c_str();
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  return shader;
+}
+
+bool Compiled(GLuint shader) {
+  GLint ok = GL_FALSE;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  return ok == GL_TRUE;
+}
+
+}  // namespace
+
 std::unique_ptr<GlProgram> GlProgram::Build(const ShaderProgramSource& source,
                                             ShaderDialect dialect, std::string& error) {
-  std::string log;
-  const GLuint vertex = CompileShaderStage(
-      GL_VERTEX_SHADER, ComposeShader(dialect, ShaderStage::Vertex, source.vertex), log);
-  if (!vertex) {
-    error = std::string(source.name) + " vertex shader: " + log;
-    return nullptr;
-  }
-  const GLuint fragment = CompileShaderStage(
+  // Both stages compiled and the program linked before anything is asked of the driver: each
+  // status asked waits for the driver (in a browser, a round trip to its drawing process), so
+  // the stages' own statuses are read only when the link failed, to say which one is at fault.
+  const GLuint vertex = StartShaderStage(
+      GL_VERTEX_SHADER, ComposeShader(dialect, ShaderStage::Vertex, source.vertex));
+  const GLuint fragment = StartShaderStage(
       GL_FRAGMENT_SHADER,
       ComposeShader(dialect, ShaderStage::Fragment,
-                    std::string(source.fragmentShared) + std::string(source.fragment)),
-      log);
-  if (!fragment) {
-    glDeleteShader(vertex);
-    error = std::string(source.name) + " fragment shader: " + log;
-    return nullptr;
-  }
+                    std::string(source.fragmentShared) + std::string(source.fragment)));
   std::unique_ptr<GlProgram> program(new GlProgram());
   program->program_ = glCreateProgram();
   glAttachShader(program->program_, vertex);
   glAttachShader(program->program_, fragment);
   glLinkProgram(program->program_);
-  glDeleteShader(vertex);
-  glDeleteShader(fragment);
   GLint ok = GL_FALSE;
   glGetProgramiv(program->program_, GL_LINK_STATUS, &ok);
   if (ok != GL_TRUE) {
-    error = std::string(source.name) + " program: " + InfoLog(program->program_, true);
-    return nullptr;
+    if (!Compiled(vertex))
+      error = std::string(source.name) + " vertex shader: " + InfoLog(vertex, false);
+    else if (!Compiled(fragment))
+      error = std::string(source.name) + " fragment shader: " + InfoLog(fragment, false);
+    else
+      error = std::string(source.name) + " program: " + InfoLog(program->program_, true);
   }
+  glDeleteShader(vertex);
+  glDeleteShader(fragment);
+  if (ok != GL_TRUE) return nullptr;
   return program;
 }
 

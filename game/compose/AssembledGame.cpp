@@ -56,13 +56,18 @@ engine::LoadResult<void> AssembledGame::Assemble(const AssemblyConfig& config,
   const auto done = [&](const char* step) {
     if (config.stepDone) config.stepDone(step);
   };
-  auto data = DesignerData::Load(config.assetDir);
+  auto data = DesignerData::Load(config.assetDir, config.soundsDecodedWhenPlayed
+                                                      ? engine::AudioDecoding::WhenPlayed
+                                                      : engine::AudioDecoding::AtLoad);
   if (!data) return data.Error();
   p.data = std::move(*data);
   if (config.registerComponents) config.registerComponents(p.data->Registry());
   done("data");
 
-  p.audio = engine::AudioDevice::OpenDefault(config.silent);
+  if (config.audioAtStart && !config.silent)
+    p.audio = engine::AudioDevice::OpenOnStart([] { return engine::AudioDevice::OpenDefault(); });
+  else
+    p.audio = engine::AudioDevice::OpenDefault(config.silent);
   done("audio");
   p.store = std::make_unique<engine::SecureStore>(config.dataDir);
   done("store");
@@ -129,6 +134,14 @@ platform::DesktopHaptics& AssembledGame::GetHaptics() {
 }
 OutsideServices& AssembledGame::GetOutsideServices() {
   return *parts_->outside;
+}
+
+void AssembledGame::StartAudio() {
+  parts_->audio->Start();
+}
+
+bool AssembledGame::DecodeNextSound() {
+  return parts_->data->DecodeNextSound();
 }
 
 void AssembledGame::SetViewportSize(glm::ivec2 size) {

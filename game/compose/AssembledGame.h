@@ -48,8 +48,13 @@ struct AssemblyConfig {
   // own component types it names.
   std::filesystem::path sceneFile;
   std::function<void(engine::ComponentRegistry&)> registerComponents;
-  std::string remoteSettingsUrl;      // empty: nothing is fetched
-  bool silent = false;                // no sound device at all (headless runs)
+  std::string remoteSettingsUrl;  // empty: nothing is fetched
+  bool silent = false;            // no sound device at all (headless runs)
+  // The sound output opens at StartAudio (a page's first gesture, the only moment a browser lets
+  // sound start), not while the game is assembled; until then every sound is dropped.
+  bool audioAtStart = false;
+  // The Ogg Vorbis sounds decoded when each is first played, not while the game is assembled.
+  bool soundsDecodedWhenPlayed = false;
   glm::ivec2 viewportSize{540, 960};  // the window's drawable size, or the headless one
   // Adds the systems of a window (renderer, touch input) once the engine's own are in place and
   // before the scene file is built.
@@ -85,6 +90,12 @@ class AssembledGame {
   // whether or not a double took their place in the game.
   platform::DesktopHaptics& GetHaptics();
   OutsideServices& GetOutsideServices();
+  // Opens the sound output of a game assembled with `audioAtStart`, once; the music and the
+  // effects sound from the next frame on. Nothing for any other game.
+  void StartAudio();
+  // Decodes one sound of a game assembled with `soundsDecodedWhenPlayed` that has not been
+  // played yet (DesignerData::DecodeNextSound); false when none is left.
+  bool DecodeNextSound();
   // Tells every camera of the scene the new size of the drawable area.
   void SetViewportSize(glm::ivec2 size);
 

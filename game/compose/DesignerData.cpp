@@ -25,7 +25,7 @@ std::map<std::string, engine::Json> ReadRecords(const std::filesystem::path& ass
 }  // namespace
 
 engine::LoadResult<std::unique_ptr<DesignerData>> DesignerData::Load(
-    const std::filesystem::path& assetDir) {
+    const std::filesystem::path& assetDir, engine::AudioDecoding sounds) {
   std::unique_ptr<DesignerData> data(new DesignerData());
   data->assetDir_ = assetDir;
   engine::RegisterEngineComponents(data->registry_);
@@ -33,7 +33,7 @@ engine::LoadResult<std::unique_ptr<DesignerData>> DesignerData::Load(
   // Templates and settings name assets by id: the lists come first.
   if (auto r = LoadMaterials(assetDir / "materials.json", data->assets_); !r) return r.Error();
   if (auto r = LoadSprites(assetDir / "sprites.json", data->assets_); !r) return r.Error();
-  if (auto r = engine::LoadAudioClips(assetDir / "sounds.json", data->assets_); !r)
+  if (auto r = engine::LoadAudioClips(assetDir / "sounds.json", data->assets_, sounds); !r)
     return r.Error();
   data->templates_ = std::make_unique<engine::TemplateLibrary>(data->registry_, data->assets_);
   if (auto r = data->templates_->LoadFolder(assetDir / "templates"); !r) return r.Error();
@@ -42,6 +42,19 @@ engine::LoadResult<std::unique_ptr<DesignerData>> DesignerData::Load(
   data->settings_ = std::move(*settings);
   data->records_ = ReadRecords(assetDir);
   return data;
+}
+
+bool DesignerData::DecodeNextSound() {
+  constexpr std::string_view kSounds = "sounds/";
+  for (auto it = records_.lower_bound(std::string(kSounds));
+       it != records_.end() && it->first.starts_with(kSounds); ++it) {
+    const auto clip = assets_.Find<engine::AudioClip>(it->first.substr(kSounds.size()));
+    if (clip && clip->encoded) {
+      clip->Decode();
+      return true;
+    }
+  }
+  return false;
 }
 
 void DesignerData::Adopt(std::unique_ptr<DesignerData> newer) {

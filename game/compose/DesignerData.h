@@ -16,6 +16,7 @@
 #include "engine/assets/AssetLibrary.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/TemplateLibrary.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Json.h"
 #include "engine/core/LoadResult.h"
 #include "game/compose/GameSettingInstaller.h"
@@ -24,8 +25,10 @@ namespace game {
 
 class DesignerData {
  public:
+  // `sounds` says when the Ogg Vorbis sounds are decoded (engine::AudioDecoding).
   static engine::LoadResult<std::unique_ptr<DesignerData>> Load(
-      const std::filesystem::path& assetDir);
+      const std::filesystem::path& assetDir,
+      engine::AudioDecoding sounds = engine::AudioDecoding::AtLoad);
 
   DesignerData(const DesignerData&) = delete;
   DesignerData& operator=(const DesignerData&) = delete;
@@ -40,6 +43,11 @@ class DesignerData {
   engine::AssetLibrary& Assets() { return assets_; }
   engine::TemplateLibrary& Templates() { return *templates_; }
   GameSettingInstaller& Settings() { return *settings_; }
+
+  // Decodes one listed sound still kept encoded (loaded with engine::AudioDecoding::WhenPlayed
+  // and not played yet), for a caller that has time to spare between frames; false when none is
+  // left.
+  bool DecodeNextSound();
 
   // Takes what `newer` read (the same folder read again, and checked) in place of its own: the
   // asset library, the template library and the four settings records keep their addresses, so

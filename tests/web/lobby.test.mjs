@@ -172,3 +172,24 @@ test('the result\'s backdrop covers the safe-area strips', async () => {
   assert.deepEqual(page.problems(), []);
   await page.close();
 });
+
+// The page's sound outputs (the sound library's Web Audio contexts) and their states.
+const soundOutputs = (page) => page.page.evaluate(
+    () => (typeof AL !== 'undefined' && AL.contexts ? Object.values(AL.contexts) : [])
+        .filter((c) => c && c.audioCtx).map((c) => c.audioCtx.state));
+
+test('the sound output opens at the first touch, not while the game starts', async () => {
+  const page = await open(game.browser, address(game.server.url, {seed: 1}));
+  await page.waitForState('Lobby');
+  await page.waitGame(0.5);
+  assert.deepEqual(await soundOutputs(page), [], 'no sound output before a touch');
+  await page.tap([phone.width * 0.5, phone.height * 0.62]);
+  let outputs = [];
+  for (const deadline = Date.now() + 10000; Date.now() < deadline; await sleep(100)) {
+    outputs = await soundOutputs(page);
+    if (outputs.join() === 'running') break;
+  }
+  assert.deepEqual(outputs, ['running'], 'one running sound output after the touch');
+  assert.deepEqual(page.problems(), []);
+  await page.close();
+});

@@ -10,8 +10,12 @@
 //   memory     the wasm heap and the JS heap after a stage played by the autoplay option
 // Prints one line per figure ("measure: ..."); the goals are in the lines.
 //
-// Usage: tools/setup.sh web && node tools/web/measure.mjs [--runs N] [--only first]
+// Usage: tools/setup.sh web && node tools/web/measure.mjs [--runs N] [--only first] [--against DIR]
 //   (N visits per first-frame figure, default 3; --only first measures the first frame alone;
+//   --page DIR measures the page in DIR instead of build/web/dist;
+//   --against DIR also visits another build of the page, DIR (say an earlier commit's dist copied
+//   aside), its visits taking turns with this build's in the same run so that the machine's load
+//   weighs on both alike, and prints both breakdowns;
 //   the driver comes from tests/web, installed by tests/web/run.sh)
 //   needs build/web/dist (the page), builds build/web/bench-page, and reads
 //   build/dev/bench/bench_drawn when it is there (cmake --build --preset dev --target bench_drawn)
@@ -24,6 +28,8 @@ import {address, dist, launch, open, root, serve, sleep} from '../../tests/web/p
 const flag = (name) => (process.argv.includes(name) ? process.argv[process.argv.indexOf(name) + 1] : '');
 const runs = Number(flag('--runs') || 3) || 3;
 const only = flag('--only');
+const against = flag('--against');
+const pageDir = flag('--page') ? path.resolve(flag('--page')) : dist;
 const say = (text) => console.log(`measure: ${text}`);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const kb = (bytes) => `${(bytes / 1024).toFixed(0)} KB`;
@@ -132,49 +138,64 @@ function measureDesktopFirstFrame() {
       `${median(times).toFixed(0)} ms, range ${range}`);
 }
 
-async function measureVisits() {
-  const server = await serve(dist);
-  const loopback = [];
-  const offline = [];
+// One first visit from loopback and one from the offline cache (the worker's), in a new profile
+// each time: nothing cached, no worker yet. `requests` is told the first visit's transfers.
+async function visitTwice(url, {loopback, offline}, onTransfer) {
+  const browser = await launch();
   try {
-    for (let i = 0; i < runs; ++i) {
-      // A new profile each time: nothing cached, no worker yet.
-      const browser = await launch();
-      try {
-        const page = await open(browser, server.url, {goto: false});
-        const requests = await watchNetwork(page);
-        await page.goto(server.url);
-        loopback.push(await firstFrame(page));
-        await page.waitForState('Lobby');
-        await page.page.evaluate(() => navigator.serviceWorker.ready);
-        await sleep(1000);  // the worker's install, asking the server for its copy
-        if (i === 0) {
-          let total = 0;
-          for (const r of requests.values()) {
-            total += r.bytes;
-            say(`transfer ${new URL(r.url).pathname} ${kb(r.bytes)} (${r.status}` +
-                `${r.encoding ? ', ' + r.encoding : ''})`);
-          }
-          say(`transfer total of the first visit ${mb(total)} (goal: under 3 MB)`);
-        }
-        await page.close();
-        const cut = await open(browser, server.url, {goto: false});
-        await cut.page.setOfflineMode(true);
-        await cut.goto(server.url);
-        offline.push(await firstFrame(cut));
-        await cut.waitForState('Lobby');
-        await cut.close();
-      } finally {
-        await browser.close();
-      }
-    }
+    const page = await open(browser, url, {goto: false});
+    const requests = await watchNetwork(page);
+    await page.goto(url);
+    loopback.push(await firstFrame(page));
+    await page.waitForState('Lobby');
+    await page.page.evaluate(() => navigator.serviceWorker.ready);
+    await sleep(1000);  // the worker's install, asking the server for its copy
+    if (onTransfer) onTransfer(requests);
+    await page.close();
+    const cut = await open(browser, url, {goto: false});
+    await cut.page.setOfflineMode(true);
+    await cut.goto(url);
+    offline.push(await firstFrame(cut));
+    await cut.waitForState('Lobby');
+    await cut.close();
   } finally {
-    await server.close();
+    await browser.close();
+  }
+}
+
+function sayTransfer(requests) {
+  let total = 0;
+  for (const r of requests.values()) {
+    total += r.bytes;
+    say(`transfer ${new URL(r.url).pathname} ${kb(r.bytes)} (${r.status}` +
+        `${r.encoding ? ', ' + r.encoding : ''})`);
+  }
+  say(`transfer total of the first visit ${mb(total)} (goal: under 3 MB)`);
+}
+
+async function measureVisits() {
+  // This build, and with --against the other one, visited in turns.
+  const builds = [{name: '', folder: pageDir}];
+  if (against) builds.push({name: `${against}: `, folder: path.resolve(against)});
+  for (const build of builds) {
+    build.server = await serve(build.folder);
+    build.visits = {loopback: [], offline: []};
+  }
+  try {
+    for (let i = 0; i < runs; ++i)
+      for (const build of i % 2 ? [...builds].reverse() : builds)
+        await visitTwice(build.server.url, build.visits,
+                         i === 0 && build === builds[0] ? sayTransfer : null);
+  } finally {
+    for (const build of builds) await build.server.close();
   }
   say('first frame cold: from loopback, a first visit (goal: under 400 ms); ' +
       'cached: from the offline cache, the worker (goal: under 250 ms)');
-  sayBreakdown('cold', loopback);
-  sayBreakdown('cached', offline);
+  for (const build of builds) {
+    if (build.name) say(`the other build, ${against}:`);
+    sayBreakdown(`${build.name}cold`, build.visits.loopback);
+    sayBreakdown(`${build.name}cached`, build.visits.offline);
+  }
 }
 
 async function measureMemory() {
@@ -247,6 +268,7 @@ async function measureBench() {
 }
 say(`machine load: ${execFileSync('uptime').toString().trim()}`);
 await measureVisits();
+say(`machine load after the visits: ${execFileSync('uptime').toString().trim()}`);
 measureDesktopFirstFrame();
 if (only !== 'first') {
   await measureMemory();

@@ -11,6 +11,7 @@
 
 #include "../../support/TempDir.h"
 #include "engine/assets/AssetLibrary.h"
+#include "engine/core/Log.h"
 
 namespace engine {
 namespace {
@@ -280,6 +281,112 @@ TEST_F(ClipListTest, StopsAtTheFirstBadEntryWithOneMessage) {
     for (const std::string& part : c.parts)
       EXPECT_NE(message.find(part), std::string::npos) << message;
     EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+  }
+}
+
+// The Ogg page checksum (polynomial 0x04c11db7, no reflection) over a page whose checksum field
+// is zero, written into that field: a page edited by a test stays one the decoder reads.
+void ResealOggPage(Bytes& bytes, size_t page) {
+  const size_t segments = bytes[page + 26];
+  size_t end = page + 27 + segments;
+  for (size_t i = 0; i < segments; ++i) end += bytes[page + 27 + i];
+  for (size_t i = 22; i < 26; ++i) bytes[page + i] = 0;
+  uint32_t crc = 0;
+  for (size_t i = page; i < end; ++i) {
+    crc ^= static_cast<uint32_t>(bytes[i]) << 24;
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+  }
+  for (int i = 0; i < 4; ++i) bytes[page + 22 + i] = static_cast<unsigned char>(crc >> (8 * i));
+}
+
+// tone_mono.ogg whose last page claims twice the frames its packets hold: whole pages and good
+// headers, found damaged only when its audio is decoded.
+Bytes LongerThanItsAudio() {
+  Bytes bytes = Fixture("tone_mono.ogg");
+  size_t lastPage = 0;
+  for (size_t i = 1; i + 4 <= bytes.size(); ++i)
+    if (bytes[i] == 'O' && bytes[i + 1] == 'g' && bytes[i + 2] == 'g' && bytes[i + 3] == 'S')
+      lastPage = i;
+  uint64_t position = 0;
+  for (int i = 0; i < 8; ++i) position |= static_cast<uint64_t>(bytes[lastPage + 6 + i]) << (8 * i);
+  position *= 2;
+  for (int i = 0; i < 8; ++i)
+    bytes[lastPage + 6 + i] = static_cast<unsigned char>(position >> (8 * i));
+  ResealOggPage(bytes, lastPage);
+  return bytes;
+}
+
+TEST_F(ClipListTest, SoundsDecodedWhenPlayedAreCheckedAtLoadAndDecodedOnce) {
+  Write("assets/sounds/a.wav", Wav({}));
+  Write("assets/sounds/c.ogg", Fixture("tone_mono.ogg"));
+  Write("assets/sounds/long.ogg", LongerThanItsAudio());
+  const Bytes good = Fixture("tone_mono.ogg");
+  Write("assets/sounds/cut.ogg", Bytes(good.begin(), good.begin() + 200));
+  const auto list = [&](const char* file) {
+    return WriteList(std::string(R"({"sounds": [{"id": "wav", "file": "sounds/a.wav"},)") +
+                     R"({"id": "ogg", "file": "sounds/)" + file + R"("}]})");
+  };
+  Bytes notVorbis = good;
+  notVorbis[28 + 6] = 'z';  // "\x01vorbis" in the first page's packet becomes "vorbiz"
+  Write("assets/sounds/other.ogg", notVorbis);
+  Bytes sixChannels = good;
+  sixChannels[28 + 11] = 6;
+  Write("assets/sounds/six.ogg", sixChannels);
+  // A fault the file shows without decoding stops the load as it always did.
+  const std::pair<const char*, const char*> faults[] = {
+      {"cut.ogg", "runs past the end of the file"},
+      {"other.ogg", "is not a valid Ogg Vorbis stream"},
+      {"six.ogg", "only mono or stereo is supported (6 channels)"},
+  };
+  for (const auto& [file, message] : faults) {
+    AssetLibrary later;
+    auto result = LoadAudioClips(list(file), later, AudioDecoding::WhenPlayed);
+    ASSERT_FALSE(result) << file;
+    EXPECT_NE(result.Error().message.find("sounds[1].file"), std::string::npos);
+    EXPECT_NE(result.Error().message.find(message), std::string::npos) << result.Error().message;
+  }
+  // A good file: its format at once, its frames when first decoded, the same as at load.
+  {
+    AssetLibrary later;
+    ASSERT_TRUE(LoadAudioClips(list("c.ogg"), later, AudioDecoding::WhenPlayed));
+    auto wav = later.Find<AudioClip>("wav");
+    auto ogg = later.Find<AudioClip>("ogg");
+    ASSERT_TRUE(wav && ogg);
+    EXPECT_EQ(wav->FrameCount(), 4u) << "a WAV is read at once";
+    EXPECT_EQ(ogg->sampleRate, 22050);
+    EXPECT_EQ(ogg->channels, 1);
+    EXPECT_EQ(ogg->FrameCount(), 0u) << "not decoded yet";
+    ogg->Decode();
+    EXPECT_EQ(ogg->FrameCount(), 22050u / 4);
+    auto atLoad = ParseAudio(Fixture("tone_mono.ogg"), "c.ogg");
+    ASSERT_TRUE(atLoad);
+    EXPECT_EQ(ogg->samples, atLoad->samples);
+    ogg->Decode();
+    EXPECT_EQ(ogg->FrameCount(), 22050u / 4);
+  }
+  // Damaged inside its audio: at load that stops the list; decoded later it is one line on the
+  // log, once, and the clip stays silent.
+  {
+    AssetLibrary now;
+    auto result = LoadAudioClips(list("long.ogg"), now);
+    ASSERT_FALSE(result);
+    EXPECT_NE(result.Error().message.find("the Vorbis stream is damaged"), std::string::npos)
+        << result.Error().message;
+    AssetLibrary later;
+    ASSERT_TRUE(LoadAudioClips(list("long.ogg"), later, AudioDecoding::WhenPlayed));
+    auto ogg = later.Find<AudioClip>("ogg");
+    ASSERT_TRUE(ogg);
+    std::vector<std::string> lines;
+    SetLogSink([&](LogLevel, std::string_view line) { lines.emplace_back(line); });
+    ogg->Decode();
+    ogg->Decode();
+    SetLogSink({});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("popfield: ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("long.ogg: the Vorbis stream is damaged"), std::string::npos)
+        << lines[0];
+    EXPECT_EQ(ogg->FrameCount(), 0u);
   }
 }
 

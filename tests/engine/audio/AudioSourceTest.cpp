@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
+#include "../../support/TempDir.h"
 #include "AudioTestSupport.h"
+#include "engine/assets/AssetLibrary.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Scene.h"
@@ -301,6 +305,32 @@ TEST(SilentAudioTest, TheDefaultDeviceOpensOrFallsSilent) {
   AudioSource& source = scene.CreateObject("Speaker").AddComponent<AudioSource>();
   source.SetDevice(device.get());
   source.PlayOneShot(Tone(0.05));
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+// A clip kept encoded until it is first heard sounds in full at that first play.
+TEST_F(LoopbackTest, AClipLoadedUndecodedIsDecodedAtItsFirstPlay) {
+  testsupport::TempDir dir;
+  std::filesystem::create_directories(dir / "sounds");
+  std::filesystem::copy_file(std::string(POPFIELD_TEST_DATA_DIR) + "/audio/tone_mono.ogg",
+                             dir / "sounds/tone.ogg");
+  std::ofstream(dir / "sounds.json")
+      << R"({"sounds": [{"id": "tone", "file": "sounds/tone.ogg"}]})";
+  AssetLibrary assets;
+  ASSERT_TRUE(LoadAudioClips(dir / "sounds.json", assets, AudioDecoding::WhenPlayed));
+  const auto clip = assets.Find<AudioClip>("tone");
+  ASSERT_TRUE(clip);
+  ASSERT_EQ(clip->FrameCount(), 0u);
+  source->PlayOneShot(clip);
+  EXPECT_EQ(clip->FrameCount(), 22050u / 4);
+  // 22,050 Hz played at the device's rate: its quarter second, resampled.
+  EXPECT_NEAR(static_cast<double>(SoundingFrames(Render(0.5))), audiotest::kRate / 4.0,
+              audiotest::kRate / 100.0);
 }
 
 }  // namespace

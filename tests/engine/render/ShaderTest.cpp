@@ -70,3 +70,37 @@ TEST(ShaderTest, EsProgramsCompileAndLinkOnAnEsContext) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// A faulty program names its stage in its one line: the stages' statuses are read only when the
+// link fails, so each kind of fault must still come out as its own.
+TEST(ShaderTest, AFaultyProgramNamesTheStageAtFault) {
+  ASSERT_TRUE(testing::SharedTestWindow());
+  constexpr std::string_view kVertex = "void main() { gl_Position = vec4(0.0); }\n";
+  constexpr std::string_view kFragment = "out vec4 color;\nvoid main() { color = vec4(1.0); }\n";
+  const struct Case {
+    ShaderProgramSource source;
+    const char* message;
+  } cases[] = {
+      {{"bad", "void main() { gl_Position = nonsense; }\n", kFragment}, "bad vertex shader: "},
+      {{"bad", kVertex, "out vec4 color;\nvoid main() { color = nonsense; }\n"},
+       "bad fragment shader: "},
+      // Each stage compiles; the two disagree on the type of what passes between them.
+      {{"bad", "out vec2 vUv;\nvoid main() { vUv = vec2(0.0); gl_Position = vec4(0.0); }\n",
+        "in vec3 vUv;\nout vec4 color;\nvoid main() { color = vec4(vUv, 1.0); }\n"},
+       "bad program: "},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(GlProgram::Build(c.source, ShaderDialect::Core330, error)) << c.message;
+    EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+  }
+  std::string error;
+  EXPECT_TRUE(GlProgram::Build({"good", kVertex, kFragment}, ShaderDialect::Core330, error))
+      << error;
+}
+
+}  // namespace
+}  // namespace engine

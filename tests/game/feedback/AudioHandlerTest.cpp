@@ -28,12 +28,18 @@ using audiotest::Tone;
 class AudioHandlerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    device = engine::AudioDevice::OpenLoopback(audiotest::kRate, 1);
-    ASSERT_FALSE(device->IsSilent()) << device->SilentReason();
+    device = MakeDevice();
+    if (!device->IsWaiting()) {
+      ASSERT_FALSE(device->IsSilent()) << device->SilentReason();
+    }
     container.BindInstance(*device);
     container.BindInstance(assets);
     container.BindInstance(settings);
     scene.SetInjector(container.MakeInjector());
+  }
+
+  virtual std::unique_ptr<engine::AudioDevice> MakeDevice() {
+    return engine::AudioDevice::OpenLoopback(audiotest::kRate, 1);
   }
 
   // Clips of different lengths tell the effects apart by how long they sound.
@@ -212,6 +218,46 @@ TEST_F(AudioHandlerTest, TheMusicLoopsDuckedUnderEffectsHeldWhilePausedAndSwitch
   handler.SetSoundDisabled(false);
   scene.Frame(1 / 60.0f);
   EXPECT_NEAR(level(0.2), 0.4, 0.01);
+}
+
+// The output opened only at the player's first gesture (a page's): what plays before is dropped,
+// not kept for later, and the music and the effects sound once it is open.
+class AudioHandlerStartTest : public AudioHandlerTest {
+ protected:
+  std::unique_ptr<engine::AudioDevice> MakeDevice() override {
+    return engine::AudioDevice::OpenOnStart(
+        [] { return engine::AudioDevice::OpenLoopback(audiotest::kRate, 1); });
+  }
+};
+
+TEST_F(AudioHandlerStartTest, NothingSoundsBeforeTheOutputStartsThenMusicAndEffectsDo) {
+  RegisterToneClips();
+  assets.Register<engine::AudioClip>("c_music", Tone(0.5, 110));
+  settings.music = "c_music";
+  settings.volumes.music = 0.4f;
+  AudioHandler& handler = MakeHandler();
+  ASSERT_TRUE(device->IsWaiting());
+  EXPECT_TRUE(device->IsSilent());
+  std::vector<std::string> told;
+  auto listening =
+      handler.playedSubject.Subscribe([&](std::string_view name) { told.emplace_back(name); });
+  scene.Frame(1 / 60.0f);
+  handler.Play_throw();
+  EXPECT_FALSE(handler.IsMusicPlaying());
+  EXPECT_EQ(source->PlayingCount(), 0u);
+  EXPECT_EQ(told, (std::vector<std::string>{"dart_throw"})) << "the game's event is still told";
+
+  device->Start();
+  EXPECT_FALSE(device->IsWaiting());
+  ASSERT_FALSE(device->IsSilent()) << device->SilentReason();
+  EXPECT_EQ(Rms(Render(0.2), 0, audiotest::kRate / 5), 0.0) << "the throw before is not kept";
+  scene.Frame(1 / 60.0f);
+  EXPECT_TRUE(handler.IsMusicPlaying()) << "the music starts at the frame after";
+  handler.Play_pop();
+  EXPECT_EQ(source->PlayingCount(), 1u);
+  EXPECT_GT(Rms(Render(0.2), 0, audiotest::kRate / 5), 0.0);
+  device->Start();  // a second gesture changes nothing
+  EXPECT_TRUE(handler.IsMusicPlaying());
 }
 
 TEST_F(AudioHandlerTest, TellsEveryEffectThatSoundsInOrder) {
