@@ -35,7 +35,7 @@ constexpr PixelRegion kToMarkerCentre{411, 131, 428, 148};
 constexpr PixelRegion kAboveTheFinger{260, 400, 272, 560};  // the held dart's shaft
 constexpr PixelRegion kEmptyField{16, 430, 40, 590};        // beside the title, below the balloons
 constexpr PixelRegion kSplashSpot{200, 400, 330, 500};
-constexpr PixelRegion kPromotionTile{418, 736, 520, 924};
+constexpr PixelRegion kPromotionTile{420, 669, 521, 850};  // the clip within its panel
 constexpr PixelRegion kResultPanel{80, 330, 460, 630};
 constexpr PixelRegion kNextButton{160, 645, 380, 695};
 constexpr PixelRegion kSoundSwitchLeft{343, 425, 375, 455};
