@@ -23,11 +23,12 @@ frames="$(mktemp)"
 trap 'rm -f "$frames"' EXIT
 
 # name, tone of the quiet sound track (Hz), quality (VP9's constant quality level: higher is
-# smaller; each clip's is chosen to keep it at 25-60 KB without visible blocks at tile size)
+# smaller; each clip's is chosen to keep it at 25-35 KB without visible blocks at tile size, so
+# that the browser's first visit stays under 2 MB)
 clips=(
-  "promo_orbit|440|46"
-  "promo_lanes|523|54"
-  "promo_kite|659|50"
+  "promo_orbit|440|60"
+  "promo_lanes|523|63"
+  "promo_kite|659|62"
 )
 
 for entry in "${clips[@]}"; do
@@ -39,12 +40,14 @@ for entry in "${clips[@]}"; do
     -map 0:v -map 1:a \
     -c:v libvpx-vp9 -crf "$quality" -b:v 0 -deadline best -cpu-used 0 -threads 1 -row-mt 0 \
     -pix_fmt yuv420p -g 30 \
-    -c:a libopus -b:a 12k -ac 1 -shortest -map_metadata -1 \
+    -c:a libopus -b:a 6k -ac 1 -shortest -map_metadata -1 \
     -fflags +bitexact -flags:v +bitexact -flags:a +bitexact \
     "$out/$name.webm"
-  # The poster: the picture one second in, for the advert stand-in and for loading.
+  # The poster: the picture one second in, for the advert stand-in and for loading, in 256
+  # colours (half the bytes of full colour, no difference seen at the advert's size).
   ffmpeg -hide_banner -loglevel error -y -f rawvideo -pix_fmt rgb24 -s "$size" -r 30 -i "$frames" \
-    -vf "select=eq(n\\,30)" -frames:v 1 -map_metadata -1 -fflags +bitexact -flags:v +bitexact \
+    -vf "select=eq(n\\,30),split[a][b];[a]palettegen=max_colors=256:stats_mode=full[p];[b][p]paletteuse=dither=sierra2_4a" \
+    -frames:v 1 -map_metadata -1 -fflags +bitexact -flags:v +bitexact \
     "$out/$name.png"
   echo "$out/$name.webm ($(stat -c %s "$out/$name.webm") bytes), $name.png ($(stat -c %s "$out/$name.png") bytes)"
 done

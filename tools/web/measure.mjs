@@ -170,7 +170,7 @@ function sayTransfer(requests) {
     say(`transfer ${new URL(r.url).pathname} ${kb(r.bytes)} (${r.status}` +
         `${r.encoding ? ', ' + r.encoding : ''})`);
   }
-  say(`transfer total of the first visit ${mb(total)} (goal: under 3 MB)`);
+  say(`transfer total of the first visit ${mb(total)} (goal: under 2 MB)`);
 }
 
 async function measureVisits() {
