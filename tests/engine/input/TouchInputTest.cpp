@@ -37,6 +37,18 @@ std::ostream& operator<<(std::ostream& out, const Event& e) {
              << ") frame " << e.frame << (e.overInterface ? " over ui" : "");
 }
 
+// A 200 x 200 interface square at the top-left corner of `scene`, clickable.
+Button& AddButtonTo(Scene& scene) {
+  Object& canvas = scene.CreateObject("Canvas");
+  canvas.AddComponent<Canvas>();
+  Object& panel = scene.CreateObject("Panel", &canvas);
+  auto& rect = panel.AddComponent<RectTransform>();
+  rect.anchor = rect.pivot = {0, 0};
+  rect.size = {200, 200};
+  panel.AddComponent<Image>();
+  return panel.AddComponent<Button>();
+}
+
 class TouchInputTest : public ::testing::Test {
  protected:
   TouchInputTest() {
@@ -50,17 +62,7 @@ class TouchInputTest : public ::testing::Test {
     for (int i = 0; i < count; ++i) scene_.Frame(kFrame);
   }
   uint64_t NextFrame() const { return scene_.Time().frame + 1; }
-  // A 200 x 200 interface square at the top-left corner, clickable.
-  Button& AddButton() {
-    Object& canvas = scene_.CreateObject("Canvas");
-    canvas.AddComponent<Canvas>();
-    Object& panel = scene_.CreateObject("Panel", &canvas);
-    auto& rect = panel.AddComponent<RectTransform>();
-    rect.anchor = rect.pivot = {0, 0};
-    rect.size = {200, 200};
-    panel.AddComponent<Image>();
-    return panel.AddComponent<Button>();
-  }
+  Button& AddButton() { return AddButtonTo(scene_); }
 
   Scene scene_;
   TouchInput& input_ = TouchInput::Of(scene_);
@@ -303,15 +305,8 @@ TEST_F(TouchInputTest, AFingerTakenAwayIsCancelledAndClicksNothing) {
     SCOPED_TRACE(c.how);
     Scene scene;
     TouchInput& input = TouchInput::Of(scene);
-    Object& canvas = scene.CreateObject("Canvas");
-    canvas.AddComponent<Canvas>();
-    Object& panel = scene.CreateObject("Panel", &canvas);
-    auto& rect = panel.AddComponent<RectTransform>();
-    rect.anchor = rect.pivot = {0, 0};
-    rect.size = {200, 200};
-    panel.AddComponent<Image>();
     int clicks = 0;
-    panel.AddComponent<Button>().AddClickHandler([&] { ++clicks; });
+    AddButtonTo(scene).AddClickHandler([&] { ++clicks; });
     std::vector<Finger> ups;
     input.OnFingerUp([&](const Finger& f) { ups.push_back(f); });
     sdlFinger(input, SDL_FINGERDOWN);
