@@ -32,6 +32,7 @@ class State {
   Iterator begin() { return {0}; }
   Iterator end() { return {0}; }
   int64_t range(int) const { return 0; }
+  int64_t iterations() const { return 0; }
   void SkipWithError(const char*) {}
   void SetLabel(const std::string&) {}
   std::map<std::string, double> counters;
