@@ -8,7 +8,7 @@
 # tests/web/node_modules when the lock file changed). ctest runs it as Web.Page (--prepare, once)
 # and then Web.Chromium, Web.Firefox and Web.WebKit side by side.
 # Usage: tests/web/run.sh [--engine chromium|firefox|webkit] [NAME...]
-#        tests/web/run.sh --prepare     (the page and the drivers only)
+#        tests/web/run.sh --prepare     (the page, the bench page and the drivers only)
 #   NAME: a test file's name without .test.mjs; default all of the engine's
 #   POPFIELD_WEB_NO_BUILD=1   test the page as it is
 set -euo pipefail
@@ -55,6 +55,15 @@ if [[ -z ${POPFIELD_WEB_NO_BUILD:-} ]]; then
     }
   else
     "$root/tools/setup.sh" web >&2
+  fi
+  # The 200-balloon page that tools/web/measure.mjs times shares the desktop benchmark's scene:
+  # built here too, so that a change to that scene cannot leave it broken unseen.
+  if [[ -n $prepare_only ]]; then
+    NODE_PATH=/usr/share/nodejs cmake --build "$root/build/web" --target bench_page \
+      -j "${POPFIELD_JOBS:-$(nproc)}" >/dev/null || {
+      say "the browser's bench page failed to build; see: cmake --build build/web --target bench_page"
+      exit 1
+    }
   fi
 fi
 
