@@ -73,6 +73,19 @@ class RenderTest : public ::testing::Test {
     renderer.material = std::move(m);
     return object;
   }
+  // A matte light-grey floor 20 wide with its top at y 0, under a sun travelling down and towards
+  // +x at 45 degrees: a shadow of what stands at height h lies h further along +x.
+  // Returns the floor's material, for more of the same grey.
+  std::shared_ptr<const Material> LitFloor() {
+    auto floor = std::make_shared<Material>();
+    floor->color = {0.9f, 0.9f, 0.9f, 1};
+    floor->specular = 0;
+    Object& light = scene_.CreateObject("Sun");
+    light.LookAt({1, -1, 0}, {0, 0, 1});
+    light.AddComponent<DirectionalLight>().intensity = 0.8f;
+    AddMesh("Floor", "box", {0, -0.5f, 0}, floor).SetLocalScale({20, 1, 20});
+    return floor;
+  }
   // Draws one frame and reads it back.
   void Draw() {
     render_->Render(scene_);
@@ -185,13 +198,7 @@ TEST_F(RenderTest, LightShadesTheFacesAndTheNearerObjectHidesTheFarther) {
 // casts no shadow leaves it as lit as the open floor, and so does a scene with shadows off.
 // Dropped, the map's GPU objects are made again by the next frame.
 TEST_F(RenderTest, MeshesCastTheKeyLightsShadowOnTheFloor) {
-  auto floor = std::make_shared<Material>();
-  floor->color = {0.9f, 0.9f, 0.9f, 1};
-  floor->specular = 0;
-  Object& light = scene_.CreateObject("Sun");
-  light.LookAt({1, -1, 0}, {0, 0, 1});  // travelling down and towards +x, 45 degrees
-  light.AddComponent<DirectionalLight>().intensity = 0.8f;
-  AddMesh("Floor", "box", {0, -0.5f, 0}, floor).SetLocalScale({20, 1, 20});
+  LitFloor();
   Object& ball = AddMesh("Ball", "sphere", {-2, 2, 0}, Flat({0.9f, 0.1f, 0.1f}));
   const glm::vec3 behind(0, 0, 0);  // where the ray from the light through the ball meets the floor
   const glm::vec3 open(0, 0, 3);
@@ -220,13 +227,7 @@ TEST_F(RenderTest, MeshesCastTheKeyLightsShadowOnTheFloor) {
 // map holds only what is not round. Two balls whose shadows overlap darken the floor once, as
 // one map would; an obstacle's map shadow under a blob is not darkened again.
 TEST_F(RenderTest, BlobShadowsDarkenTheFloorUnderBallsOnceWhereverTheyMeet) {
-  auto floor = std::make_shared<Material>();
-  floor->color = {0.9f, 0.9f, 0.9f, 1};
-  floor->specular = 0;
-  Object& light = scene_.CreateObject("Sun");
-  light.LookAt({1, -1, 0}, {0, 0, 1});  // travelling down and towards +x, 45 degrees
-  light.AddComponent<DirectionalLight>().intensity = 0.8f;
-  AddMesh("Floor", "box", {0, -0.5f, 0}, floor).SetLocalScale({20, 1, 20});
+  const auto floor = LitFloor();
   const glm::vec3 behind(0, 0, 0);  // where the ray from the light through the ball meets the floor
   const glm::vec3 beside(0, 0, 1.2f);
   const glm::vec3 open(0, 0, 3);
