@@ -24,10 +24,15 @@ const onlyAt = args.indexOf('--only');
 const only = onlyAt >= 0 ? new Set(args.splice(onlyAt, 2)[1].split(',')) : null;
 const wanted = (name) => !only || only.has(name);
 const folder = path.resolve(args[0] ?? path.join(root, 'docs'));
-const shot = (page, name) => page.page.screenshot({
-  path: path.join(folder, name),
-  clip: {x: 0, y: 0, width: phone.width, height: phone.height, scale: 1 / phone.deviceScaleFactor},
-});
+const shots = [];
+// The page's picture as docs/web-NAME.png, listed at the end.
+async function shot(page, name) {
+  await page.page.screenshot({
+    path: path.join(folder, `web-${name}.png`),
+    clip: {x: 0, y: 0, width: phone.width, height: phone.height, scale: 1 / phone.deviceScaleFactor},
+  });
+  shots.push(`web-${name}.png`);
+}
 
 // The page's storage holds files under the save folder as records {timestamp, mode, contents};
 // written from a page of the game's origin that is not the game, so that no game writes back.
@@ -75,21 +80,17 @@ async function holdAt(page, from, to, steps = 12) {
 
 const server = await serve();
 const browser = await launch();
-const shots = [];
-const took = (name) => shots.push(`web-${name}.png`);
 try {
   if (wanted('lobby') || wanted('update-ready')) {
     const lobby = await open(browser, address(server.url, {seed: 1}));
     await lobby.waitForState('Lobby');
     await sleep(2500);
-    await shot(lobby, 'web-lobby.png');
-    took('lobby');
+    await shot(lobby, 'lobby');
     // The note a page shows while a new build waits for the next launch (shown here by hand: the
     // browser suite's offline checks bring it about with a second build).
     await lobby.page.evaluate(() => { document.getElementById('update').hidden = false; });
     await sleep(100);
-    await shot(lobby, 'web-update-ready.png');
-    took('update-ready');
+    await shot(lobby, 'update-ready');
     await lobby.close();
   }
 
@@ -101,12 +102,10 @@ try {
     await waitForMore(page, burst, (await page.trace()).filter(burst).length, 'burst');
     // The text pops in bright and fades over its two seconds: shot as it lands.
     await page.waitGame(0.06);
-    await shot(page, 'web-play.png');
-    took('play');
+    await shot(page, 'play');
     await page.waitForTrace((l) => l.game === 'Result', {timeout: 240000, what: 'result'});
     await sleep(2000);
-    await shot(page, 'web-result.png');
-    took('result');
+    await shot(page, 'result');
     await page.close();
   }
 
@@ -123,14 +122,12 @@ try {
       await page.tap([phone.width * 0.1, phone.height * 0.9]);
       await page.waitGame(2.6);
       if (wanted('throw-hint')) {
-        await shot(page, 'web-throw-hint.png');
-        took('throw-hint');
+        await shot(page, 'throw-hint');
       }
       if (wanted('first-hit-mark')) {
         await holdAt(page, [phone.width * 0.5, phone.height * 0.80], [phone.width * 0.5, phone.height * 0.58]);
         await page.waitGame(0.6);
-        await shot(page, 'web-first-hit-mark.png');
-        took('first-hit-mark');
+        await shot(page, 'first-hit-mark');
         await page.cdp.send('Input.dispatchTouchEvent', {type: 'touchCancel', touchPoints: []});
         await page.waitGame(0.5);
       }
@@ -142,8 +139,7 @@ try {
         await page.swipe(Array.from({length: 8}, (_, i) => [x, y - i * 6]), {stepMs: 20});
         await waitForMore(page, land, before, 'landing');
         await page.waitGame(0.12);
-        await shot(page, 'web-play-miss.png');
-        took('play-miss');
+        await shot(page, 'play-miss');
       }
       await page.close();
     } finally {
@@ -166,8 +162,7 @@ try {
       await first.goto(address(server.url, {seed: 1}));
       await first.waitForState('Lobby');
       await first.waitGame(2);
-      await shot(first, 'web-generated.png');
-      took('generated');
+      await shot(first, 'generated');
       await first.close();
     } finally {
       await fresh.close();
@@ -187,8 +182,7 @@ try {
     await splash.page.goto(address(server.url, {seed: 1}), {waitUntil: 'domcontentloaded'});
     await splash.page.evaluate(() => Module.setStatus('Downloading data... (2094144/2094144)'));
     await sleep(300);
-    await shot(splash, 'web-splash.png');
-    took('splash');
+    await shot(splash, 'splash');
     await fresh.close();
   }
 
@@ -212,7 +206,7 @@ try {
         return btoa(Array.from(bytes, (b) => String.fromCharCode(b)).join(''));
       }, png, phone.width, phone.height);
       writeFileSync(path.join(folder, `web-lobby-${engine}.png`), Buffer.from(small, 'base64'));
-      took(`lobby-${engine}`);
+      shots.push(`web-lobby-${engine}.png`);
       await scaler.close();
       await tab.close();
     } finally {
