@@ -15,6 +15,7 @@
 #include "game/hub/DataManager.h"
 #include "game/hub/GameManager.h"
 #include "game/stages/Stage.h"
+#include "game/ui/PlayHints.h"
 #include "game/world/Hierarchy.h"
 #include "game/world/Target.h"
 
@@ -28,15 +29,8 @@ void DarkBalloonHint::Inject(engine::Container& container) {
 
 void DarkBalloonHint::OnCreate() {
   Hide();
-  _subscription = _gameManager->subGameStateSubject.Subscribe([this](SubGameStates state) {
-    if (state == SubGameStates::InGame_Play)
-      OnPlay();
-    else
-      Hide();
-  });
-  _gameSubscription = _gameManager->gameStateSubject.Subscribe([this](GameStates state) {
-    if (state != GameStates::InGame) Hide();
-  });
+  FollowPlay(
+      *_gameManager, _subscription, _gameSubscription, [this] { OnPlay(); }, [this] { Hide(); });
 }
 
 bool DarkBalloonHint::IsShowing() const {
