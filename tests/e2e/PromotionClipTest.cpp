@@ -20,7 +20,7 @@ using testsupport::PixelRegion;
 using testsupport::PngImage;
 
 // The tile in the lobby's corner at 540 x 960, and the navy field of the first entry's clip.
-constexpr PixelRegion kPromotionTile{418, 736, 520, 924};
+constexpr PixelRegion kPromotionTile{420, 669, 521, 850};  // the clip within its panel
 const glm::ivec3 kFirstClipField{0x1d, 0x35, 0x57};
 
 // The shared libraries the program loads, one name a line, as the dynamic loader resolves them.
