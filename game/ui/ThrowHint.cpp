@@ -18,7 +18,6 @@
 #include "game/hub/DataManager.h"
 #include "game/hub/GameManager.h"
 #include "game/stages/Stage.h"
-#include "game/ui/PlayHints.h"
 #include "game/world/Hierarchy.h"
 #include "game/world/Target.h"
 
@@ -55,8 +54,15 @@ void ThrowHint::Inject(engine::Container& container) {
 
 void ThrowHint::OnCreate() {
   Hide();
-  FollowPlay(
-      *_gameManager, _subscription, _gameSubscription, [this] { OnPlay(); }, [this] { Hide(); });
+  _subscription = _gameManager->subGameStateSubject.Subscribe([this](SubGameStates state) {
+    if (state == SubGameStates::InGame_Play)
+      OnPlay();
+    else
+      Hide();
+  });
+  _gameSubscription = _gameManager->gameStateSubject.Subscribe([this](GameStates state) {
+    if (state != GameStates::InGame) Hide();
+  });
 }
 
 bool ThrowHint::IsShowing() const {
